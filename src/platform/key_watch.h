@@ -1,0 +1,28 @@
+// Notice of key presses without taking any key: a press is new bytes in the terminal's input
+// queue. Keys stay queued for whatever program reads next.
+#pragma once
+
+namespace platform {
+
+class KeyWatch {
+ public:
+  virtual ~KeyWatch() = default;
+  // Forgets earlier presses: only presses after this call count.
+  virtual void reset() = 0;
+  virtual bool pressed() = 0;
+};
+
+// Watches the input queue of terminal `fd` with FIONREAD; fd -1 watches nothing.
+class TtyKeyWatch final : public KeyWatch {
+ public:
+  explicit TtyKeyWatch(int fd) : fd_(fd) {}
+  void reset() override;
+  bool pressed() override;
+
+ private:
+  int queued() const;
+  int fd_;
+  int baseline_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,26 @@
+// The end of a run: the services a run holds, the start-up that makes them ready, and the two
+// ways out, each giving the exit status.
+#pragma once
+
+#include "runtime/channels.h"
+#include "runtime/console.h"
+#include "runtime/failure.h"
+#include "runtime/shell.h"
+
+namespace doorrpt {
+
+struct Services {
+  Console& console;
+  Shell& shell;
+  ChannelTable& channels;
+};
+
+// Arithmetic environment, console take-over, the wait for the next tick.
+void startUp(Services& services);
+// Closes every open channel, shows the cursor again. Exit status 0.
+int endRun(Services& services);
+// Shows "Error <code> at pgm-ctr: <location>" after a line end, then ends as endRun does but
+// keeps the earlier files of the channels still open. Exit status: the failure code.
+int failRun(Services& services, const RunError& error);
+
+}  // namespace doorrpt

@@ -1,0 +1,53 @@
+// The command shell: command lines run by the interpreter that COMSPEC names, and the timed
+// pause that a key press cuts short.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/key_watch.h"
+#include "platform/process.h"
+#include "platform/tick_clock.h"
+#include "runtime/console.h"
+#include "runtime/number.h"
+#include "runtime/text.h"
+
+namespace doorrpt {
+
+// The interpreter's path from the environment: the first entry whose name is exactly COMSPEC,
+// ended by "=", a blank or the end, with leading blanks of the rest skipped. Empty when there
+// is none (nullopt-like: `found` false).
+struct InterpreterSetting {
+  bool found = false;
+  std::string path;
+};
+InterpreterSetting findInterpreter(const std::vector<std::string>& environment);
+
+// The argument vector the interpreter gets for `command`: { path, "/C", its first 124 bytes },
+// or { path } alone for an empty command.
+std::vector<std::string> interpreterArguments(const std::string& path, const Text& command);
+
+class Shell {
+ public:
+  static constexpr Extended kTicksPerSecond = 18.20648193359375L;
+  static constexpr Extended kLongestPause = 86400;
+
+  Shell(Console& console, std::vector<std::string> environment, platform::ProcessRunner& runner,
+        platform::TickClock& clock, platform::KeyWatch& keys);
+
+  // Waits for the next tick of the timer, as the start of a run does.
+  void waitForNextTick();
+  // 5 without COMSPEC; the code of the loading failure when the interpreter cannot run.
+  void runCommand(const Text& command);
+  // 5 for seconds outside 0 to 86400; 0 seconds waits for a key without limit.
+  void pauseOrKey(Extended seconds);
+
+ private:
+  Console& console_;
+  std::vector<std::string> environment_;
+  platform::ProcessRunner& runner_;
+  platform::TickClock& clock_;
+  platform::KeyWatch& keys_;
+};
+
+}  // namespace doorrpt

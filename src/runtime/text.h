@@ -1,0 +1,86 @@
+// Texts: byte strings of 0 to 32,750 bytes with value semantics, and the operations the report
+// performs on them. Every operation either completes or raises a RunFailure.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace doorrpt {
+
+// A byte string of at most kMaxLength bytes. Each Text owns its bytes; copies are independent.
+// Texts that are not empty are counted while they live: the text space holds at most
+// TextSpace::limit() of them at once (code 14 past that).
+class Text {
+ public:
+  static constexpr size_t kMaxLength = 32750;
+
+  Text() = default;
+  // Raises 15 when `bytes` is longer than kMaxLength, 14 or 7 when no room is left.
+  explicit Text(std::string_view bytes);
+  Text(const char* literal) : Text(std::string_view(literal)) {}  // NOLINT: literals read as texts
+
+  Text(const Text& other);
+  Text(Text&& other) noexcept;
+  Text& operator=(const Text& other);
+  Text& operator=(Text&& other) noexcept;
+  ~Text();
+
+  std::string_view bytes() const { return bytes_; }
+  size_t size() const { return bytes_.size(); }
+  bool empty() const { return bytes_.empty(); }
+  unsigned char at(size_t i) const { return static_cast<unsigned char>(bytes_[i]); }
+
+  friend bool operator==(const Text& a, const Text& b) { return a.bytes_ == b.bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+// The count of live texts that are not empty, and the text space's limit on it.
+class TextSpace {
+ public:
+  static constexpr size_t kDefaultLimit = 30719;
+  static size_t live();
+  static size_t limit();
+  // Tests and benchmarks only: the limit in force until the returned guard goes away.
+  class LimitGuard {
+   public:
+    explicit LimitGuard(size_t limit);
+    ~LimitGuard();
+    LimitGuard(const LimitGuard&) = delete;
+    LimitGuard& operator=(const LimitGuard&) = delete;
+
+   private:
+    size_t saved_;
+  };
+};
+
+enum class Order { Less, Equal, Greater };
+
+// The element holds a copy of `value` from now on; its previous text is released.
+void storeText(Text& target, const Text& value);
+// The bytes of a followed by those of b; 15 past the length limit.
+Text joinText(const Text& a, const Text& b);
+// Byte by byte as unsigned values; a leading part is less than the longer text.
+Order compareText(const Text& a, const Text& b);
+// The two elements change texts; nothing is copied and nothing can fail.
+void exchangeText(Text& a, Text& b);
+int16_t textLength(const Text& t);
+// n blanks; n is taken as unsigned, so a negative count is 15.
+Text blankText(int16_t n);
+// The one-byte text of byte c; 5 outside 0 to 255.
+Text charFromCode(int16_t c);
+// n copies of t's first byte; 5 for n < 0 or an empty t, 15 above the length limit.
+Text repeatChar(int16_t n, const Text& t);
+
+// The bytes from position `start` (counted from 1), at most `count` of them; 5 for a negative
+// count or a start below 1.
+Text sliceText(const Text& t, int16_t start, int16_t count);
+// The first `count` bytes; 5 for a negative count.
+Text leadingText(const Text& t, int16_t count);
+// t without any occurrence of `piece`, searched from the left without overlap.
+Text removeAll(const Text& t, const Text& piece);
+
+}  // namespace doorrpt
