@@ -1,0 +1,33 @@
+// doorrpt: ranks the BBS's doors by the size of their logs, writes the bulletins blt and bltg
+// in the current directory and shows both. Takes no arguments (any are ignored).
+#include <clocale>
+
+#include "platform/fatal_signals.h"
+#include "platform/key_watch.h"
+#include "platform/process.h"
+#include "platform/terminal.h"
+#include "platform/tick_clock.h"
+#include "report/report_run.h"
+#include "runtime/channels.h"
+#include "runtime/console.h"
+#include "runtime/shell.h"
+
+int main() {
+  std::setlocale(LC_CTYPE, "");
+  platform::installFatalSignalHandlers();
+
+  // The terminal, when there is one we may use; otherwise an in-memory 80 x 25 screen.
+  platform::Terminal terminal;
+  platform::NullDisplay nowhere;
+  platform::Display& display = terminal.active() ? static_cast<platform::Display&>(terminal)
+                                                 : static_cast<platform::Display&>(nowhere);
+
+  doorrpt::Console console(terminal.rows(), terminal.columns(), display);
+  platform::SpawnProcessRunner runner;
+  platform::MonotonicTickClock clock;
+  platform::TtyKeyWatch keys(terminal.inputFd());
+  doorrpt::Shell shell(console, platform::currentEnvironment(), runner, clock, keys);
+  doorrpt::ChannelTable channels;
+  doorrpt::Services services{console, shell, channels};
+  return doorrpt::runReport(services);
+}

@@ -1,0 +1,66 @@
+#include "support/fakes.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace testing_support {
+
+ScratchDir::ScratchDir() {
+  char cwd[4096];
+  if (!getcwd(cwd, sizeof cwd)) throw std::runtime_error("getcwd failed");
+  previous_ = cwd;
+  std::string tmpl = (std::filesystem::temp_directory_path() / "doorrpt-test-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+  if (chdir(path_.c_str()) != 0) throw std::runtime_error("chdir failed");
+}
+
+ScratchDir::~ScratchDir() {
+  if (chdir(previous_.c_str()) != 0) {
+    // Nothing sensible to do in a destructor; the removal below still uses absolute paths.
+  }
+  std::error_code ec;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+void ScratchDir::write(const std::string& name, const std::string& bytes) const {
+  std::ofstream out(path_ + "/" + name, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string ScratchDir::read(const std::string& name) const {
+  std::ifstream in(path_ + "/" + name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool ScratchDir::exists(const std::string& name) const {
+  struct stat st;
+  return ::lstat((path_ + "/" + name).c_str(), &st) == 0;
+}
+
+std::vector<std::string> ScratchDir::entries() const {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(path_.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace testing_support
