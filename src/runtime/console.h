@@ -48,7 +48,7 @@ class Console {
   std::string rowBytes(int row) const;
 
  private:
-  void put(uint8_t byte);
+  void put(uint8_t byte, bool last);
   void scroll();
   void doHeldBackScroll();
   void syncCursor();

@@ -1,0 +1,200 @@
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/cp437.h"
+#include "platform/fatal_signals.h"
+
+namespace platform {
+
+namespace {
+
+// What the signal hooks need, kept where a handler can reach it without locks.
+struct SavedTerminal {
+  std::atomic<int> fd{-1};
+  struct termios original;
+  struct termios running;
+  // True while the run's own settings are in force (not while a child runs, not after the end).
+  std::atomic<bool> applied{false};
+  // True while the run wants its own settings (false while a child has the terminal).
+  std::atomic<bool> wanted{false};
+};
+SavedTerminal saved;
+
+constexpr char kShowCursor[] = "\x1b[?25h";
+constexpr char kHideCursor[] = "\x1b[?25l";
+constexpr char kResetColour[] = "\x1b[0m";
+
+void writeAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;  // a terminal that takes no output has nothing more to lose
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+}
+
+// Async-signal-safe: the original settings and a visible cursor.
+void giveBack() {
+  int fd = saved.fd.load();
+  if (fd < 0 || !saved.applied.exchange(false)) return;
+  writeAll(fd, kResetColour, sizeof kResetColour - 1);
+  writeAll(fd, kShowCursor, sizeof kShowCursor - 1);
+  tcsetattr(fd, TCSANOW, &saved.original);
+}
+
+// Async-signal-safe: the run's settings again, when the run wants them and has the foreground.
+void applyAgain() {
+  int fd = saved.fd.load();
+  if (fd < 0 || !saved.wanted.load() || saved.applied.load()) return;
+  if (tcgetpgrp(fd) != getpgrp()) return;  // continued in the background: leave it alone
+  if (tcsetattr(fd, TCSANOW, &saved.running) == 0) {
+    saved.applied.store(true);
+    writeAll(fd, kHideCursor, sizeof kHideCursor - 1);
+  }
+}
+
+void appendNumber(std::string& out, int n) {
+  char digits[12];
+  int len = 0;
+  do {
+    digits[len++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  while (len > 0) out.push_back(digits[--len]);
+}
+
+}  // namespace
+
+Terminal::Terminal() {
+  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  // Started in the background of a terminal: drawing or setting modes would stop us (SIGTTOU).
+  if (tcgetpgrp(fd) != getpgrp() || tcgetattr(fd, &saved.original) != 0) {
+    ::close(fd);
+    return;
+  }
+  struct winsize ws = {};
+  if (ioctl(fd, TIOCGWINSZ, &ws) == 0) {
+    if (ws.ws_row > 0) rows_ = ws.ws_row;
+    if (ws.ws_col > 0) columns_ = ws.ws_col >= 80 ? 80 : 40;
+  }
+  rawBytes_ = terminalTakesCp437();
+
+  saved.running = saved.original;
+  saved.running.c_lflag &= static_cast<tcflag_t>(~(ECHO | ICANON));
+  saved.running.c_cc[VMIN] = 1;
+  saved.running.c_cc[VTIME] = 0;
+  saved.fd.store(fd);
+  fd_ = fd;
+  addFatalSignalHook(giveBack);
+  addSuspendHook(giveBack);
+  addResumeHook(applyAgain);
+  saved.wanted.store(true);
+  // TCSANOW, not TCSAFLUSH: keys typed ahead stay for whoever reads next.
+  if (tcsetattr(fd, TCSANOW, &saved.running) == 0) saved.applied.store(true);
+}
+
+Terminal::~Terminal() {
+  if (fd_ < 0) return;
+  flush();
+  saved.wanted.store(false);
+  giveBack();
+  saved.fd.store(-1);
+  ::close(fd_);
+}
+
+void Terminal::forgetState() {
+  atRow_ = 0;
+  atColumn_ = 0;
+  colour_ = -1;
+}
+
+void Terminal::moveTo(int row, int column) {
+  if (row == atRow_ && column == atColumn_) return;
+  out_ += "\x1b[";
+  appendNumber(out_, row);
+  out_ += ';';
+  appendNumber(out_, column);
+  out_ += 'H';
+  atRow_ = row;
+  atColumn_ = column;
+}
+
+void Terminal::useColour(uint8_t colour) {
+  if (colour_ == colour) return;
+  out_ += sgrForColour(colour);
+  colour_ = colour;
+}
+
+void Terminal::drawCell(int row, int column, Cell cell) {
+  moveTo(row, column);
+  useColour(cell.colour);
+  if (rawBytes_ && cell.ch >= 32 && cell.ch != 127) {
+    out_ += static_cast<char>(cell.ch);
+  } else {
+    // Control bytes are drawn as their glyphs even on a code page 437 terminal, which would
+    // otherwise act on them.
+    out_ += glyphUtf8(cell.ch);
+  }
+  // After the grid's last column the terminal may wrap or wait; place the next cell anew.
+  if (column >= columns_) {
+    atRow_ = 0;
+  } else {
+    ++atColumn_;
+  }
+  if (out_.size() >= 4096) flush();
+}
+
+void Terminal::scrollUp(uint8_t colour) {
+  useColour(colour);
+  out_ += "\x1b[";
+  appendNumber(out_, rows_);
+  out_ += ";1H\x1b" "D";  // index at the bottom row: the terminal scrolls its own way
+  atRow_ = rows_;
+  atColumn_ = 1;
+}
+
+void Terminal::clear(uint8_t colour) {
+  useColour(colour);
+  out_ += "\x1b[2J";
+  atRow_ = 0;
+}
+
+void Terminal::placeCursor(int row, int column) { moveTo(row, column); }
+
+void Terminal::setCursorVisible(bool visible) { out_ += visible ? kShowCursor : kHideCursor; }
+
+void Terminal::handOver() {
+  // The child gets the terminal as the user set it up, the cursor where the console stands.
+  out_ += kShowCursor;
+  flush();
+  saved.wanted.store(false);
+  if (saved.applied.exchange(false)) tcsetattr(fd_, TCSANOW, &saved.original);
+}
+
+void Terminal::takeBack() {
+  saved.wanted.store(true);
+  if (!saved.applied.load() && tcsetattr(fd_, TCSANOW, &saved.running) == 0)
+    saved.applied.store(true);
+  out_ += kHideCursor;
+  forgetState();  // the child moved the cursor and changed colours as it pleased
+  flush();
+}
+
+void Terminal::flush() {
+  if (fd_ < 0 || out_.empty()) return;
+  writeAll(fd_, out_.data(), out_.size());
+  out_.clear();
+}
+
+}  // namespace platform

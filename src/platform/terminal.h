@@ -1,0 +1,56 @@
+// The controlling terminal as the console's screen: opened as /dev/tty (never standard output),
+// its settings saved once and given back on every way out — the end of the run, a failure, a
+// child taking over, a fatal signal, a stop — so it is never left without echo or cursor.
+#pragma once
+
+#include <termios.h>
+
+#include <string>
+
+#include "platform/display.h"
+
+namespace platform {
+
+class Terminal final : public Display {
+ public:
+  // Takes the controlling terminal when this process is in its foreground process group: echo
+  // and canonical input off (signals stay on), typeahead kept. Otherwise stays inactive and
+  // leaves the terminal alone.
+  Terminal();
+  ~Terminal() override;  // gives the terminal back as it was found
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  bool active() const { return fd_ >= 0; }
+  // The grid, read once here: 80 columns when the terminal is at least 80 wide, 40 when it is
+  // narrower; rows as the terminal has them. 25 x 80 when inactive.
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+  // The terminal for the key watch; -1 when inactive.
+  int inputFd() const { return fd_; }
+
+  void drawCell(int row, int column, Cell cell) override;
+  void scrollUp(uint8_t colour) override;
+  void clear(uint8_t colour) override;
+  void placeCursor(int row, int column) override;
+  void setCursorVisible(bool visible) override;
+  void handOver() override;
+  void takeBack() override;
+  void flush() override;
+
+ private:
+  void moveTo(int row, int column);
+  void useColour(uint8_t colour);
+  void forgetState();
+
+  int fd_ = -1;
+  int rows_ = 25;
+  int columns_ = 80;
+  bool rawBytes_ = false;  // the locale takes code page 437 bytes as they are
+  std::string out_;
+  int atRow_ = 0;  // where the terminal's cursor is known to stand; 0 when unknown
+  int atColumn_ = 0;
+  int colour_ = -1;  // the colour last selected; -1 when unknown
+};
+
+}  // namespace platform

@@ -1,0 +1,78 @@
+#include "runtime/shell.h"
+
+#include <cmath>
+#include <utility>
+
+#include "platform/dos_error.h"
+#include "runtime/failure.h"
+
+namespace doorrpt {
+
+namespace {
+
+enum : Location {
+  kAtNoInterpreter = 411,
+  kAtInterpreterLoad = 412,
+  kAtPauseRange = 421,
+};
+
+constexpr size_t kLongestCommand = 124;
+constexpr std::string_view kSettingName = "COMSPEC";
+
+}  // namespace
+
+InterpreterSetting findInterpreter(const std::vector<std::string>& environment) {
+  for (const std::string& entry : environment) {
+    std::string_view e = entry;
+    if (!e.starts_with(kSettingName)) continue;
+    std::string_view rest = e.substr(kSettingName.size());
+    if (!rest.empty() && rest[0] != '=' && rest[0] != ' ') continue;  // COMSPECX is not it
+    if (!rest.empty()) rest.remove_prefix(1);  // the character that ended the name
+    while (!rest.empty() && rest[0] == ' ') rest.remove_prefix(1);
+    return InterpreterSetting{true, std::string(rest)};
+  }
+  return {};
+}
+
+std::vector<std::string> interpreterArguments(const std::string& path, const Text& command) {
+  if (command.empty()) return {path};
+  return {path, "/C", std::string(command.bytes().substr(0, kLongestCommand))};
+}
+
+Shell::Shell(Console& console, std::vector<std::string> environment,
+             platform::ProcessRunner& runner, platform::TickClock& clock,
+             platform::KeyWatch& keys)
+    : console_(console), environment_(std::move(environment)), runner_(runner), clock_(clock),
+      keys_(keys) {}
+
+void Shell::waitForNextTick() { clock_.waitForTickChange(); }
+
+void Shell::runCommand(const Text& command) {
+  InterpreterSetting interpreter = findInterpreter(environment_);
+  if (!interpreter.found) raise(FailCode::IllegalFunctionCall, kAtNoInterpreter);
+  std::vector<std::string> argv = interpreterArguments(interpreter.path, command);
+  console_.handOver();
+  int err = runner_.run(argv);
+  console_.takeBack();
+  if (err != 0) {
+    uint16_t dos = platform::dosErrorFromErrno(err, platform::IoOp::Open, interpreter.path);
+    raise(codeForDosError(dos), kAtInterpreterLoad);
+  }
+}
+
+void Shell::pauseOrKey(Extended seconds) {
+  if (!(seconds >= 0 && seconds <= kLongestPause)) raise(FailCode::IllegalFunctionCall, kAtPauseRange);
+  // At most 86400 x 18.2 ticks: the count fits 32 bits. nearbyintl rounds ties to even.
+  auto ticks = static_cast<uint32_t>(std::nearbyintl(seconds * kTicksPerSecond));
+  keys_.reset();
+  if (ticks == 0) {
+    while (!keys_.pressed()) clock_.waitForTickChange();
+    return;
+  }
+  while (!keys_.pressed()) {
+    clock_.waitForTickChange();
+    if (--ticks == 0) return;
+  }
+}
+
+}  // namespace doorrpt
