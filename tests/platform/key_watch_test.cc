@@ -1,0 +1,58 @@
+#include "platform/key_watch.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+// A pseudo-terminal pair; bytes written to the master arrive in the slave's input queue.
+struct Pty {
+  Pty() {
+    EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  }
+  ~Pty() {
+    close(master);
+    close(slave);
+  }
+  void type(const char* bytes) {
+    ASSERT_EQ(write(master, bytes, strlen(bytes)), static_cast<ssize_t>(strlen(bytes)));
+    pollfd p{slave, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 10000), 1);  // arrival, not speed: the deadline is generous
+  }
+  int master = -1;
+  int slave = -1;
+};
+
+TEST(TtyKeyWatch, APressIsNewInputAndTheKeyStaysQueued) {
+  Pty pty;
+  platform::TtyKeyWatch keys(pty.slave);
+  keys.reset();
+  EXPECT_FALSE(keys.pressed());
+  pty.type("q");
+  EXPECT_TRUE(keys.pressed());
+  char c = 0;
+  ASSERT_EQ(read(pty.slave, &c, 1), 1);  // the key was not taken
+  EXPECT_EQ(c, 'q');
+}
+
+TEST(TtyKeyWatch, KeysTypedBeforeTheResetDoNotCount) {
+  Pty pty;
+  platform::TtyKeyWatch keys(pty.slave);
+  pty.type("ab");
+  keys.reset();
+  EXPECT_FALSE(keys.pressed());
+  pty.type("c");
+  EXPECT_TRUE(keys.pressed());
+}
+
+TEST(TtyKeyWatch, WithoutATerminalNothingIsEverPressed) {
+  platform::TtyKeyWatch keys(-1);
+  keys.reset();
+  EXPECT_FALSE(keys.pressed());
+}
+
+}  // namespace
