@@ -1,0 +1,88 @@
+#include "report/colour_bulletin.h"
+
+#include "report/bar_scaling.h"
+
+namespace doorrpt {
+
+namespace {
+
+constexpr const char* kFileName = "bltg.";
+constexpr int16_t kEscape = 27;
+constexpr int16_t kRule = 205;  // ═
+constexpr int16_t kRuleLength = 10;
+constexpr int16_t kLeftFrame = 178;   // ▓
+constexpr int16_t kRightFrame = 177;  // ▒
+constexpr int16_t kBar = 220;         // ▄, also the end cap
+
+// What follows ESC in each control sequence.
+constexpr std::string_view kErase = "[2J";
+constexpr std::string_view kFrame = "[1;37;47m";     // bright white on light grey
+constexpr std::string_view kTitleInk = "[0;34;47m";  // blue on light grey
+constexpr std::string_view kBlackInk = "[30m";       // black, background kept
+constexpr std::string_view kDefault = "[0m";         // light grey on black
+constexpr std::string_view kNameInk = "[0;30;47m";   // black on light grey
+constexpr std::string_view kBarInk = "[31;40m";      // red on black
+constexpr std::string_view kBandInk = "[37;44m";     // light grey on blue
+
+}  // namespace
+
+void ColourBulletin::open() {
+  channels_.openChannel(kChannel, Text(kFileName), Direction::Output);
+}
+
+void ColourBulletin::writeSequence(std::string_view afterEscape) {
+  channels_.writeText(kChannel, joinText(charFromCode(kEscape), Text(afterEscape)));
+}
+
+void ColourBulletin::writeChar(int16_t code) {
+  channels_.writeText(kChannel, charFromCode(code));
+}
+
+void ColourBulletin::writeFramedTitle() {
+  writeSequence(kFrame);
+  writeChar(kLeftFrame);
+  writeSequence(kTitleInk);
+  channels_.writeText(kChannel, repeatChar(kRuleLength, charFromCode(kRule)));
+  channels_.writeText(kChannel, Text(kTitle));
+  writeSequence(kBlackInk);
+  writeChar(kRightFrame);
+  writeSequence(kDefault);
+}
+
+void ColourBulletin::writeFirstLine() {
+  writeSequence(kErase);
+  writeFramedTitle();
+  channels_.endLine(kChannel);
+}
+
+void ColourBulletin::writeRankLine(const Text& name, Extended scaled) {
+  // The label.
+  writeSequence(kFrame);
+  writeChar(kLeftFrame);
+  channels_.writeText(kChannel, Text(" "));
+  writeSequence(kNameInk);
+  channels_.writeText(kChannel, name);
+  channels_.writeText(kChannel, Text(" "));
+  writeChar(kRightFrame);
+  writeSequence(kDefault);
+  channels_.writeText(kChannel, Text(" "));
+  // The bar, the end cap and the band.
+  writeSequence(kBarInk);
+  channels_.writeText(kChannel, repeatChar(barLength(scaled), charFromCode(kBar)));
+  writeSequence(kDefault);
+  writeChar(kBar);
+  writeSequence(kBandInk);
+  channels_.writeText(kChannel, repeatChar(fillLength(scaled), Text(" ")));
+  writeSequence(kDefault);
+  channels_.endLine(kChannel);
+}
+
+void ColourBulletin::writeClosingLine() {
+  writeFramedTitle();
+}
+
+void ColourBulletin::close() {
+  channels_.closeChannel(kChannel);
+}
+
+}  // namespace doorrpt

@@ -1,0 +1,92 @@
+#include "report/door_table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <utility>
+
+#include "runtime/failure.h"
+
+namespace doorrpt {
+
+namespace {
+
+constexpr Location kReadOutsideTable = 601;
+constexpr Location kStoreOutsideTable = 602;
+constexpr Location kElementOutsideTable = 603;
+constexpr Location kRowBeyondRange = 604;
+
+bool fieldInRange(int16_t field) {
+  return field >= 0 && field <= DoorTable::kLastField;
+}
+
+}  // namespace
+
+Row rowOf(Single counter) {
+  // 2^31 is exact in single precision; every smaller whole float fits a 32-bit row.
+  if (!(counter >= -2147483648.0F && counter < 2147483648.0F)) {
+    raise(FailCode::Overflow, kRowBeyondRange);
+  }
+  return static_cast<Row>(std::nearbyint(counter));
+}
+
+DoorTable::DoorTable() : rows_(kInitialLastRow + 1) {}
+
+const Text& DoorTable::read(int16_t field, Row row) const {
+  if (!fieldInRange(field) || row < 0 || row > lastRow()) {
+    raise(FailCode::SubscriptOutOfRange, kReadOutsideTable);
+  }
+  return rows_[row][field];
+}
+
+void DoorTable::store(int16_t field, Row row, const Text& value) {
+  if (!fieldInRange(field) || row < 0 || row > lastRow() + 1) {
+    raise(FailCode::SubscriptOutOfRange, kStoreOutsideTable);
+  }
+  if (row == lastRow() + 1) {
+    // Copy first: a copy that fails (no room for the text) leaves the table as it was.
+    Text copy(value);
+    rows_.emplace_back();
+    rows_.back()[field] = std::move(copy);
+    return;
+  }
+  storeText(rows_[row][field], value);
+}
+
+Text& DoorTable::element(int16_t field, Row row) {
+  if (!fieldInRange(field) || row < 0 || row > lastRow()) {
+    raise(FailCode::SubscriptOutOfRange, kElementOutsideTable);
+  }
+  return rows_[row][field];
+}
+
+void rankDoors(DoorTable& table, Single bound) {
+  const Row entries = rowOf(bound) - 1;
+  if (entries <= 1) return;
+
+  // Every row of the range is reached through checked access before anything moves, so a
+  // range beyond the table fails with the table unchanged.
+  std::vector<const Text*> sizes;
+  sizes.reserve(entries);
+  for (Row r = 1; r <= entries; ++r) sizes.push_back(&table.element(DoorTable::kSizeField, r));
+
+  std::vector<Row> order(entries);
+  std::iota(order.begin(), order.end(), Row{1});
+  std::stable_sort(order.begin(), order.end(), [&sizes](Row a, Row b) {
+    return compareText(*sizes[a - 1], *sizes[b - 1]) == Order::Greater;
+  });
+
+  // Moving texts makes no new ones, so this cannot run out of text space.
+  std::vector<std::pair<Text, Text>> ranked;
+  ranked.reserve(entries);
+  for (Row r : order) {
+    ranked.emplace_back(std::move(table.element(DoorTable::kNameField, r)),
+                        std::move(table.element(DoorTable::kSizeField, r)));
+  }
+  for (Row i = 0; i < entries; ++i) {
+    table.element(DoorTable::kNameField, i + 1) = std::move(ranked[i].first);
+    table.element(DoorTable::kSizeField, i + 1) = std::move(ranked[i].second);
+  }
+}
+
+}  // namespace doorrpt

@@ -1,0 +1,56 @@
+// The door table: the one table of the run, a text for each field 0 to 2 of each row, with
+// every access checked against the table's current extent. Field 1 of a row is a door's name,
+// field 2 its size text; field 0 and row 0 are never used. Also the ranking of its rows.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "runtime/number.h"
+#include "runtime/text.h"
+
+namespace doorrpt {
+
+// A table row. Rows are 32-bit so that a table grown past 32,767 rows keeps working where the
+// text space's limit has been lifted; in a real run the limit (code 14) stops the scan first,
+// near 15,359 entries.
+using Row = int32_t;
+
+// The row that a row counter stands for. The counter always holds a whole number, which
+// converts exactly; 6 beyond the 32-bit range.
+Row rowOf(Single counter);
+
+class DoorTable {
+ public:
+  static constexpr int16_t kNameField = 1;
+  static constexpr int16_t kSizeField = 2;
+  static constexpr int16_t kLastField = 2;
+  static constexpr Row kInitialLastRow = 100;
+
+  // Rows 0 to 100, every element the empty text.
+  DoorTable();
+
+  // The element's text. 9 for a field outside 0 to 2 or a row outside 0 to lastRow(), each
+  // index tested against its own range.
+  const Text& read(int16_t field, Row row) const;
+  // The element holds a copy of `value` from now on. A store to row lastRow() + 1 first adds
+  // that row (all its elements empty), so the table grows with the scan; any other row
+  // outside the extent, or a field outside 0 to 2, is 9 and adds nothing.
+  void store(int16_t field, Row row, const Text& value);
+  // The element itself, for the ranking's moves; 9 outside the extent as for read.
+  Text& element(int16_t field, Row row);
+
+  Row lastRow() const { return static_cast<Row>(rows_.size()) - 1; }
+
+ private:
+  std::vector<std::array<Text, kLastField + 1>> rows_;
+};
+
+// Orders rows 1 to bound - 1 (the rows that hold the scan's entries) by their size texts,
+// greatest first under compareText. Entries with equal size texts keep their listing order,
+// and each name moves with its size text. Rows from `bound` on are not touched. O(k log k)
+// comparisons for k entries; 9 when a row of that range lies outside the table.
+void rankDoors(DoorTable& table, Single bound);
+
+}  // namespace doorrpt

@@ -1,0 +1,22 @@
+// The listing scan: has the interpreter list the directory's logs into the listing file and
+// reads that file into the door table, one row per log, by the listing's columns alone.
+#pragma once
+
+#include "report/door_table.h"
+#include "runtime/channels.h"
+#include "runtime/number.h"
+#include "runtime/shell.h"
+
+namespace doorrpt {
+
+inline constexpr int16_t kListingChannel = 1;
+
+// Runs "dir *.log > log.tmp", opens log.tmp on channel 1 and reads it to its end. A line is an
+// entry when its columns 10 to 12 are exactly "LOG" (letter case counts); its columns 1 to 8
+// become the name and its columns 14 to 26, commas removed, the size text, in the row that
+// `rowCounter` names, which then grows by 1. Nothing else in a line is looked at.
+// Expects rowCounter to be 1; leaves channel 1 open at its end for the caller to close, and
+// the listing file in place. 53 when the interpreter left no listing file.
+void scanListing(Shell& shell, ChannelTable& channels, DoorTable& table, Single& rowCounter);
+
+}  // namespace doorrpt

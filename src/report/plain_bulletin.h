@@ -1,0 +1,37 @@
+// The plain bulletin "blt.": the twenty ranks drawn with code page 437 characters, no escape
+// sequences, every line ended by CR LF, written on channel 4.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/channels.h"
+#include "runtime/number.h"
+#include "runtime/text.h"
+
+namespace doorrpt {
+
+class PlainBulletin {
+ public:
+  static constexpr int16_t kChannel = 4;
+  static constexpr std::string_view kTitle =
+      " TOP 20 BBS DOORS: An Ambervolt Lumetrix v2.3 Activity Report   ";
+  static_assert(kTitle.size() == 64);
+
+  explicit PlainBulletin(ChannelTable& channels) : channels_(channels) {}
+
+  // Channel 4 on "blt.", created or emptied.
+  void open();
+  // A blank, 205 (═) 9 times, the title, CR LF: 76 bytes.
+  void writeTitleLine();
+  // A blank, the name unchanged, ": ", 220 (▄) barLength(scaled) times, CR LF. The bar's length
+  // is taken only after the first three pieces are written, so a bar that cannot be made
+  // (6 beyond the 16-bit range, 15 longer than a text, 5 below 0) leaves the line at ": ".
+  void writeRankLine(const Text& name, Extended scaled);
+  void close();
+
+ private:
+  ChannelTable& channels_;
+};
+
+}  // namespace doorrpt
