@@ -1,6 +1,7 @@
 // doorrpt: ranks the BBS's doors by the size of their logs, writes the bulletins blt and bltg
 // in the current directory and shows both. Takes no arguments (any are ignored).
 #include <clocale>
+#include <new>
 
 #include "platform/fatal_signals.h"
 #include "platform/key_watch.h"
@@ -29,5 +30,11 @@ int main() {
   doorrpt::Shell shell(console, platform::currentEnvironment(), runner, clock, keys);
   doorrpt::ChannelTable channels;
   doorrpt::Services services{console, shell, channels};
-  return doorrpt::runReport(services);
+  try {
+    return doorrpt::runReport(services);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out outside the texts (which report code 7 themselves): the same failure.
+    constexpr doorrpt::Location kOutOfMemoryInRun = 1099;
+    return doorrpt::failRun(services, {doorrpt::FailCode::OutOfMemory, kOutOfMemoryInRun});
+  }
 }
