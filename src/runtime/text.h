@@ -35,6 +35,8 @@ class Text {
   friend bool operator==(const Text& a, const Text& b) { return a.bytes_ == b.bytes_; }
 
  private:
+  // The operations of the text module build their results in place and keep the count exact.
+  friend struct TextMaker;
   std::string bytes_;
 };
 

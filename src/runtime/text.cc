@@ -1,0 +1,256 @@
+#include "runtime/text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "runtime/failure.h"
+
+namespace doorrpt {
+
+namespace {
+
+// Each place that can fail has its own number.
+enum : Location {
+  kMakeTooLong = 101,
+  kMakeFull = 102,
+  kMakeMemory = 103,
+  kCopyFull = 104,
+  kCopyMemory = 105,
+  kAssignFull = 106,
+  kAssignMemory = 107,
+  kStoreFull = 108,
+  kStoreMemory = 109,
+  kJoinTooLong = 110,
+  kJoinFull = 111,
+  kJoinMemory = 112,
+  kBlankTooLong = 113,
+  kBlankFull = 114,
+  kBlankMemory = 115,
+  kCharBadCode = 116,
+  kCharFull = 117,
+  kCharMemory = 118,
+  kRepeatNegative = 119,
+  kRepeatEmpty = 120,
+  kRepeatTooLong = 121,
+  kRepeatFull = 122,
+  kRepeatMemory = 123,
+  kSliceBadArgument = 124,
+  kSliceFull = 125,
+  kSliceMemory = 126,
+  kLeadingBadArgument = 127,
+  kLeadingFull = 128,
+  kLeadingMemory = 129,
+  kRemoveFull = 130,
+  kRemoveMemory = 131,
+};
+
+// The places an operation that makes a new text reports its three failures at.
+struct Places {
+  Location tooLong;
+  Location full;
+  Location memory;
+};
+
+// Constant-initialised, so texts built before main (constants of other modules) count too.
+constinit size_t gLive = 0;
+constinit size_t gLimit = TextSpace::kDefaultLimit;
+
+void takeRoom(Location full) {
+  if (gLive >= gLimit) raise(FailCode::OutOfTextSpace, full);
+}
+
+}  // namespace
+
+struct TextMaker {
+  // A new text of `length` bytes that `fill` writes. The checks come in the order of the
+  // failure codes' precedence: the length limit, then the text space, then memory. Nothing
+  // is counted until the bytes are in place.
+  template <class Fill>
+  static Text make(size_t length, Places at, Fill fill) {
+    Text result;
+    if (length > Text::kMaxLength) raise(FailCode::TextTooLong, at.tooLong);
+    if (length == 0) return result;
+    takeRoom(at.full);
+    try {
+      result.bytes_.resize(length);
+    } catch (const std::bad_alloc&) {
+      raise(FailCode::OutOfMemory, at.memory);
+    }
+    ++gLive;
+    fill(result.bytes_.data());
+    return result;
+  }
+
+  // `target` holds a copy of `value`. The copy is made before the old text goes, so a failure
+  // leaves `target` as it was. Replacing a text that is not empty reuses its place in the space.
+  static void assign(Text& target, const Text& value, Location full, Location memory) {
+    if (&target == &value) return;
+    if (value.empty()) {
+      release(target);
+      return;
+    }
+    const bool needsRoom = target.empty();
+    if (needsRoom) takeRoom(full);
+    std::string copy;
+    try {
+      copy = value.bytes_;
+    } catch (const std::bad_alloc&) {
+      raise(FailCode::OutOfMemory, memory);
+    }
+    target.bytes_.swap(copy);
+    if (needsRoom) ++gLive;
+  }
+
+  static void release(Text& t) noexcept {
+    if (t.bytes_.empty()) return;
+    std::string().swap(t.bytes_);  // gives the memory back, and cannot fail
+    --gLive;
+  }
+
+  static void exchange(Text& a, Text& b) noexcept { a.bytes_.swap(b.bytes_); }
+};
+
+Text::Text(std::string_view bytes)
+    : Text(TextMaker::make(bytes.size(), {kMakeTooLong, kMakeFull, kMakeMemory},
+                           [&](char* out) { std::memcpy(out, bytes.data(), bytes.size()); })) {}
+
+Text::Text(const Text& other) {
+  if (other.empty()) return;
+  takeRoom(kCopyFull);
+  try {
+    bytes_ = other.bytes_;
+  } catch (const std::bad_alloc&) {
+    raise(FailCode::OutOfMemory, kCopyMemory);
+  }
+  ++gLive;
+}
+
+// A moved-from text is empty: the count moves with the bytes.
+Text::Text(Text&& other) noexcept : bytes_(std::move(other.bytes_)) {
+  other.bytes_.clear();
+}
+
+Text& Text::operator=(const Text& other) {
+  TextMaker::assign(*this, other, kAssignFull, kAssignMemory);
+  return *this;
+}
+
+Text& Text::operator=(Text&& other) noexcept {
+  if (this == &other) return *this;
+  TextMaker::release(*this);
+  bytes_ = std::move(other.bytes_);
+  other.bytes_.clear();
+  return *this;
+}
+
+Text::~Text() {
+  if (!bytes_.empty()) --gLive;
+}
+
+size_t TextSpace::live() {
+  return gLive;
+}
+size_t TextSpace::limit() {
+  return gLimit;
+}
+
+TextSpace::LimitGuard::LimitGuard(size_t limit) : saved_(gLimit) {
+  gLimit = limit;
+}
+TextSpace::LimitGuard::~LimitGuard() {
+  gLimit = saved_;
+}
+
+void storeText(Text& target, const Text& value) {
+  TextMaker::assign(target, value, kStoreFull, kStoreMemory);
+}
+
+Text joinText(const Text& a, const Text& b) {
+  return TextMaker::make(a.size() + b.size(), {kJoinTooLong, kJoinFull, kJoinMemory},
+                         [&](char* out) {
+                           std::memcpy(out, a.bytes().data(), a.size());
+                           std::memcpy(out + a.size(), b.bytes().data(), b.size());
+                         });
+}
+
+Order compareText(const Text& a, const Text& b) {
+  // string_view compares through char_traits<char>, which orders bytes as unsigned char.
+  const int c = a.bytes().compare(b.bytes());
+  return c < 0 ? Order::Less : (c > 0 ? Order::Greater : Order::Equal);
+}
+
+void exchangeText(Text& a, Text& b) {
+  TextMaker::exchange(a, b);
+}
+
+int16_t textLength(const Text& t) {
+  return static_cast<int16_t>(t.size());
+}
+
+Text blankText(int16_t n) {
+  // The count is read as unsigned: -1 is 65,535 blanks, past the length limit.
+  const size_t count = static_cast<uint16_t>(n);
+  return TextMaker::make(count, {kBlankTooLong, kBlankFull, kBlankMemory},
+                         [&](char* out) { std::memset(out, ' ', count); });
+}
+
+Text charFromCode(int16_t c) {
+  if (c < 0 || c > 255) raise(FailCode::IllegalFunctionCall, kCharBadCode);
+  return TextMaker::make(1, {0, kCharFull, kCharMemory},
+                         [&](char* out) { out[0] = static_cast<char>(c); });
+}
+
+Text repeatChar(int16_t n, const Text& t) {
+  if (n < 0) raise(FailCode::IllegalFunctionCall, kRepeatNegative);
+  if (t.empty()) raise(FailCode::IllegalFunctionCall, kRepeatEmpty);
+  const size_t count = static_cast<size_t>(n);
+  const char first = t.bytes()[0];
+  return TextMaker::make(count, {kRepeatTooLong, kRepeatFull, kRepeatMemory},
+                         [&](char* out) { std::memset(out, first, count); });
+}
+
+Text sliceText(const Text& t, int16_t start, int16_t count) {
+  if (count < 0 || start < 1) raise(FailCode::IllegalFunctionCall, kSliceBadArgument);
+  const size_t from = static_cast<size_t>(start);
+  if (t.size() < from) return Text();
+  const size_t length = std::min(static_cast<size_t>(count), t.size() - from + 1);
+  return TextMaker::make(length, {0, kSliceFull, kSliceMemory},
+                         [&](char* out) { std::memcpy(out, t.bytes().data() + from - 1, length); });
+}
+
+Text leadingText(const Text& t, int16_t count) {
+  if (count < 0) raise(FailCode::IllegalFunctionCall, kLeadingBadArgument);
+  const size_t length = std::min(static_cast<size_t>(count), t.size());
+  return TextMaker::make(length, {0, kLeadingFull, kLeadingMemory},
+                         [&](char* out) { std::memcpy(out, t.bytes().data(), length); });
+}
+
+Text removeAll(const Text& t, const Text& piece) {
+  const std::string_view text = t.bytes();
+  const std::string_view cut = piece.bytes();
+  size_t found = 0;
+  if (!text.empty() && !cut.empty() && text.size() >= cut.size()) {
+    for (size_t at = text.find(cut); at != std::string_view::npos;
+         at = text.find(cut, at + cut.size())) {
+      ++found;
+    }
+  }
+  const size_t length = text.size() - found * cut.size();
+  return TextMaker::make(length, {0, kRemoveFull, kRemoveMemory}, [&](char* out) {
+    if (found == 0) {
+      std::memcpy(out, text.data(), length);
+      return;
+    }
+    size_t from = 0;
+    for (size_t at = text.find(cut); at != std::string_view::npos;
+         at = text.find(cut, at + cut.size())) {
+      out = std::copy(text.data() + from, text.data() + at, out);
+      from = at + cut.size();
+    }
+    std::copy(text.data() + from, text.data() + text.size(), out);
+  });
+}
+
+}  // namespace doorrpt
