@@ -39,6 +39,19 @@ void writeBulletins(ChannelTable& channels, DoorTable& table, Single& rowCounter
   colour.close();
 }
 
+}  // namespace
+
+void makeBulletins(Shell& shell, ChannelTable& channels, DoorTable& table) {
+  Single rowCounter = 1;
+  scanListing(shell, channels, table, rowCounter);
+  const Single rankingBound = rowCounter;
+  channels.closeChannel(kListingChannel);  // the listing file itself stays
+  rankDoors(table, rankingBound);
+  writeBulletins(channels, table, rowCounter);
+}
+
+namespace {
+
 void run(Services& s) {
   startUp(s);
   DoorTable table;  // in place, all empty, for the rest of the run
@@ -46,12 +59,7 @@ void run(Services& s) {
   s.console.placeCursor(12, 18);
   s.console.showText(Text(kBanner));
   s.console.showLineEnd();
-  Single rowCounter = 1;
-  scanListing(s.shell, s.channels, table, rowCounter);
-  const Single rankingBound = rowCounter;
-  s.channels.closeChannel(kListingChannel);  // the listing file itself stays
-  rankDoors(table, rankingBound);
-  writeBulletins(s.channels, table, rowCounter);
+  makeBulletins(s.shell, s.channels, table);
   showBulletin(s, "TYPE BLT.");
   showBulletin(s, "type bltg.");
   s.console.placeCursor(22, 80);

@@ -1,0 +1,102 @@
+// The report logic alone, without the interpreter or a terminal: the scan of a listing file
+// already in a scratch folder, the ranking, the scaling and both bulletins written there. The
+// text space holds 30,719 live texts that are not empty, two per entry, so a real run stops
+// near 15,359 entries; the largest case lifts that limit for the benchmark only.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/display.h"
+#include "platform/key_watch.h"
+#include "platform/process.h"
+#include "platform/tick_clock.h"
+#include "report/report_run.h"
+#include "runtime/channels.h"
+#include "runtime/console.h"
+#include "runtime/shell.h"
+#include "runtime/text.h"
+
+namespace {
+
+// The listing is in place before the scan asks for it, so the interpreter does nothing.
+class NoInterpreter final : public platform::ProcessRunner {
+ public:
+  int run(const std::vector<std::string>&) override { return 0; }
+};
+class StillClock final : public platform::TickClock {
+ public:
+  uint64_t ticks() override { return now; }
+  void waitForTickChange() override { ++now; }
+  uint64_t now = 0;
+};
+class NoKeys final : public platform::KeyWatch {
+ public:
+  void reset() override {}
+  bool pressed() override { return false; }
+};
+
+// A listing of `logs` entries in DIR's columns, sizes with thousands commas and ties.
+std::string listing(int64_t logs) {
+  std::string bytes = "\r\n Volume in drive C has no label\r\n Directory of C:\\BBS\r\n\r\n";
+  uint64_t state = 12345;
+  for (int64_t i = 0; i < logs; ++i) {
+    state = (state * 6364136223846793005ULL + 1442695040888963407ULL);
+    const uint64_t size = (state >> 33) % 50'000'000;
+    std::string digits = std::to_string(size);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(at, ",");
+    std::string name = "D" + std::to_string(i);
+    name.resize(8, ' ');
+    bytes +=
+        name + " LOG " + std::string(13 - digits.size(), ' ') + digits + " 03-15-95   1:22p\r\n";
+  }
+  return bytes;
+}
+
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    path_ = (std::filesystem::temp_directory_path() / "doorrpt-report-bench-XXXXXX").string();
+    if (!mkdtemp(path_.data())) std::abort();
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(path_);
+  }
+  ~ScratchFolder() {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(path_);
+  }
+
+ private:
+  std::string path_;
+  std::filesystem::path previous_;
+};
+
+void BM_ReportLogic(benchmark::State& state) {
+  const int64_t logs = state.range(0);
+  doorrpt::TextSpace::LimitGuard roomier(
+      std::max<size_t>(doorrpt::TextSpace::kDefaultLimit, static_cast<size_t>(3 * logs)));
+  ScratchFolder folder;
+  {
+    std::ofstream out("log.tmp", std::ios::binary);
+    out << listing(logs);
+  }
+  platform::NullDisplay display;
+  doorrpt::Console console(25, 80, display);
+  NoInterpreter runner;
+  StillClock clock;
+  NoKeys keys;
+  doorrpt::Shell shell(console, {"COMSPEC=/bin/true"}, runner, clock, keys);
+  doorrpt::ChannelTable channels;
+  for (auto _ : state) {
+    doorrpt::DoorTable table;
+    doorrpt::makeBulletins(shell, channels, table);
+    benchmark::DoNotOptimize(table.lastRow());
+  }
+  state.SetItemsProcessed(state.iterations() * logs);
+}
+BENCHMARK(BM_ReportLogic)->Arg(20)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

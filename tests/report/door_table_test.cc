@@ -1,0 +1,164 @@
+// The door table's checked access and growth, and the ranking's order.
+#include "report/door_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "report_harness.h"
+
+namespace {
+
+using doorrpt::DoorTable;
+using doorrpt::FailCode;
+using doorrpt::Row;
+using doorrpt::Text;
+using report_test::failureOf;
+
+struct Index {
+  int16_t field;
+  Row row;
+  bool inside;
+};
+
+TEST(DoorTable, AccessChecksEachIndexAgainstItsOwnRange) {
+  const std::vector<Index> cases = {
+      {0, 0, true},    {2, 100, true}, {1, 1, true},    {3, 1, false},      {-1, 1, false},
+      {1, 101, false}, {1, -1, false}, {2, 101, false}, {-32768, 0, false}, {0, -2147483647, false},
+  };
+  for (const Index& c : cases) {
+    SCOPED_TRACE("field " + std::to_string(c.field) + " row " + std::to_string(c.row));
+    DoorTable table;
+    const auto expected = c.inside ? std::nullopt : std::optional(FailCode::SubscriptOutOfRange);
+    EXPECT_EQ(failureOf([&] { (void)table.read(c.field, c.row); }), expected);
+    EXPECT_EQ(failureOf([&] { (void)table.element(c.field, c.row); }), expected);
+    if (c.inside) {
+      EXPECT_TRUE(table.read(c.field, c.row).empty());
+    }
+  }
+}
+
+TEST(DoorTable, StoreToTheRowAfterTheLastAddsIt) {
+  DoorTable table;
+  EXPECT_EQ(table.lastRow(), 100);
+  table.store(DoorTable::kNameField, 101, Text("NEW     "));
+  EXPECT_EQ(table.lastRow(), 101);
+  EXPECT_EQ(table.read(DoorTable::kNameField, 101).bytes(), "NEW     ");
+  EXPECT_TRUE(table.read(DoorTable::kSizeField, 101).empty());
+  table.store(DoorTable::kSizeField, 101, Text("5"));  // a row already there: no new row
+  EXPECT_EQ(table.lastRow(), 101);
+
+  // Beyond the row after the last, or a bad field: 9, and the table stays as it was.
+  EXPECT_EQ(failureOf([&] { table.store(1, 103, Text("X")); }), FailCode::SubscriptOutOfRange);
+  EXPECT_EQ(failureOf([&] { table.store(3, 102, Text("X")); }), FailCode::SubscriptOutOfRange);
+  EXPECT_EQ(failureOf([&] { table.store(1, -1, Text("X")); }), FailCode::SubscriptOutOfRange);
+  EXPECT_EQ(table.lastRow(), 101);
+  EXPECT_EQ(failureOf([&] { (void)table.read(1, 102); }), FailCode::SubscriptOutOfRange);
+}
+
+TEST(DoorTable, StoredTextsAreCopies) {
+  DoorTable table;
+  Text name("LORD    ");
+  table.store(DoorTable::kNameField, 1, name);
+  name = Text("CHANGED ");
+  EXPECT_EQ(table.read(DoorTable::kNameField, 1).bytes(), "LORD    ");
+}
+
+// Fills rows 1 to sizes.size() with the names E1, E2, ... and the given size texts.
+DoorTable filled(const std::vector<std::string>& sizes) {
+  DoorTable table;
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    const auto row = static_cast<Row>(i + 1);
+    table.store(DoorTable::kNameField, row, Text("E" + std::to_string(i + 1)));
+    table.store(DoorTable::kSizeField, row, Text(sizes[i]));
+  }
+  return table;
+}
+
+std::vector<std::string> namesInOrder(const DoorTable& table, size_t count) {
+  std::vector<std::string> names;
+  for (size_t i = 1; i <= count; ++i) {
+    names.emplace_back(table.read(DoorTable::kNameField, static_cast<Row>(i)).bytes());
+  }
+  return names;
+}
+
+struct RankCase {
+  const char* what;
+  std::vector<std::string> sizes;   // in listing order
+  std::vector<std::string> ranked;  // names, greatest size text first
+};
+
+TEST(RankDoors, OrdersBySizeTextBytesGreatestFirst) {
+  const std::vector<RankCase> cases = {
+      {"aligned sizes: 950, 80 and 1,200",
+       {"          950", "           80", "        1200"},
+       {"E3", "E1", "E2"}},
+      {"a blank ranks below a digit", {"  950", " 1200"}, {"E2", "E1"}},
+      {"capitals rank below small letters", {"LOG", "log", "Log"}, {"E2", "E3", "E1"}},
+      {"bytes above 127 rank above all", {"z", "\x80", "9", "\xff"}, {"E4", "E2", "E1", "E3"}},
+      {"a leading part ranks below the longer text", {"LO", "LOG", "L"}, {"E2", "E1", "E3"}},
+      {"without alignment 9 ranks above 10", {"10", "9"}, {"E2", "E1"}},
+      {"an empty size ranks below every other", {"", " ", "0"}, {"E3", "E2", "E1"}},
+      {"equal sizes keep their listing order",
+       {"5", "7", "5", "7", "5"},
+       {"E2", "E4", "E1", "E3", "E5"}},
+      {"already descending", {"3", "2", "1"}, {"E1", "E2", "E3"}},
+      {"ascending", {"1", "2", "3", "4"}, {"E4", "E3", "E2", "E1"}},
+      {"one entry", {"42"}, {"E1"}},
+      {"a subdirectory's <DIR> ranks above digits", {"     12345", "<DIR>    "}, {"E2", "E1"}},
+  };
+  for (const RankCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    DoorTable table = filled(c.sizes);
+    doorrpt::rankDoors(table, static_cast<doorrpt::Single>(c.sizes.size() + 1));
+    EXPECT_EQ(namesInOrder(table, c.sizes.size()), c.ranked);
+    // Each name still has its own size text.
+    for (size_t i = 1; i <= c.sizes.size(); ++i) {
+      const std::string name(table.read(DoorTable::kNameField, static_cast<Row>(i)).bytes());
+      const size_t listed = std::stoul(name.substr(1));
+      EXPECT_EQ(table.read(DoorTable::kSizeField, static_cast<Row>(i)).bytes(),
+                c.sizes[listed - 1]);
+    }
+  }
+}
+
+TEST(RankDoors, NoEntriesLeavesTheTableEmpty) {
+  DoorTable table;
+  doorrpt::rankDoors(table, 1);
+  for (Row r = 0; r <= 100; ++r) {
+    EXPECT_TRUE(table.read(DoorTable::kNameField, r).empty());
+    EXPECT_TRUE(table.read(DoorTable::kSizeField, r).empty());
+  }
+}
+
+TEST(RankDoors, ManyEntriesRankWithoutError) {
+  for (size_t count : {98u, 99u, 100u, 150u}) {
+    SCOPED_TRACE(std::to_string(count) + " entries");
+    std::vector<std::string> sizes;
+    for (size_t i = 0; i < count; ++i) {
+      sizes.push_back(std::string(6, ' ') + std::to_string(1000 + (i * 37) % count));
+    }
+    DoorTable table = filled(sizes);
+    ASSERT_EQ(failureOf([&] { doorrpt::rankDoors(table, static_cast<float>(count + 1)); }),
+              std::nullopt);
+    for (size_t i = 1; i < count; ++i) {
+      EXPECT_NE(doorrpt::compareText(table.read(2, static_cast<Row>(i)),
+                                     table.read(2, static_cast<Row>(i + 1))),
+                doorrpt::Order::Less)
+          << "rows " << i << " and " << i + 1;
+    }
+    if (count < 100) {  // the row after the entries is not touched
+      EXPECT_TRUE(table.read(DoorTable::kNameField, static_cast<Row>(count + 1)).empty());
+    }
+  }
+}
+
+TEST(RankDoors, BoundBeyondTheTableIs9AndMovesNothing) {
+  DoorTable table = filled({"1", "2", "3"});
+  EXPECT_EQ(failureOf([&] { doorrpt::rankDoors(table, 200); }), FailCode::SubscriptOutOfRange);
+  EXPECT_EQ(namesInOrder(table, 3), (std::vector<std::string>{"E1", "E2", "E3"}));
+}
+
+}  // namespace
