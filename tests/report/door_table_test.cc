@@ -133,21 +133,26 @@ TEST(RankDoors, NoEntriesLeavesTheTableEmpty) {
   }
 }
 
-TEST(RankDoors, ManyEntriesRankWithoutError) {
+TEST(RankDoors, ManyEntriesRankWithoutErrorAndKeepTiesInListingOrder) {
   for (size_t count : {98u, 99u, 100u, 150u}) {
     SCOPED_TRACE(std::to_string(count) + " entries");
-    std::vector<std::string> sizes;
+    std::vector<std::string> sizes;  // eleven distinct sizes, so most entries tie
     for (size_t i = 0; i < count; ++i) {
-      sizes.push_back(std::string(6, ' ') + std::to_string(1000 + (i * 37) % count));
+      sizes.push_back(std::string(6, ' ') + std::to_string(1000 + (i * 7) % 11));
     }
     DoorTable table = filled(sizes);
     ASSERT_EQ(failureOf([&] { doorrpt::rankDoors(table, static_cast<float>(count + 1)); }),
               std::nullopt);
     for (size_t i = 1; i < count; ++i) {
-      EXPECT_NE(doorrpt::compareText(table.read(2, static_cast<Row>(i)),
-                                     table.read(2, static_cast<Row>(i + 1))),
-                doorrpt::Order::Less)
-          << "rows " << i << " and " << i + 1;
+      const auto upper = static_cast<Row>(i);
+      const auto lower = static_cast<Row>(i + 1);
+      const auto order = doorrpt::compareText(table.read(2, upper), table.read(2, lower));
+      ASSERT_NE(order, doorrpt::Order::Less) << "rows " << i << " and " << i + 1;
+      if (order == doorrpt::Order::Equal) {
+        const std::string a(table.read(1, upper).bytes());
+        const std::string b(table.read(1, lower).bytes());
+        ASSERT_LT(std::stoul(a.substr(1)), std::stoul(b.substr(1))) << a << " before " << b;
+      }
     }
     if (count < 100) {  // the row after the entries is not touched
       EXPECT_TRUE(table.read(DoorTable::kNameField, static_cast<Row>(count + 1)).empty());
