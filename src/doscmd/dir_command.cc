@@ -1,0 +1,200 @@
+#include "doscmd/dir_command.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "platform/dos_error.h"
+
+namespace doscmd {
+
+namespace {
+
+void padRight(std::string& out, std::string_view s, size_t width) {
+  out += s;
+  if (s.size() < width) out.append(width - s.size(), ' ');
+}
+
+void padLeft(std::string& out, std::string_view s, size_t width) {
+  if (s.size() < width) out.append(width - s.size(), ' ');
+  out += s;
+}
+
+bool hasWildcard(std::string_view s) {
+  return s.find_first_of("*?") != std::string_view::npos;
+}
+
+char upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string heading(const std::string& dosDir, uint32_t serial) {
+  char serialText[16];
+  std::snprintf(serialText, sizeof serialText, "%04X-%04X", static_cast<unsigned>(serial >> 16),
+                static_cast<unsigned>(serial & 0xFFFF));
+  std::string h;
+  h += kLineEnd;
+  h += " Volume in drive C has no label";
+  h += kLineEnd;
+  h += " Volume Serial Number is ";
+  h += serialText;
+  h += kLineEnd;
+  h += " Directory of " + dosDir;
+  h += kLineEnd;
+  h += kLineEnd;
+  return h;
+}
+
+// Where to list and what: the host directory, its DOS form, the pattern, and (for a name
+// without wildcards that is a file) that one host name.
+struct Target {
+  std::string hostDir;
+  std::string pattern = "*.*";
+  std::string onlyHostName;
+};
+
+Target targetOf(const std::string& arg) {
+  Target t;
+  if (arg.empty()) return t;
+  auto sep = arg.find_last_of("\\/");
+  std::string dirPart = sep == std::string::npos ? std::string() : arg.substr(0, sep + 1);
+  std::string namePart = sep == std::string::npos ? arg : arg.substr(sep + 1);
+  if (dirPart.size() == 2 && dirPart[1] == ':') dirPart += '\\';  // "C:" is the root here
+  if (!dirPart.empty()) t.hostDir = platform::resolveDosName(dirPart);
+  if (namePart.empty()) return t;
+  if (!hasWildcard(namePart)) {
+    std::string host = platform::resolveDosName(dirPart + namePart);
+    platform::PathKind kind = platform::kindOf(host);
+    if (kind == platform::PathKind::Directory) {
+      t.hostDir = host;
+      return t;
+    }
+    if (kind == platform::PathKind::File) {
+      // Named in full, even by a host name that is not 8.3: that entry alone.
+      auto slash = host.rfind('/');
+      t.onlyHostName = slash == std::string::npos ? host : host.substr(slash + 1);
+      return t;
+    }
+  }
+  t.pattern = namePart;
+  if (namePart.find('.') == std::string::npos) t.pattern += ".*";
+  return t;
+}
+
+}  // namespace
+
+std::string withCommas(uint64_t n) {
+  std::string digits = std::to_string(n);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i != 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+std::string dirEntryLine(const platform::DosEntry& e) {
+  std::string line;
+  line.reserve(45);
+  padRight(line, e.dos.base, 8);
+  line += ' ';
+  padRight(line, e.dos.ext, 3);
+  line += ' ';
+  if (e.directory) {
+    padRight(line, "<DIR>", 13);
+  } else {
+    std::string size = withCommas(e.size);
+    if (size.size() > 13) size = std::to_string(e.size);
+    padLeft(line, size, 13);
+  }
+  line += ' ';
+  std::time_t t = static_cast<std::time_t>(e.mtime);
+  std::tm tm{};
+  if (const std::tm* local = std::localtime(&t)) tm = *local;
+  int hour = tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12;
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%02d-%02d-%02d  %2d:%02d%c", tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_year % 100, hour, tm.tm_min, tm.tm_hour < 12 ? 'a' : 'p');
+  line += stamp;
+  line += kLineEnd;
+  return line;
+}
+
+int runDir(const std::vector<std::string>& args, Streams& s) {
+  bool bare = false;
+  std::string patternArg;
+  for (const std::string& a : args) {
+    if (a[0] == '/') {
+      std::string sw;
+      for (char c : a.substr(1)) sw += upper(c);
+      if (sw == "P") continue;
+      if (sw == "B") {
+        bare = true;
+        continue;
+      }
+      tell(s, "Invalid switch - " + a);
+      return kFailed;
+    }
+    if (!patternArg.empty()) {
+      tell(s, "Too many parameters - " + a);
+      return kFailed;
+    }
+    patternArg = a;
+  }
+
+  Target t = targetOf(patternArg);
+  int err = 0;
+  auto entries = platform::listDosDirectory(t.hostDir, t.pattern, err);
+  if (!entries) {
+    uint16_t dosError = platform::dosErrorFromErrno(err, platform::IoOp::Open, t.hostDir);
+    tell(s, dosError == platform::kDosFileNotFound ? "Path not found" : dosErrorMessage(dosError));
+    return kFailed;
+  }
+  if (!t.onlyHostName.empty()) {
+    std::erase_if(*entries,
+                  [&](const platform::DosEntry& e) { return e.hostName != t.onlyHostName; });
+  }
+  if (bare)
+    std::erase_if(*entries, [](const platform::DosEntry& e) { return e.dos.base[0] == '.'; });
+
+  std::string out;
+  platform::VolumeInfo volume;
+  if (!bare) {
+    volume = platform::volumeOf(t.hostDir);
+    out = heading(platform::dosPathOf(platform::absoluteHostPath(t.hostDir)), volume.serial);
+  }
+  if (entries->empty()) {
+    s.out.write(out);
+    tell(s, "File not found");
+    return kFailed;
+  }
+
+  out.reserve(out.size() + entries->size() * 45 + 128);
+  uint64_t bytes = 0;
+  for (const platform::DosEntry& e : *entries) {
+    if (bare) {
+      out += e.dos.text();
+      out += kLineEnd;
+    } else {
+      out += dirEntryLine(e);
+    }
+    bytes += e.size;
+  }
+  if (!bare) {
+    padLeft(out, std::to_string(entries->size()), 9);
+    out += " file(s)";
+    padLeft(out, withCommas(bytes), 15);
+    out += " bytes";
+    out += kLineEnd;
+    padLeft(out, withCommas(volume.freeBytes), 32);
+    out += " bytes free";
+    out += kLineEnd;
+  }
+  int werr = s.out.write(out);
+  if (werr != 0) {
+    tell(s, dosErrorMessage(platform::dosErrorFromErrno(werr, platform::IoOp::Write)));
+    return kFailed;
+  }
+  return kDone;
+}
+
+}  // namespace doscmd

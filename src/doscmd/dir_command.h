@@ -1,0 +1,25 @@
+// DIR: the directory listing in the MS-DOS 6.22 layout, which doorrpt's listing scan reads
+// column by column. File lines are 43 bytes; every line ends with CR LF.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "doscmd/messages.h"
+#include "platform/dos_names.h"
+
+namespace doscmd {
+
+// DIR [pattern] [/P] [/B]. /P is taken and does not pause (nothing here reads keys); /B lists
+// bare names. A pattern without a point means that name with any extension, as DOS's DIR
+// takes it; a pattern naming a directory lists that directory.
+int runDir(const std::vector<std::string>& args, Streams& s);
+
+// One entry line: name, extension, size or <DIR>, date and time (local time).
+std::string dirEntryLine(const platform::DosEntry& e);
+
+// `n` with thousands commas.
+std::string withCommas(uint64_t n);
+
+}  // namespace doscmd

@@ -1,0 +1,156 @@
+#include "doscmd/interpreter.h"
+
+#include "doscmd/command_line.h"
+#include "doscmd/dir_command.h"
+#include "doscmd/messages.h"
+#include "doscmd/pc_console.h"
+#include "platform/cp437.h"
+#include "platform/dos_error.h"
+#include "platform/dos_names.h"
+
+namespace doscmd {
+
+namespace {
+
+char upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string upperCase(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = upper(c);
+  return out;
+}
+
+void write(Streams& s, std::string_view bytes) {
+  int err = s.out.write(bytes);
+  if (err != 0) tell(s, dosErrorMessage(platform::dosErrorFromErrno(err, platform::IoOp::Write)));
+}
+
+// ECHO, ECHO ON/OFF, ECHO text: the text is what follows the word and one delimiter
+// ("echo." prints an empty line).
+int runEcho(const CommandLine& cl, bool& echoOn, Streams& s) {
+  const std::string& after = cl.afterWord;
+  std::string line;
+  if (after.find_first_not_of(" \t") == std::string::npos) {
+    line = echoOn ? "ECHO is on" : "ECHO is off";
+  } else {
+    line = after.substr(1);
+    std::string word = upperCase(line);
+    auto first = word.find_first_not_of(" \t");
+    auto last = word.find_last_not_of(" \t");
+    word = first == std::string::npos ? std::string() : word.substr(first, last - first + 1);
+    if (after[0] != '.' && (word == "ON" || word == "OFF")) {
+      echoOn = word == "ON";
+      return kDone;
+    }
+  }
+  line += kLineEnd;
+  write(s, line);
+  return kDone;
+}
+
+int runCls(Streams& s) {
+  write(s, s.out.isTerminal() ? "\x1b[0m\x1b[2J\x1b[H" : "\x1b[2J");
+  return kDone;
+}
+
+}  // namespace
+
+int runType(const std::vector<std::string>& args, Streams& s) {
+  if (args.empty()) {
+    tell(s, "Required parameter missing");
+    return kFailed;
+  }
+  if (args[0][0] == '/') {
+    tell(s, "Invalid switch - " + args[0]);
+    return kFailed;
+  }
+  if (args.size() > 1) {
+    tell(s, "Too many parameters - " + args[1]);
+    return kFailed;
+  }
+  const std::string& name = args[0];
+  std::string bytes;
+  int err = name.find_first_of("*?") != std::string::npos
+                ? ENOENT
+                : platform::readWholeFile(platform::resolveDosName(name), bytes);
+  if (err != 0) {
+    uint16_t dosError = platform::dosErrorFromErrno(err, platform::IoOp::Open);
+    if (dosError == platform::kDosFileNotFound) {
+      tell(s, "File not found - " + name);
+    } else {
+      tell(s, dosErrorMessage(dosError));
+    }
+    return kFailed;
+  }
+  auto eof = bytes.find('\x1a');
+  if (eof != std::string::npos) bytes.resize(eof);
+  if (!s.out.isTerminal()) {
+    write(s, bytes);
+    return kDone;
+  }
+  PcConsole console(s.out.screenColumns(), platform::terminalTakesCp437());
+  std::string shown;
+  shown.reserve(bytes.size() * 3);
+  console.feed(bytes, shown);
+  console.finish(shown);
+  write(s, shown);
+  return kDone;
+}
+
+int Interpreter::run(std::string_view line) {
+  // REM takes its whole line as a remark: no redirection is made.
+  {
+    size_t i = line.find_first_not_of(" \t@");
+    if (i != std::string_view::npos && line.size() - i >= 3 &&
+        upperCase(line.substr(i, 3)) == "REM" &&
+        (line.size() - i == 3 ||
+         std::string_view(" \t/.,;=").find(line[i + 3]) != std::string_view::npos)) {
+      return kDone;
+    }
+  }
+
+  CommandLine cl = parseCommandLine(line);
+  platform::OutputStream redirected;
+  bool isRedirected = false;
+  Streams streams{out_, err_};
+  for (const Redirection& r : cl.redirections) {
+    if (r.target.empty()) {
+      tell(streams, "Syntax error");
+      return kFailed;
+    }
+    std::string host = platform::resolveDosName(r.target);
+    int err = 0;
+    if (r.kind == Redirection::Kind::Input) {
+      err = platform::checkReadable(host);
+    } else {
+      err = redirected.open(host, r.kind == Redirection::Kind::Append);
+      isRedirected = true;
+    }
+    if (err != 0) {
+      uint16_t dosError = platform::dosErrorFromErrno(err, platform::IoOp::Open, host);
+      tell(streams, r.kind == Redirection::Kind::Input
+                        ? dosErrorMessage(dosError)
+                        : (dosError == platform::kDosPathNotFound
+                               ? std::string_view("Path not found")
+                               : std::string_view("File creation error")));
+      return kFailed;
+    }
+  }
+  Streams s{isRedirected ? redirected : out_, err_};
+
+  if (cl.word.empty()) return kDone;
+  if (cl.word == "DIR") return runDir(cl.args, s);
+  if (cl.word == "TYPE") return runType(cl.args, s);
+  if (cl.word == "ECHO") return runEcho(cl, echoOn_, s);
+  if (cl.word == "CLS") return runCls(s);
+  if (cl.word == "EXIT") {
+    exited_ = true;
+    return kDone;
+  }
+  tell(s, "Bad command or file name");
+  return kFailed;
+}
+
+}  // namespace doscmd

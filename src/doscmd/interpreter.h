@@ -1,0 +1,36 @@
+// The command interpreter: runs one command line at a time (DIR, TYPE, ECHO, REM, CLS, EXIT),
+// with its redirections, and keeps what lasts between lines (ECHO's state, EXIT seen).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_files.h"
+
+namespace doscmd {
+
+class Interpreter {
+ public:
+  // `out` and `err` are the interpreter's standard output and standard error.
+  Interpreter(platform::OutputStream& out, platform::OutputStream& err) : out_(out), err_(err) {}
+
+  // Runs one line; the status is 0 when the command did its work, 1 when it failed.
+  int run(std::string_view line);
+
+  bool exited() const { return exited_; }
+  bool echoOn() const { return echoOn_; }
+
+ private:
+  platform::OutputStream& out_;
+  platform::OutputStream& err_;
+  bool exited_ = false;
+  bool echoOn_ = true;
+};
+
+// TYPE file: the bytes up to the first 26, unchanged to anything but a terminal, drawn as the
+// PC console draws them to a terminal.
+struct Streams;
+int runType(const std::vector<std::string>& args, Streams& s);
+
+}  // namespace doscmd

@@ -1,0 +1,34 @@
+// The interpreter's messages to its user, worded as DOS words them, and the streams a command
+// writes to.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_files.h"
+
+namespace doscmd {
+
+// Every line the interpreter writes ends with CR LF, as on DOS.
+inline constexpr std::string_view kLineEnd = "\r\n";
+
+// Where a command writes: its output (standard output or a redirection target) and its
+// messages (always standard error).
+struct Streams {
+  platform::OutputStream& out;
+  platform::OutputStream& err;
+};
+
+// Exit statuses of a command and of the interpreter.
+inline constexpr int kDone = 0;
+inline constexpr int kFailed = 1;
+inline constexpr int kUnusableArguments = 2;
+
+// The DOS message for DOS error `dosError` ("Access denied", "Path not found", ...).
+std::string_view dosErrorMessage(uint16_t dosError);
+
+// Writes `message` and a line end to the messages stream.
+void tell(Streams& s, std::string_view message);
+
+}  // namespace doscmd

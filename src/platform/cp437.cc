@@ -1,0 +1,79 @@
+#include "platform/cp437.h"
+
+#include <langinfo.h>
+
+#include <array>
+#include <cctype>
+
+namespace platform {
+
+namespace {
+
+constexpr std::array<char32_t, 256> kCodePoints =
+#include "cp437_table.inc"
+    ;
+
+// Every glyph's UTF-8 form, built once; each holds 1 to 3 bytes.
+struct Utf8Glyphs {
+  std::array<std::array<char, 4>, 256> bytes{};
+  std::array<uint8_t, 256> length{};
+
+  Utf8Glyphs() {
+    for (int b = 0; b < 256; ++b) {
+      char32_t cp = kCodePoints[b];
+      auto& out = bytes[b];
+      if (cp < 0x80) {
+        out[0] = static_cast<char>(cp);
+        length[b] = 1;
+      } else if (cp < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (cp >> 6));
+        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        length[b] = 2;
+      } else {
+        out[0] = static_cast<char>(0xE0 | (cp >> 12));
+        out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        length[b] = 3;
+      }
+    }
+  }
+};
+
+const Utf8Glyphs& utf8Glyphs() {
+  static const Utf8Glyphs glyphs;
+  return glyphs;
+}
+
+// The PC's colour order (blue is bit 0, red bit 2) in the host's (red bit 0, blue bit 2).
+constexpr int kHostColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+}  // namespace
+
+char32_t cp437CodePoint(uint8_t byte) {
+  return kCodePoints[byte];
+}
+
+std::string_view glyphUtf8(uint8_t byte) {
+  const auto& g = utf8Glyphs();
+  return {g.bytes[byte].data(), g.length[byte]};
+}
+
+bool terminalTakesCp437() {
+  const char* codeset = ::nl_langinfo(CODESET);
+  if (codeset == nullptr) return false;
+  std::string name;
+  for (const char* p = codeset; *p != '\0'; ++p) {
+    if (*p != '-' && *p != '_')
+      name += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  }
+  return name == "IBM437" || name == "CP437" || name == "437";
+}
+
+std::string sgrForColour(uint8_t colour) {
+  int fg = kHostColour[colour & 7];
+  bool bright = (colour & 8) != 0;
+  int bg = kHostColour[(colour >> 4) & 7];
+  return "\x1b[0;" + std::to_string((bright ? 90 : 30) + fg) + ";" + std::to_string(40 + bg) + "m";
+}
+
+}  // namespace platform

@@ -1,0 +1,26 @@
+// Code page 437 as the PC text screen draws it, and the PC colour attributes as a host terminal
+// draws them: the one glyph table of both programs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// What the PC screen draws for the byte (control bytes included: 0x01 is a smiling face).
+char32_t cp437CodePoint(uint8_t byte);
+
+// That glyph in UTF-8; the view stays valid for the whole run.
+std::string_view glyphUtf8(uint8_t byte);
+
+// True when the locale's codeset is IBM437/CP437 (call setlocale(LC_CTYPE, "") first): the
+// terminal then takes the raw byte instead of UTF-8.
+bool terminalTakesCp437();
+
+// The host SGR sequence that draws PC colour attribute `colour` (low nibble foreground with
+// bit 3 bright, bits 4-6 background) in the PC palette: 7 is "\x1b[0;37;40m"; a bright
+// foreground uses 90-97 (0x7F is "\x1b[0;97;47m"). Bit 7 (blink) is not drawn.
+std::string sgrForColour(uint8_t colour);
+
+}  // namespace platform

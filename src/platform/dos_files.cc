@@ -1,0 +1,112 @@
+#include "platform/dos_files.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+
+int readWholeFile(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st;
+  if (::fstat(fd, &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return EISDIR;
+    }
+    if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+  }
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      return err;
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return 0;
+}
+
+PathKind kindOf(const std::string& path) {
+  struct stat st;
+  if (::stat(path.empty() ? "." : path.c_str(), &st) != 0) return PathKind::Missing;
+  return S_ISDIR(st.st_mode) ? PathKind::Directory : PathKind::File;
+}
+
+int checkReadable(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  ::close(fd);
+  return 0;
+}
+
+int OutputStream::open(const std::string& path, bool append) {
+  if (owned_ && fd_ >= 0) ::close(fd_);
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+  fd_ = ::open(path.c_str(), flags, 0666);
+  owned_ = fd_ >= 0;
+  if (fd_ < 0) return errno;
+  struct stat st;
+  if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
+  return 0;
+}
+
+OutputStream::OutputStream(OutputStream&& other) noexcept : fd_(other.fd_), owned_(other.owned_) {
+  other.fd_ = -1;
+  other.owned_ = false;
+}
+
+OutputStream& OutputStream::operator=(OutputStream&& other) noexcept {
+  if (this != &other) {
+    if (owned_ && fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    owned_ = other.owned_;
+    other.fd_ = -1;
+    other.owned_ = false;
+  }
+  return *this;
+}
+
+OutputStream::~OutputStream() {
+  if (owned_ && fd_ >= 0) ::close(fd_);
+}
+
+int OutputStream::write(std::string_view bytes) {
+  if (fd_ < 0) return EBADF;
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return ENOSPC;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
+bool OutputStream::isTerminal() const {
+  return fd_ >= 0 && ::isatty(fd_) == 1;
+}
+
+int OutputStream::screenColumns() const {
+  struct winsize ws = {};
+  if (fd_ >= 0 && ::ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_col < 80) return 40;
+  return 80;
+}
+
+bool standardInputIsTerminal() {
+  return ::isatty(0) == 1;
+}
+
+}  // namespace platform

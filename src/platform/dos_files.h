@@ -1,0 +1,50 @@
+// The files and standard streams of the command interpreter: whole-file reads, output targets
+// created or emptied before a command runs, and what a stream is attached to. Failures come
+// back as errno values, for platform::dosErrorFromErrno.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The bytes of the file at host path `path`; EISDIR for a directory. 0 or an errno.
+int readWholeFile(const std::string& path, std::string& bytes);
+
+// What host path `path` names (symbolic links followed).
+enum class PathKind { Missing, File, Directory };
+PathKind kindOf(const std::string& path);
+
+// 0 when the file at `path` exists and can be opened for reading, else an errno.
+int checkReadable(const std::string& path);
+
+// A place bytes go to: a standard stream or a file opened for a redirection.
+class OutputStream {
+ public:
+  // Standard output or standard error, left open at the end.
+  static OutputStream standard(int fd) { return OutputStream(fd, false); }
+  // Creates the file or empties it (`append` keeps its bytes and writes after them).
+  // 0 or an errno; on failure the stream is unusable.
+  int open(const std::string& path, bool append);
+
+  OutputStream() = default;
+  OutputStream(OutputStream&& other) noexcept;
+  OutputStream& operator=(OutputStream&& other) noexcept;
+  ~OutputStream();
+
+  // Every byte or an errno (a full disk included).
+  int write(std::string_view bytes);
+  bool isTerminal() const;
+  // The PC screen width a terminal stands for: 80 when it is at least 80 wide, else 40.
+  int screenColumns() const;
+
+ private:
+  OutputStream(int fd, bool owned) : fd_(fd), owned_(owned) {}
+  int fd_ = -1;
+  bool owned_ = false;
+};
+
+// True when standard input is a terminal (the interpreter then shows its prompt).
+bool standardInputIsTerminal();
+
+}  // namespace platform

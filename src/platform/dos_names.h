@@ -1,0 +1,91 @@
+// The DOS view of the host file system: which host file a DOS name stands for, the DOS name
+// (8.3, upper case, or an alias) of every entry of a directory, DOS wildcards, and the current
+// directory as DOS shows it. Both programs resolve names here and nowhere else.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The host path a DOS name stands for, relative to the current directory (or absolute).
+// Never fails: a name with no existing entry gives the lower-case new name.
+// Components are separated by `\` or `/`; a leading `\` or "C:\" starts at the root. In each
+// component a trailing point means an empty extension and is dropped ("BLT." is BLT). A
+// component names, in this order: the entry whose host name is exactly it, the entry whose DOS
+// name (8.3 or alias) equals it without regard to case, the first entry (in byte order) whose
+// host name equals it without regard to case; otherwise the new name in lower case.
+std::string resolveDosName(std::string_view dosName);
+
+// True when `name` is a DOS 8.3 name as it stands, letter case aside: a base of 1 to 8
+// characters DOS allows, then optionally a point and an extension of 1 to 3 of them. Bytes
+// 128 and above are not allowed: a host name is UTF-8, which DOS would show as other glyphs.
+bool isValid83(std::string_view name);
+
+// A DOS name split as DIR shows it: base and extension, upper case, without the point.
+struct DosName {
+  std::string base;  // 1 to 8 characters (or "." / "..")
+  std::string ext;   // 0 to 3 characters
+  std::string text() const { return ext.empty() ? base : base + "." + ext; }
+  friend bool operator==(const DosName&, const DosName&) = default;
+  friend auto operator<=>(const DosName&, const DosName&) = default;
+};
+
+// The DOS names of the entries of one directory, given their host names (any order; "." and
+// ".." and names starting with a point are left out, as DOS hides them). The result is in
+// the order of `hostNames`. Valid 8.3 names keep their own name; every other name, and each
+// valid name that another valid name (earlier in byte order) already holds, gets an alias:
+// allowed characters only, the first 6 of the base, "~1" ("~2" and on where taken; the base
+// shortens to keep 8 characters from "~10"), the first 3 of the last extension. Aliases are
+// handed out in byte order of the host names and never take a name a valid entry holds, so
+// the result is the same on every run. O(n log n) in the number of names.
+struct NamedEntry {
+  std::string hostName;
+  DosName dos;
+};
+std::vector<NamedEntry> dosNamesOf(const std::vector<std::string>& hostNames);
+
+// DOS wildcard matching in the FCB manner, without regard to case. `pattern` is split at its
+// last point into base and extension (no point: an empty extension); in each part `*` fills the
+// rest of the part with `?`, `?` matches one character or none at the end of the part.
+// "*.*" matches every name, "*.log" every name with extension LOG, "blt." only BLT.
+bool dosWildcardMatch(std::string_view pattern, const DosName& name);
+
+// One entry of a directory as DIR lists it.
+struct DosEntry {
+  std::string hostName;
+  DosName dos;
+  bool directory = false;
+  uint64_t size = 0;  // bytes; 0 for a directory
+  int64_t mtime = 0;  // modification time, seconds since the epoch
+};
+
+// The entries of host directory `hostDir` whose DOS names match `pattern`, sorted by DOS name,
+// with "." and ".." first where DOS has them (every directory but the root) and the pattern
+// matches them. The directory is read once and only matching entries are examined further;
+// an entry that vanishes meanwhile is left out. nullopt with `err` (an errno) when the
+// directory cannot be read.
+std::optional<std::vector<DosEntry>> listDosDirectory(const std::string& hostDir,
+                                                      std::string_view pattern, int& err);
+
+// Absolute host path `hostPath` as DOS shows it: "C:\" for the root, each component by its
+// DOS name in its parent directory, `\` between them ("C:\HOME\BBS").
+std::string dosPathOf(const std::string& hostPath);
+
+// The current directory in DOS form; "C:\" when it cannot be found.
+std::string dosCurrentDirectory();
+
+// The absolute host path of host path `path` (relative ones against the current directory).
+std::string absoluteHostPath(const std::string& path);
+
+// What DIR tells about the file system that holds `hostDir`.
+struct VolumeInfo {
+  uint32_t serial = 0;     // from the file system's id
+  uint64_t freeBytes = 0;  // bytes available to this user
+};
+VolumeInfo volumeOf(const std::string& hostDir);
+
+}  // namespace platform
