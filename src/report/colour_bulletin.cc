@@ -71,8 +71,10 @@ void ColourBulletin::writeRankLine(const Text& name, Extended scaled) {
   channels_.writeText(kChannel, repeatChar(barLength(scaled), charFromCode(kBar)));
   writeSequence(kDefault);
   writeChar(kBar);
+  // The band is made before its colour is written: a band below 0 leaves the line at the cap.
+  const Text band = repeatChar(fillLength(scaled), Text(" "));
   writeSequence(kBandInk);
-  channels_.writeText(kChannel, repeatChar(fillLength(scaled), Text(" ")));
+  channels_.writeText(kChannel, band);
   writeSequence(kDefault);
   channels_.endLine(kChannel);
 }
