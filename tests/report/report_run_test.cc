@@ -31,6 +31,8 @@ std::string escaped(std::string_view line) {
   for (unsigned char b : line) {
     if (b >= 32 && b < 127 && b != '\\') {
       out += static_cast<char>(b);
+    } else if (b == '\r' || b == '\n') {
+      out += b == '\r' ? "\\r" : "\\n";
     } else {
       out += "\\x";
       out += hex[b >> 4];
@@ -71,6 +73,11 @@ std::string firstDifference(const std::string& expected, const std::string& actu
   return out.str();
 }
 
+void expectSameBytes(const char* file, const std::string& expected, const std::string& actual) {
+  const std::string difference = firstDifference(expected, actual);
+  if (!difference.empty()) ADD_FAILURE() << file << " differs: " << difference;
+}
+
 TEST(ReportRun, GoldenDirectoriesGiveTheirBulletinsByteForByte) {
   for (const char* name : {"no_logs", "three_logs", "ties_and_commas", "many_logs"}) {
     SCOPED_TRACE(name);
@@ -82,8 +89,8 @@ TEST(ReportRun, GoldenDirectoriesGiveTheirBulletinsByteForByte) {
     h.dir.write("bltg", std::string(5000, 'g'));
 
     EXPECT_EQ(doorrpt::runReport(h.services), 0);
-    EXPECT_EQ(firstDifference(readFile(folder + "blt"), h.dir.read("blt")), "") << "in blt";
-    EXPECT_EQ(firstDifference(readFile(folder + "bltg"), h.dir.read("bltg")), "") << "in bltg";
+    expectSameBytes("blt", readFile(folder + "blt"), h.dir.read("blt"));
+    expectSameBytes("bltg", readFile(folder + "bltg"), h.dir.read("bltg"));
     EXPECT_EQ(h.dir.entries(), (std::vector<std::string>{"blt", "bltg", "log.tmp"}));
     EXPECT_EQ(h.dir.read("log.tmp"), readFile(folder + "log.tmp"));
   }
