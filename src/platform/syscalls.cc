@@ -1,0 +1,114 @@
+#include "platform/syscalls.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+
+SysResult result(int64_t value) {
+  return value < 0 ? SysResult{-1, errno} : SysResult{value, 0};
+}
+
+template <typename Call>
+SysResult retried(Call call) {
+  for (;;) {
+    SysResult r = call();
+    if (r.ok() || r.err != EINTR) return r;
+  }
+}
+
+}  // namespace
+
+SysResult Syscalls::open(const char* path, int flags, unsigned mode) {
+  return retried([&] { return sysOpen(path, flags, mode); });
+}
+SysResult Syscalls::pread(int fd, void* buf, size_t count, int64_t offset) {
+  return retried([&] { return sysPread(fd, buf, count, offset); });
+}
+SysResult Syscalls::write(int fd, const void* buf, size_t count) {
+  return retried([&] { return sysWrite(fd, buf, count); });
+}
+SysResult Syscalls::close(int fd) {
+  SysResult r = sysClose(fd);
+  return (!r.ok() && r.err == EINTR) ? SysResult{0, 0} : r;
+}
+SysResult Syscalls::fstat(int fd, struct stat* st) {
+  return retried([&] { return sysFstat(fd, st); });
+}
+SysResult Syscalls::lstat(const char* path, struct stat* st) {
+  return retried([&] { return sysLstat(path, st); });
+}
+SysResult Syscalls::readlink(const char* path, char* buf, size_t size) {
+  return retried([&] { return sysReadlink(path, buf, size); });
+}
+SysResult Syscalls::fcntl(int fd, int cmd, int arg) {
+  return retried([&] { return sysFcntl(fd, cmd, arg); });
+}
+SysResult Syscalls::rename(const char* from, const char* to) {
+  return retried([&] { return sysRename(from, to); });
+}
+SysResult Syscalls::unlink(const char* path) {
+  return retried([&] { return sysUnlink(path); });
+}
+SysResult Syscalls::fchmod(int fd, unsigned mode) {
+  return retried([&] { return sysFchmod(fd, mode); });
+}
+SysResult Syscalls::fchown(int fd, unsigned uid, unsigned gid) {
+  return retried([&] { return sysFchown(fd, uid, gid); });
+}
+SysResult Syscalls::fsync(int fd) {
+  return retried([&] { return sysFsync(fd); });
+}
+
+SysResult Syscalls::sysOpen(const char* path, int flags, unsigned mode) {
+  return result(::open(path, flags, static_cast<mode_t>(mode)));
+}
+SysResult Syscalls::sysPread(int fd, void* buf, size_t count, int64_t offset) {
+  return result(::pread(fd, buf, count, static_cast<off_t>(offset)));
+}
+SysResult Syscalls::sysWrite(int fd, const void* buf, size_t count) {
+  return result(::write(fd, buf, count));
+}
+SysResult Syscalls::sysClose(int fd) {
+  return result(::close(fd));
+}
+SysResult Syscalls::sysFstat(int fd, struct stat* st) {
+  return result(::fstat(fd, st));
+}
+SysResult Syscalls::sysLstat(const char* path, struct stat* st) {
+  return result(::lstat(path, st));
+}
+SysResult Syscalls::sysReadlink(const char* path, char* buf, size_t size) {
+  return result(::readlink(path, buf, size));
+}
+SysResult Syscalls::sysFcntl(int fd, int cmd, int arg) {
+  return result(::fcntl(fd, cmd, arg));
+}
+SysResult Syscalls::sysRename(const char* from, const char* to) {
+  return result(::rename(from, to));
+}
+SysResult Syscalls::sysUnlink(const char* path) {
+  return result(::unlink(path));
+}
+SysResult Syscalls::sysFchmod(int fd, unsigned mode) {
+  return result(::fchmod(fd, static_cast<mode_t>(mode)));
+}
+SysResult Syscalls::sysFchown(int fd, unsigned uid, unsigned gid) {
+  return result(::fchown(fd, static_cast<uid_t>(uid), static_cast<gid_t>(gid)));
+}
+SysResult Syscalls::sysFsync(int fd) {
+  return result(::fsync(fd));
+}
+
+Syscalls& realSyscalls() {
+  static Syscalls real;
+  return real;
+}
+
+}  // namespace platform

@@ -1,0 +1,64 @@
+// The system calls the file code makes, behind a seam that tests replace to make the disk fail
+// in ways a real disk cannot be made to: an interrupted call, a short write, an I/O error.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct stat;
+
+namespace platform {
+
+// The outcome of one call: the call's own result, or -1 with the errno it failed with.
+struct SysResult {
+  int64_t value = 0;
+  int err = 0;
+  bool ok() const { return value >= 0; }
+};
+
+// Every public call retries while the underlying call fails with EINTR, so an interrupted call
+// is survived wherever it happens. A write interrupted after taking some bytes reports that
+// count, not EINTR, and is not continued: the caller sees a short write. close is the
+// exception: Linux has released the descriptor even when close reports EINTR, so that counts
+// as success and is never repeated (a repeat could close a descriptor opened meanwhile).
+//
+// Tests derive from this class and override the protected sys* members; each default makes
+// the real call once.
+class Syscalls {
+ public:
+  virtual ~Syscalls() = default;
+
+  SysResult open(const char* path, int flags, unsigned mode = 0);
+  SysResult pread(int fd, void* buf, size_t count, int64_t offset);
+  SysResult write(int fd, const void* buf, size_t count);
+  SysResult close(int fd);
+  SysResult fstat(int fd, struct stat* st);
+  SysResult lstat(const char* path, struct stat* st);
+  SysResult readlink(const char* path, char* buf, size_t size);
+  SysResult fcntl(int fd, int cmd, int arg);
+  SysResult rename(const char* from, const char* to);
+  SysResult unlink(const char* path);
+  SysResult fchmod(int fd, unsigned mode);
+  SysResult fchown(int fd, unsigned uid, unsigned gid);
+  SysResult fsync(int fd);
+
+ protected:
+  virtual SysResult sysOpen(const char* path, int flags, unsigned mode);
+  virtual SysResult sysPread(int fd, void* buf, size_t count, int64_t offset);
+  virtual SysResult sysWrite(int fd, const void* buf, size_t count);
+  virtual SysResult sysClose(int fd);
+  virtual SysResult sysFstat(int fd, struct stat* st);
+  virtual SysResult sysLstat(const char* path, struct stat* st);
+  virtual SysResult sysReadlink(const char* path, char* buf, size_t size);
+  virtual SysResult sysFcntl(int fd, int cmd, int arg);
+  virtual SysResult sysRename(const char* from, const char* to);
+  virtual SysResult sysUnlink(const char* path);
+  virtual SysResult sysFchmod(int fd, unsigned mode);
+  virtual SysResult sysFchown(int fd, unsigned uid, unsigned gid);
+  virtual SysResult sysFsync(int fd);
+};
+
+// The process's real system calls.
+Syscalls& realSyscalls();
+
+}  // namespace platform

@@ -1,0 +1,274 @@
+#include "runtime/channels.h"
+
+#include <array>
+#include <string>
+
+#include "platform/dos_error.h"
+#include "platform/dos_names.h"
+#include "platform/syscalls.h"
+#include "platform/temp_files.h"
+#include "runtime/failure.h"
+
+namespace doorrpt {
+
+namespace {
+
+// The places that end a run, one number each.
+constexpr Location kOpenBadName = 301;
+constexpr Location kOpenAlreadyOpen = 302;
+constexpr Location kOpenInputFailed = 303;
+constexpr Location kOpenInputFirstRead = 304;
+constexpr Location kOpenOutputFailed = 305;
+constexpr Location kReadLineNotOpen = 310;
+constexpr Location kReadLineNotInput = 311;
+constexpr Location kReadLinePastEnd = 312;
+constexpr Location kReadLineTooLong = 313;
+constexpr Location kReadLineRefill = 314;
+constexpr Location kEndOfFileNotOpen = 320;
+constexpr Location kEndOfFileNotInput = 321;
+constexpr Location kEndOfFileRefill = 322;
+constexpr Location kWriteTextNotOpen = 330;
+constexpr Location kWriteTextNotOutput = 331;
+constexpr Location kWriteTextShort = 332;
+constexpr Location kWriteTextFailed = 333;
+constexpr Location kEndLineNotOpen = 340;
+constexpr Location kEndLineNotOutput = 341;
+constexpr Location kEndLineShort = 342;
+constexpr Location kEndLineFailed = 343;
+constexpr Location kCloseOutputFailed = 350;
+constexpr Location kCloseInputFailed = 351;
+
+constexpr size_t kBlockSize = 128;
+constexpr size_t kMaxNameLength = 255;
+constexpr unsigned char kCr = 13;
+constexpr unsigned char kLf = 10;
+constexpr unsigned char kEndOfData = 26;
+
+[[noreturn]] void raiseHostFailure(int err, platform::IoOp op, const std::string& path,
+                                   Location location) {
+  if (platform::isDiskFull(err)) raise(FailCode::DiskFull, location);
+  raise(codeForDosError(platform::dosErrorFromErrno(err, op, path)), location);
+}
+
+[[noreturn]] void raiseHostFailure(const platform::FileFailure& f, Location location) {
+  raiseHostFailure(f.err, f.op, f.path, location);
+}
+
+}  // namespace
+
+class TextChannel {
+ public:
+  TextChannel(platform::Syscalls& sys, int16_t number, Direction direction)
+      : sys_(sys), number_(number), direction_(direction) {}
+  // A channel that goes without a release (a failure while opening, a table going away) drops
+  // its output: a temporary file never outlives its channel.
+  ~TextChannel() { release(true); }
+  TextChannel(const TextChannel&) = delete;
+  TextChannel& operator=(const TextChannel&) = delete;
+
+  int16_t number() const { return number_; }
+  Direction direction() const { return direction_; }
+
+  // ---- Input ----
+
+  void openInput(const std::string& path) {
+    platform::SysResult r = platform::openInputFile(sys_, path);
+    if (!r.ok()) raiseHostFailure(r.err, platform::IoOp::Open, path, kOpenInputFailed);
+    fd_ = static_cast<int>(r.value);
+    path_ = path;
+    // A failed first read leaves the handle to the destructor: the channel never opened.
+    r = sys_.pread(fd_, block_.data(), kBlockSize, 0);
+    if (!r.ok()) raiseHostFailure(r.err, platform::IoOp::Read, path, kOpenInputFirstRead);
+    count_ = static_cast<size_t>(r.value);
+  }
+
+  // The next byte without consuming it, or -1 when none is left. Refills the block when it is
+  // used up; end of file is not remembered, so each call past it reads again.
+  int peek(Location location) {
+    if (index_ < count_) return block_[index_];
+    offset_ += count_;
+    platform::SysResult r =
+        sys_.pread(fd_, block_.data(), kBlockSize, static_cast<int64_t>(offset_));
+    if (!r.ok()) raiseHostFailure(r.err, platform::IoOp::Read, path_, location);
+    index_ = 0;
+    count_ = static_cast<size_t>(r.value);
+    return count_ == 0 ? -1 : block_[0];
+  }
+
+  Text readLine() {
+    std::string line;
+    for (;;) {
+      int byte = peek(kReadLineRefill);
+      if (byte < 0 || byte == kEndOfData) {
+        // A line that reached its end without a line end; a 26 stays for the next request.
+        if (line.empty()) raise(FailCode::InputPastEnd, kReadLinePastEnd);
+        break;
+      }
+      if (byte == kCr) {
+        ++index_;
+        if (peek(kReadLineRefill) == kLf) ++index_;
+        break;
+      }
+      // The rest of the block up to the next line end or 26 at once.
+      size_t end = index_;
+      while (end < count_ && block_[end] != kCr && block_[end] != kEndOfData) ++end;
+      line.append(reinterpret_cast<const char*>(block_.data()) + index_, end - index_);
+      index_ = end;
+      if (line.size() > Text::kMaxLength) raise(FailCode::TextTooLong, kReadLineTooLong);
+    }
+    return Text(line);
+  }
+
+  bool atEnd() {
+    int byte = peek(kEndOfFileRefill);
+    return byte < 0 || byte == kEndOfData;
+  }
+
+  // ---- Output ----
+
+  void openOutput(const std::string& path) {
+    if (platform::FileFailure f = platform::openOutputFile(sys_, path, out_))
+      raiseHostFailure(f, kOpenOutputFailed);
+  }
+
+  // One write of exactly these bytes.
+  void write(const void* bytes, size_t count, Location shortWrite, Location failed) {
+    platform::SysResult r = sys_.write(out_.fd, bytes, count);
+    if (!r.ok()) raiseHostFailure(r.err, platform::IoOp::Write, out_.target, failed);
+    if (static_cast<size_t>(r.value) < count) raise(FailCode::DiskFull, shortWrite);
+  }
+
+  // ---- Closing ----
+
+  // Releases the channel's file. An output file is put in place, or with `keepTarget` dropped
+  // so that its target stays as it was. A failure is given back, not raised.
+  platform::FileFailure release(bool keepTarget) {
+    if (direction_ == Direction::Output) {
+      if (keepTarget) {
+        platform::discardOutputFile(sys_, out_);
+        return {};
+      }
+      return platform::commitOutputFile(sys_, out_);
+    }
+    if (fd_ < 0) return {};
+    platform::SysResult r = sys_.close(fd_);
+    fd_ = -1;
+    if (!r.ok()) return {r.err, platform::IoOp::Close, path_};
+    return {};
+  }
+
+ private:
+  platform::Syscalls& sys_;
+  int16_t number_;
+  Direction direction_;
+  std::string path_;
+  // Input: the block, its valid bytes, the next unread one, and the file offset of its first.
+  int fd_ = -1;
+  std::array<unsigned char, kBlockSize> block_{};
+  size_t count_ = 0;
+  size_t index_ = 0;
+  uint64_t offset_ = 0;
+  // Output: the file being written. No bytes are held: each write goes out at once.
+  platform::OutputFile out_;
+};
+
+ChannelTable::ChannelTable() : ChannelTable(platform::realSyscalls()) {}
+
+ChannelTable::ChannelTable(platform::Syscalls& sys) : sys_(sys) {}
+
+ChannelTable::~ChannelTable() {
+  closeAllChannels(Ending::Failed);
+}
+
+namespace {
+
+// The channel of `number`, or nullptr.
+template <typename List>
+auto findChannel(List& open, int16_t number) -> decltype(open.front().get()) {
+  for (auto& channel : open)
+    if (channel->number() == number) return channel.get();
+  return nullptr;
+}
+
+}  // namespace
+
+void ChannelTable::openChannel(int16_t number, const Text& name, Direction direction) {
+  // DOS is handed at most 255 characters, upper-cased; the resolver ignores case anyway.
+  std::string dosName(name.bytes().substr(0, kMaxNameLength));
+  for (char& c : dosName)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (dosName.empty() || dosName.find_first_of("*?") != std::string::npos)
+    raise(FailCode::BadFileName, kOpenBadName);
+  if (isOpen(number)) raise(FailCode::ChannelAlreadyOpen, kOpenAlreadyOpen);
+  // DOS reads the name up to the zero byte that ends it.
+  dosName = dosName.substr(0, dosName.find('\0'));
+  std::string path = dosName.empty() ? std::string() : platform::resolveDosName(dosName);
+
+  auto channel = std::make_unique<TextChannel>(sys_, number, direction);
+  if (direction == Direction::Input)
+    channel->openInput(path);
+  else
+    channel->openOutput(path);
+  open_.push_front(std::move(channel));
+}
+
+Text ChannelTable::readLine(int16_t number) {
+  TextChannel* channel = findChannel(open_, number);
+  if (!channel) raise(FailCode::BadChannelNumber, kReadLineNotOpen);
+  if (channel->direction() != Direction::Input) raise(FailCode::BadChannelMode, kReadLineNotInput);
+  return channel->readLine();
+}
+
+int16_t ChannelTable::atEndOfFile(int16_t number) {
+  TextChannel* channel = findChannel(open_, number);
+  if (!channel) raise(FailCode::BadChannelNumber, kEndOfFileNotOpen);
+  if (channel->direction() != Direction::Input) raise(FailCode::BadChannelMode, kEndOfFileNotInput);
+  return channel->atEnd() ? -1 : 0;
+}
+
+void ChannelTable::writeText(int16_t number, const Text& text) {
+  TextChannel* channel = findChannel(open_, number);
+  if (!channel) raise(FailCode::BadChannelNumber, kWriteTextNotOpen);
+  if (channel->direction() != Direction::Output)
+    raise(FailCode::BadChannelMode, kWriteTextNotOutput);
+  if (text.empty()) return;
+  channel->write(text.bytes().data(), text.size(), kWriteTextShort, kWriteTextFailed);
+}
+
+void ChannelTable::endLine(int16_t number) {
+  TextChannel* channel = findChannel(open_, number);
+  if (!channel) raise(FailCode::BadChannelNumber, kEndLineNotOpen);
+  if (channel->direction() != Direction::Output) raise(FailCode::BadChannelMode, kEndLineNotOutput);
+  static constexpr char kLineEnd[] = {static_cast<char>(kCr), static_cast<char>(kLf)};
+  channel->write(kLineEnd, sizeof kLineEnd, kEndLineShort, kEndLineFailed);
+}
+
+void ChannelTable::closeChannel(int16_t number) {
+  for (auto it = open_.begin(); it != open_.end(); ++it) {
+    if ((*it)->number() != number) continue;
+    // The channel leaves the table before its file is released: gone even when that fails.
+    std::unique_ptr<TextChannel> channel = std::move(*it);
+    open_.erase(it);
+    Direction direction = channel->direction();
+    if (platform::FileFailure f = channel->release(false))
+      raiseHostFailure(f, direction == Direction::Output ? kCloseOutputFailed : kCloseInputFailed);
+    return;
+  }
+}
+
+void ChannelTable::closeAllChannels(Ending ending) {
+  // Every channel is released even when one fails, so that no temporary file stays behind.
+  while (!open_.empty()) {
+    std::unique_ptr<TextChannel> channel = std::move(open_.front());
+    open_.pop_front();
+    channel->release(ending == Ending::Failed);
+  }
+}
+
+bool ChannelTable::isOpen(int16_t number) const {
+  for (const auto& channel : open_)
+    if (channel->number() == number) return true;
+  return false;
+}
+
+}  // namespace doorrpt
