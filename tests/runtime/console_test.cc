@@ -147,11 +147,11 @@ TEST(ConsoleScroll, ALineEndAfterAFullBottomRowLeavesAnEmptyRow) {
 TEST(ConsoleScroll, WrappingInTheBottomRowScrollsAtOnce) {
   Screen s;
   s.console.placeCursor(25, 79);
-  s.console.showText(Text(std::string(100, 'q')));  // longer than a row: no line end first
+  s.console.showText(Text(std::string(82, 'q')));  // longer than a row: no line end first
   EXPECT_EQ(s.display.scrolls, 1);
   EXPECT_EQ(s.console.rowBytes(24).substr(78), "qq");
-  EXPECT_EQ(s.console.rowBytes(25).substr(0, 79), std::string(79, 'q'));
-  EXPECT_EQ(s.console.cursorColumn(), 0);  // the 100th byte filled the last cell
+  EXPECT_EQ(s.console.rowBytes(25), std::string(80, 'q'));
+  EXPECT_EQ(s.console.cursorColumn(), 0);  // the 82nd byte filled the last cell: held back
 }
 
 TEST(ConsoleScroll, ALineEndInTheBottomRowScrollsAndStaysThere) {
