@@ -86,10 +86,11 @@ class TextChannel {
   // used up; end of file is not remembered, so each call past it reads again.
   int peek(Location location) {
     if (index_ < count_) return block_[index_];
-    offset_ += count_;
-    platform::SysResult r =
-        sys_.pread(fd_, block_.data(), kBlockSize, static_cast<int64_t>(offset_));
+    // The offset moves only with a read that succeeded: a failed one is tried again as it was.
+    uint64_t next = offset_ + count_;
+    platform::SysResult r = sys_.pread(fd_, block_.data(), kBlockSize, static_cast<int64_t>(next));
     if (!r.ok()) raiseHostFailure(r.err, platform::IoOp::Read, path_, location);
+    offset_ = next;
     index_ = 0;
     count_ = static_cast<size_t>(r.value);
     return count_ == 0 ? -1 : block_[0];

@@ -1,0 +1,529 @@
+#include "runtime/channels.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/fatal_signals.h"
+#include "platform/syscalls.h"
+#include "support/fakes.h"
+#include "support/run_failure.h"
+
+namespace {
+
+using doorrpt::ChannelTable;
+using doorrpt::Direction;
+using doorrpt::Ending;
+using doorrpt::Text;
+using platform::SysResult;
+using testing_support::failureCode;
+using testing_support::failureOf;
+using testing_support::ScratchDir;
+
+constexpr auto In = Direction::Input;
+constexpr auto Out = Direction::Output;
+
+// Real calls, with failures injected on request, and a record of the writes that went out.
+class InjectingSyscalls : public platform::Syscalls {
+ public:
+  int writeErr = 0;  // the next writeErrTimes writes fail with this errno
+  int writeErrTimes = 0;
+  bool halfWrites = false;  // writes take half the bytes asked
+  int preadErr = 0;
+  int preadErrTimes = 0;
+  int fsyncErr = 0;
+  int fsyncErrTimes = 0;
+  std::vector<std::string> written;  // the bytes of each write that went out
+  std::vector<std::string> renamedTo;
+
+ protected:
+  SysResult sysWrite(int fd, const void* buf, size_t count) override {
+    if (writeErrTimes > 0) {
+      --writeErrTimes;
+      return {-1, writeErr};
+    }
+    SysResult r = Syscalls::sysWrite(fd, buf, halfWrites ? count / 2 : count);
+    if (r.ok()) written.emplace_back(static_cast<const char*>(buf), static_cast<size_t>(r.value));
+    return r;
+  }
+  SysResult sysPread(int fd, void* buf, size_t count, int64_t offset) override {
+    if (preadErrTimes > 0) {
+      --preadErrTimes;
+      return {-1, preadErr};
+    }
+    return Syscalls::sysPread(fd, buf, count, offset);
+  }
+  SysResult sysFsync(int fd) override {
+    if (fsyncErrTimes > 0) {
+      --fsyncErrTimes;
+      return {-1, fsyncErr};
+    }
+    return Syscalls::sysFsync(fd);
+  }
+  SysResult sysRename(const char* from, const char* to) override {
+    renamedTo.emplace_back(to);
+    return Syscalls::sysRename(from, to);
+  }
+};
+
+// Runs `body` in a child process: its exit status, or 128 plus the signal that ended it.
+int inChild(const std::function<int()>& body) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int status = 100;
+    try {
+      status = body();
+    } catch (...) {
+      status = 99;
+    }
+    ::_exit(status);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+unsigned modeOf(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+std::string bytes(std::initializer_list<int> codes) {
+  std::string s;
+  for (int c : codes) s.push_back(static_cast<char>(c));
+  return s;
+}
+
+// ---- Input ---------------------------------------------------------------------------------
+
+// The lines read until the end-of-file test turns true; after that, one more read is 62.
+TEST(ChannelInput, LineEnds) {
+  const std::string block127(127, 'x');
+  const std::string line300(300, 'y');
+  const std::string longest(Text::kMaxLength, 'z');
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"empty file", "", {}},
+      {"CR LF", "abc\r\n", {"abc"}},
+      {"no line end at the end", "abc", {"abc"}},
+      {"CR alone", "a\rb\r", {"a", "b"}},
+      {"LF alone belongs to the line", "a\nb\n", {"a\nb\n"}},
+      {"LF CR", "a\n\rb", {"a\n", "b"}},
+      {"empty lines", "abc\r\n\r\nd", {"abc", "", "d"}},
+      {"CR LF across the block boundary", block127 + "\r\nq", {block127, "q"}},
+      {"CR ends a block, no LF follows", block127 + "\rq", {block127, "q"}},
+      {"CR ends a block and the file", block127 + "\r", {block127}},
+      {"26 ends the data", "ab" + bytes({26}) + "cd\r\n", {"ab"}},
+      {"26 first", bytes({26}) + "cd", {}},
+      {"26 after a line end", "ab\r\n" + bytes({26}), {"ab"}},
+      {"other bytes pass", bytes({0, 9, 200, 27, 255}) + "\r\n", {bytes({0, 9, 200, 27, 255})}},
+      {"300-byte line", line300 + "\r\n" + line300, {line300, line300}},
+      {"longest line", longest + "\r\n", {longest}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write("log.tmp", c.file);
+    ChannelTable channels;
+    channels.openChannel(1, "LOG.TMP", In);
+    std::vector<std::string> lines;
+    while (channels.atEndOfFile(1) == 0 && lines.size() <= c.lines.size())
+      lines.emplace_back(channels.readLine(1).bytes());
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(channels.atEndOfFile(1), -1);  // and again: a 26 is never consumed
+    EXPECT_EQ(channels.atEndOfFile(1), -1);
+    EXPECT_EQ(failureCode([&] { channels.readLine(1); }), 62);
+  }
+}
+
+TEST(ChannelInput, LineLongerThanATextIs15) {
+  ScratchDir dir;
+  dir.write("log.tmp", std::string(Text::kMaxLength + 1, 'z') + "\r\n");
+  ChannelTable channels;
+  channels.openChannel(1, "LOG.TMP", In);
+  EXPECT_EQ(failureCode([&] { channels.readLine(1); }), 15);
+}
+
+// End of file is found anew by each test: bytes added after it are read.
+TEST(ChannelInput, EndOfFileIsNotRemembered) {
+  ScratchDir dir;
+  dir.write("log.tmp", "ab");
+  ChannelTable channels;
+  channels.openChannel(1, "LOG.TMP", In);
+  EXPECT_EQ(channels.readLine(1).bytes(), "ab");
+  EXPECT_EQ(channels.atEndOfFile(1), -1);
+  dir.write("log.tmp", "abcd\r\n");
+  EXPECT_EQ(channels.atEndOfFile(1), 0);
+  EXPECT_EQ(channels.readLine(1).bytes(), "cd");
+}
+
+TEST(ChannelInput, ReadsSurviveInterruptionsAndReportFaults) {
+  ScratchDir dir;
+  dir.write("log.tmp", std::string(126, 'a') + "\r\nb");  // the line end fills the block
+  InjectingSyscalls sys;
+  ChannelTable channels(sys);
+  sys.preadErr = EINTR;
+  sys.preadErrTimes = 3;
+  channels.openChannel(1, "LOG.TMP", In);
+  EXPECT_EQ(channels.readLine(1).bytes(), std::string(126, 'a'));
+  sys.preadErr = EIO;
+  sys.preadErrTimes = 1;
+  EXPECT_EQ(failureCode([&] { channels.atEndOfFile(1); }), 72);  // a read fault
+  EXPECT_EQ(channels.readLine(1).bytes(), "b");
+}
+
+// ---- Codes -----------------------------------------------------------------------------
+
+TEST(ChannelCodes, MisuseOfNumbersAndModes) {
+  ScratchDir dir;
+  dir.write("log.tmp", "abc\r\n");
+  ChannelTable channels;
+  channels.openChannel(1, "LOG.TMP", In);
+  channels.openChannel(4, "BLT.", Out);
+  channels.openChannel(-32768, "OTHER", Out);  // numbers are labels: any one will do
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    int code;
+  } cases[] = {
+      {"readLine, not open", [&] { channels.readLine(2); }, 52},
+      {"atEndOfFile, not open", [&] { channels.atEndOfFile(2); }, 52},
+      {"writeText, not open", [&] { channels.writeText(2, "x"); }, 52},
+      {"endLine, not open", [&] { channels.endLine(2); }, 52},
+      {"readLine on output", [&] { channels.readLine(4); }, 54},
+      {"atEndOfFile on output", [&] { channels.atEndOfFile(4); }, 54},
+      {"writeText on input", [&] { channels.writeText(1, "x"); }, 54},
+      {"empty writeText on input", [&] { channels.writeText(1, ""); }, 54},
+      {"endLine on input", [&] { channels.endLine(1); }, 54},
+      {"open an open number", [&] { channels.openChannel(4, "NEW", Out); }, 55},
+      {"empty name", [&] { channels.openChannel(9, "", Out); }, 64},
+      {"name with *", [&] { channels.openChannel(9, "*.LOG", In); }, 64},
+      {"name with ?", [&] { channels.openChannel(9, "BL?", Out); }, 64},
+      {"name before number", [&] { channels.openChannel(4, "A*", Out); }, 64},
+      {"a * past 255 bytes is not seen",
+       [&] { channels.openChannel(9, Text(std::string(255, 'q') + "*"), In); }, 53},
+      {"closing a number not open", [&] { channels.closeChannel(77); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(failureCode(c.call), c.code);
+  }
+  EXPECT_EQ(channels.readLine(1).bytes(), "abc");  // the failures changed nothing
+  EXPECT_FALSE(channels.isOpen(9));
+}
+
+TEST(ChannelCodes, EveryPlaceHasItsOwnLocation) {
+  ScratchDir dir;
+  dir.write("log.tmp", "");
+  ChannelTable channels;
+  channels.openChannel(1, "LOG.TMP", In);
+  channels.openChannel(4, "BLT.", Out);
+  std::vector<std::function<void()>> calls = {
+      [&] { channels.readLine(2); },
+      [&] { channels.atEndOfFile(2); },
+      [&] { channels.writeText(2, "x"); },
+      [&] { channels.endLine(2); },
+      [&] { channels.readLine(4); },
+      [&] { channels.atEndOfFile(4); },
+      [&] { channels.writeText(1, "x"); },
+      [&] { channels.endLine(1); },
+      [&] { channels.readLine(1); },
+      [&] { channels.openChannel(1, "X", In); },
+      [&] { channels.openChannel(5, "", Out); },
+      [&] { channels.openChannel(5, "NONE", In); },
+  };
+  std::vector<doorrpt::Location> seen;
+  for (auto& call : calls) {
+    doorrpt::Location at = failureOf(call).location;
+    EXPECT_GE(at, 300u);
+    EXPECT_LE(at, 399u);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), at), 0) << at;
+    seen.push_back(at);
+  }
+}
+
+TEST(ChannelCodes, HostFailuresAsDosErrors) {
+  ScratchDir dir;
+  dir.write("blt", "old");
+  ASSERT_EQ(::chmod("blt", 0444), 0);
+  ASSERT_EQ(::mkdir("bltg", 0755), 0);
+  struct Case {
+    const char* what;
+    const char* name;
+    Direction direction;
+    int code;
+  } cases[] = {
+      {"read-only file, even for root", "BLT.", Out, 75},
+      {"missing file", "LOG.TMP", In, 53},
+      {"missing directory, input", "NODIR\\LOG.TMP", In, 76},
+      {"missing directory, output", "NODIR\\BLT.", Out, 76},
+      {"a file where a directory should be", "BLT\\X", Out, 76},
+      {"directory where a file should be, output", "BLTG.", Out, 75},
+      {"directory where a file should be, input", "BLTG.", In, 75},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChannelTable channels;
+    EXPECT_EQ(failureCode([&] { channels.openChannel(3, c.name, c.direction); }), c.code);
+    EXPECT_FALSE(channels.isOpen(3));
+  }
+  EXPECT_EQ(dir.read("blt"), "old");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"blt", "bltg"}));
+}
+
+// ---- Output -------------------------------------------------------------------------------
+
+TEST(ChannelOutput, EachWriteIsOneCallAndNothingIsAdded) {
+  ScratchDir dir;
+  InjectingSyscalls sys;
+  ChannelTable channels(sys);
+  channels.openChannel(4, "BLT.", Out);
+  channels.writeText(4, "");
+  EXPECT_TRUE(sys.written.empty());
+  channels.endLine(4);
+  const std::string band = bytes({27, '[', '0', 'm', 220, 26, 0}) + std::string(300, 'b');
+  channels.writeText(4, Text(band));
+  channels.writeText(4, "end");
+  EXPECT_EQ(sys.written, (std::vector<std::string>{"\r\n", band, "end"}));
+  channels.closeChannel(4);
+  EXPECT_FALSE(channels.isOpen(4));
+  EXPECT_EQ(dir.read("blt"), "\r\n" + band + "end");  // no 26, no line end appended
+}
+
+TEST(ChannelOutput, InjectedWriteFaults) {
+  struct Case {
+    const char* what;
+    int err;
+    int times;
+    bool half;
+    int code;
+  } cases[] = {
+      {"EINTR survived", EINTR, 3, false, 0},  {"short write", 0, 0, true, 61},
+      {"no space", ENOSPC, 1, false, 61},      {"quota", EDQUOT, 1, false, 61},
+      {"file too large", EFBIG, 1, false, 61}, {"I/O error", EIO, 1, false, 72},
+      {"unknown error", EPROTO, 1, false, 57},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    InjectingSyscalls sys;
+    ChannelTable channels(sys);
+    channels.openChannel(4, "BLT.", Out);
+    sys.writeErr = c.err;
+    sys.writeErrTimes = c.times;
+    sys.halfWrites = c.half;
+    EXPECT_EQ(failureCode([&] { channels.writeText(4, "abcd"); }), c.code);
+    sys.halfWrites = false;
+    EXPECT_EQ(failureCode([&] { channels.endLine(4); }), 0);
+    channels.closeChannel(4);
+    EXPECT_EQ(dir.read("blt"), c.code == 0 ? "abcd\r\n" : c.half ? "ab\r\n" : "\r\n");
+  }
+}
+
+// A real file-size limit: the write that crosses it is short, the one at it fails with EFBIG.
+TEST(ChannelOutput, FullDiskIs61) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> writes;
+    int code;
+  } cases[] = {
+      {"write crosses the limit", {"0123456789", "0123456789"}, 61},
+      {"write at the limit", {"0123456789abcdef", "x"}, 61},
+      {"up to the limit", {"0123456789abcdef"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    int status = inChild([&] {
+      ::signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit = {16, 16};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 98;
+      ChannelTable channels;
+      channels.openChannel(4, "BLT.", Out);
+      int code = failureCode([&] {
+        for (const std::string& w : c.writes) channels.writeText(4, Text(w));
+      });
+      channels.closeAllChannels(code == 0 ? Ending::Completed : Ending::Failed);
+      return code;
+    });
+    EXPECT_EQ(status, c.code);
+    EXPECT_EQ(dir.entries(),
+              c.code == 0 ? std::vector<std::string>{"blt"} : std::vector<std::string>{});
+  }
+}
+
+// ---- Replacing the target --------------------------------------------------------------------
+
+TEST(ChannelReplace, TargetChangesOnlyWhenClosed) {
+  ScratchDir dir;
+  ::umask(022);
+  dir.write("blt", "old bulletin\r\n");
+  ASSERT_EQ(::chmod("blt", 0640), 0);
+  ChannelTable channels;
+  channels.openChannel(4, "BLT.", Out);
+  channels.openChannel(5, "BLTG.", Out);  // new
+  channels.writeText(4, "new");
+  channels.writeText(5, "colour");
+  // Readers still see the old file; the new bytes wait in hidden files beside it.
+  EXPECT_EQ(dir.read("blt"), "old bulletin\r\n");
+  std::vector<std::string> entries = dir.entries();
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].rfind(".blt.", 0), 0u) << entries[0];
+  EXPECT_EQ(entries[1].rfind(".bltg.", 0), 0u) << entries[1];
+  EXPECT_EQ(entries[2], "blt");
+
+  channels.closeAllChannels(Ending::Completed);
+  EXPECT_EQ(dir.read("blt"), "new");
+  EXPECT_EQ(dir.read("bltg"), "colour");
+  EXPECT_EQ(modeOf("blt"), 0640u);   // the old file's bits
+  EXPECT_EQ(modeOf("bltg"), 0644u);  // the default for a new file
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"blt", "bltg"}));
+}
+
+// However the run stops, the earlier bulletins stay whole and no temporary file remains.
+TEST(ChannelReplace, AFailedRunLeavesTheEarlierBulletins) {
+  struct Case {
+    const char* what;
+    std::function<void(ChannelTable&)> end;
+  } cases[] = {
+      {"failed run", [](ChannelTable& t) { t.closeAllChannels(Ending::Failed); }},
+      {"table goes away", [](ChannelTable&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write("blt", "old\r\n");
+    {
+      ChannelTable channels;
+      channels.openChannel(4, "BLT.", Out);
+      channels.openChannel(5, "BLTG.", Out);
+      channels.writeText(4, "half a bulle");
+      c.end(channels);
+    }
+    EXPECT_EQ(dir.read("blt"), "old\r\n");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"blt"});
+  }
+}
+
+// A close that fails keeps that target as it was; the channels after it are still closed.
+TEST(ChannelReplace, FailedCloses) {
+  ScratchDir dir;
+  dir.write("blt", "old plain");
+  dir.write("bltg", "old colour");
+  InjectingSyscalls sys;
+  {
+    ChannelTable channels(sys);
+    channels.openChannel(4, "BLT.", Out);
+    channels.openChannel(5, "BLTG.", Out);
+    channels.writeText(4, "new plain");
+    channels.writeText(5, "new colour");
+    sys.fsyncErr = EIO;
+    sys.fsyncErrTimes = 1;
+    channels.closeAllChannels(Ending::Completed);  // newest first: bltg's sync fails
+    EXPECT_FALSE(channels.isOpen(4));
+  }
+  EXPECT_EQ(sys.renamedTo, std::vector<std::string>{"blt"});
+  EXPECT_EQ(dir.read("blt"), "new plain");
+  EXPECT_EQ(dir.read("bltg"), "old colour");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"blt", "bltg"}));
+
+  ChannelTable channels(sys);
+  channels.openChannel(4, "BLT.", Out);
+  channels.writeText(4, "newer");
+  sys.fsyncErr = ENOSPC;
+  sys.fsyncErrTimes = 1;
+  EXPECT_EQ(failureCode([&] { channels.closeChannel(4); }), 61);
+  EXPECT_FALSE(channels.isOpen(4));  // gone even so
+  EXPECT_EQ(dir.read("blt"), "new plain");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"blt", "bltg"}));
+}
+
+TEST(ChannelReplace, ASymbolicLinkKeepsItsLink) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkdir("store", 0755), 0);
+  dir.write("store/bulletin", "old");
+  ASSERT_EQ(::symlink("store/bulletin", "blt"), 0);
+  ASSERT_EQ(::symlink("nowhere", "bltg"), 0);  // dangling: the file it names is made
+  ChannelTable channels;
+  channels.openChannel(4, "BLT.", Out);
+  channels.openChannel(5, "BLTG.", Out);
+  channels.writeText(4, "new");
+  channels.writeText(5, "colour");
+  // Each temporary file is beside the file its link ends at.
+  std::vector<std::string> here = dir.entries();
+  ASSERT_EQ(here.size(), 4u);
+  EXPECT_EQ(here[0].rfind(".nowhere.", 0), 0u) << here[0];
+  EXPECT_TRUE(std::any_of(here.begin(), here.end(), [](auto& n) { return n == "store"; }));
+  channels.closeAllChannels();
+  struct stat st;
+  ASSERT_EQ(::lstat("blt", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(dir.read("store/bulletin"), "new");
+  EXPECT_EQ(dir.read("nowhere"), "colour");
+  ASSERT_EQ(::lstat("bltg", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"blt", "bltg", "nowhere", "store"}));
+}
+
+// A FIFO of that name is written directly; without a reader the open fails at once.
+TEST(ChannelReplace, AFifoDoesNotBlock) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo("blt", 0644), 0);
+  {
+    ChannelTable channels;
+    EXPECT_EQ(failureCode([&] { channels.openChannel(4, "BLT.", Out); }), 71);
+  }
+  int reader = ::open("blt", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  {
+    ChannelTable channels;
+    channels.openChannel(4, "BLT.", Out);
+    channels.writeText(4, "through");
+    channels.endLine(4);
+    channels.closeChannel(4);
+  }
+  char buf[32] = {};
+  EXPECT_EQ(::read(reader, buf, sizeof buf), 9);
+  EXPECT_EQ(std::string(buf, 9), "through\r\n");
+  ::close(reader);
+  struct stat st;
+  ASSERT_EQ(::lstat("blt", &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"blt"});
+}
+
+// A fatal signal while a bulletin is written leaves the earlier one and no temporary file.
+TEST(ChannelReplace, FatalSignalsLeaveNoTemporaryFile) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    ScratchDir dir;
+    dir.write("blt", "old");
+    int status = inChild([&] {
+      platform::installFatalSignalHandlers();
+      ChannelTable channels;
+      channels.openChannel(4, "BLT.", Out);
+      channels.openChannel(5, "BLTG.", Out);
+      channels.writeText(4, "half");
+      ::kill(::getpid(), sig);
+      return 0;
+    });
+    EXPECT_EQ(status, 128 + sig);
+    EXPECT_EQ(dir.read("blt"), "old");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"blt"});
+  }
+}
+
+}  // namespace
