@@ -1,0 +1,91 @@
+// A stand-in command interpreter for the end-to-end runs of doorrpt: started as
+// `fake_interpreter /C <command line>` (or with no arguments), it records how it was called and
+// plays the two kinds of command the report gives it.
+//
+//   FAKE_INTERPRETER_LOG=<path>  append argv as one line, arguments separated by 0x1F
+//   FAKE_LISTING=<path>          "dir *.log > log.tmp" copies this file to ./log.tmp, byte for
+//                                byte (without it, an empty log.tmp: a directory with no logs)
+//   FAKE_NO_LISTING=1            "dir ..." leaves no log.tmp at all
+//   FAKE_PRINT=<text>            "type <name>" prints this text instead of the file
+//
+// "type <name>" (any letter case) writes the file ./<name>, lower-cased and without a trailing
+// point, to stdout unchanged. Anything else does nothing. The exit status is always 0.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+void writeAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void record(int argc, char** argv) {
+  const char* log = std::getenv("FAKE_INTERPRETER_LOG");
+  if (!log) return;
+  std::string line;
+  for (int i = 0; i < argc; ++i) {
+    if (i) line += '\x1f';
+    line += argv[i];
+  }
+  line += '\n';
+  // One write on an O_APPEND descriptor, so that a line is never split.
+  int fd = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  writeAll(fd, line);
+  close(fd);
+}
+
+void listing() {
+  const char* none = std::getenv("FAKE_NO_LISTING");
+  if (none && std::string(none) == "1") return;
+  const char* from = std::getenv("FAKE_LISTING");
+  std::ofstream("log.tmp", std::ios::binary | std::ios::trunc) << (from ? readFile(from) : "");
+}
+
+void type(std::string name) {
+  if (const char* text = std::getenv("FAKE_PRINT")) {
+    writeAll(1, text);
+    return;
+  }
+  name = lower(name);
+  if (!name.empty() && name.back() == '.') name.pop_back();
+  writeAll(1, readFile(name));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  record(argc, argv);
+  if (argc < 3) return 0;
+  std::string command = argv[2];
+  for (int i = 3; i < argc; ++i) command += std::string(" ") + argv[i];
+
+  std::string l = lower(command);
+  if (l == "dir *.log > log.tmp") {
+    listing();
+  } else if (l.rfind("type ", 0) == 0) {
+    type(command.substr(5));
+  }
+  return 0;
+}
