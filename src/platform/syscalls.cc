@@ -1,6 +1,8 @@
 #include "platform/syscalls.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,7 +75,24 @@ SysResult Syscalls::sysPread(int fd, void* buf, size_t count, int64_t offset) {
   return result(::pread(fd, buf, count, static_cast<off_t>(offset)));
 }
 SysResult Syscalls::sysWrite(int fd, const void* buf, size_t count) {
-  return result(::write(fd, buf, count));
+  // A FIFO whose reader went away must not end the process by SIGPIPE, which would leave the
+  // other channels' temporary files behind: the write fails with EPIPE instead, and the signal
+  // it raised is taken back (unless one was already waiting).
+  sigset_t pipe;
+  sigset_t saved;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, &saved);
+  sigset_t pending;
+  sigpending(&pending);
+  bool waiting = sigismember(&pending, SIGPIPE) == 1;
+  SysResult r = result(::write(fd, buf, count));
+  if (!r.ok() && r.err == EPIPE && !waiting) {
+    struct timespec now = {0, 0};
+    sigtimedwait(&pipe, nullptr, &now);
+  }
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  return r;
 }
 SysResult Syscalls::sysClose(int fd) {
   return result(::close(fd));

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -369,7 +370,7 @@ TEST(ChannelOutput, FullDiskIs61) {
 
 TEST(ChannelReplace, TargetChangesOnlyWhenClosed) {
   ScratchDir dir;
-  ::umask(022);
+  mode_t umaskBefore = ::umask(022);
   dir.write("blt", "old bulletin\r\n");
   ASSERT_EQ(::chmod("blt", 0640), 0);
   ChannelTable channels;
@@ -390,6 +391,7 @@ TEST(ChannelReplace, TargetChangesOnlyWhenClosed) {
   EXPECT_EQ(dir.read("bltg"), "colour");
   EXPECT_EQ(modeOf("blt"), 0640u);   // the old file's bits
   EXPECT_EQ(modeOf("bltg"), 0644u);  // the default for a new file
+  ::umask(umaskBefore);
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"blt", "bltg"}));
 }
 
@@ -466,7 +468,12 @@ TEST(ChannelReplace, ASymbolicLinkKeepsItsLink) {
   std::vector<std::string> here = dir.entries();
   ASSERT_EQ(here.size(), 4u);
   EXPECT_EQ(here[0].rfind(".nowhere.", 0), 0u) << here[0];
-  EXPECT_TRUE(std::any_of(here.begin(), here.end(), [](auto& n) { return n == "store"; }));
+  std::vector<std::string> stored;
+  for (const auto& e : std::filesystem::directory_iterator("store"))
+    stored.push_back(e.path().filename().string());
+  std::sort(stored.begin(), stored.end());
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[0].rfind(".bulletin.", 0), 0u) << stored[0];
   channels.closeAllChannels();
   struct stat st;
   ASSERT_EQ(::lstat("blt", &st), 0);
@@ -498,7 +505,13 @@ TEST(ChannelReplace, AFifoDoesNotBlock) {
   char buf[32] = {};
   EXPECT_EQ(::read(reader, buf, sizeof buf), 9);
   EXPECT_EQ(std::string(buf, 9), "through\r\n");
-  ::close(reader);
+  // A reader that goes away makes the write fail, not the process end.
+  {
+    ChannelTable channels;
+    channels.openChannel(4, "BLT.", Out);
+    ::close(reader);
+    EXPECT_EQ(failureCode([&] { channels.writeText(4, "lost"); }), 57);
+  }
   struct stat st;
   ASSERT_EQ(::lstat("blt", &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
