@@ -61,6 +61,8 @@ Target targetOf(const std::string& arg) {
   if (dirPart.size() == 2 && dirPart[1] == ':') dirPart += '\\';  // "C:" is the root here
   if (!dirPart.empty()) t.hostDir = platform::resolveDosName(dirPart);
   if (namePart.empty()) return t;
+  std::string_view bare = namePart;
+  if (bare.ends_with('.')) bare.remove_suffix(1);
   if (!hasWildcard(namePart)) {
     std::string host = platform::resolveDosName(dirPart + namePart);
     platform::PathKind kind = platform::kindOf(host);
@@ -68,8 +70,8 @@ Target targetOf(const std::string& arg) {
       t.hostDir = host;
       return t;
     }
-    if (kind == platform::PathKind::File) {
-      // Named in full, even by a host name that is not 8.3: that entry alone.
+    if (kind == platform::PathKind::File && !platform::isValid83(bare)) {
+      // A host name that is not 8.3, named in full: that entry alone.
       auto slash = host.rfind('/');
       t.onlyHostName = slash == std::string::npos ? host : host.substr(slash + 1);
       return t;
@@ -181,8 +183,8 @@ int runDir(const std::vector<std::string>& args, Streams& s) {
   }
   if (!bare) {
     padLeft(out, std::to_string(entries->size()), 9);
-    out += " file(s)";
-    padLeft(out, withCommas(bytes), 15);
+    out += " file(s) ";  // a blank stays between count and bytes even when they widen
+    padLeft(out, withCommas(bytes), 14);
     out += " bytes";
     out += kLineEnd;
     padLeft(out, withCommas(volume.freeBytes), 32);

@@ -1,0 +1,334 @@
+// Transcripts of the real doscmd: command line, files present, standard output, standard
+// error, files written and exit status, byte for byte.
+#include <cstdio>
+#include <regex>
+
+#include "doscmd/transcript.h"
+#include "platform/dos_names.h"
+
+namespace doscmd_test {
+namespace {
+
+struct Written {
+  std::string name;
+  std::string content;
+};
+
+struct Case {
+  std::string title;
+  std::vector<FileSpec> files;
+  std::vector<std::string> args;
+  std::string out;  // "{HEAD}" stands for the DIR heading, "{FREE}" for the free-bytes line
+  std::string err;
+  int status = 0;
+  std::vector<Written> written = {};
+  std::string dir = "";    // where doscmd runs, below the scratch directory
+  std::string input = "";  // standard input
+};
+
+std::string heading(const fs::path& dir) {
+  char serial[16];
+  uint32_t s = platform::volumeOf(dir.string()).serial;
+  std::snprintf(serial, sizeof serial, "%04X-%04X", s >> 16, s & 0xFFFF);
+  return "\r\n Volume in drive C has no label\r\n Volume Serial Number is " + std::string(serial) +
+         "\r\n Directory of " + platform::dosPathOf(dir.string()) + "\r\n\r\n";
+}
+
+void replaceAll(std::string& s, const std::string& from, const std::string& to) {
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) {
+    s.replace(at, from.size(), to);
+  }
+}
+
+// The free bytes change as the disk fills: checked for form, then masked.
+std::string maskFreeLine(const std::string& out) {
+  static const std::regex freeLine(" *[0-9]{1,3}(,[0-9]{3})* bytes free\r\n$");
+  std::smatch m;
+  if (!std::regex_search(out, m, freeLine)) return out;
+  EXPECT_EQ(m.length(0), 32 + 11 + 2) << "free-bytes line not right-aligned to column 32";
+  return out.substr(0, static_cast<size_t>(m.position(0))) + "{FREE}\r\n";
+}
+
+const time_t kLogTime = utc(2026, 12, 22, 11, 25);
+const time_t kOldTime = utc(1995, 3, 15, 13, 22);
+const time_t kMidnight = utc(1999, 12, 31, 0, 5);
+const time_t kNoon = utc(2000, 1, 1, 12, 0);
+
+// What the sample BBS directory of the listing holds.
+const std::vector<FileSpec> kBbs = {
+    {"bbs/", "", kOldTime},
+    {"bbs/tw2002.log", std::string(12345, 'x'), kLogTime},
+    {"bbs/LORD.LOG", std::string(950, 'y')},
+};
+
+class Transcript : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Transcript, Matches) {
+  const Case& c = GetParam();
+  ScratchDir scratch;
+  scratch.create(c.files);
+  setMtime(scratch.path(), kOldTime);
+  RunResult r = scratch.run(c.args, c.dir, c.input);
+
+  std::string expected = c.out;
+  replaceAll(expected, "{HEAD}", heading(scratch.path() / c.dir));
+  EXPECT_EQ(maskFreeLine(r.out), expected);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(r.status, c.status);
+  for (const Written& w : c.written) {
+    fs::path p = scratch.path() / w.name;
+    ASSERT_TRUE(fs::exists(p)) << w.name;
+    std::string content = readFile(p);
+    replaceAll(content, heading(scratch.path() / c.dir), "{HEAD}");
+    EXPECT_EQ(maskFreeLine(content), w.content) << w.name;
+  }
+}
+
+std::string allBytesBut26() {
+  std::string s;
+  for (int b = 0; b < 256; ++b) {
+    if (b != 26) s += static_cast<char>(b);
+  }
+  return s;
+}
+
+const Case kDirCases[] = {
+    {"LogListing",
+     kBbs,
+     {"/C", "dir *.log > log.tmp"},
+     "",
+     "",
+     0,
+     {{"bbs/log.tmp",
+       "{HEAD}"
+       "LORD     LOG           950 01-02-96   9:02p\r\n"
+       "TW2002   LOG        12,345 12-22-26  11:25a\r\n"
+       "        2 file(s)         13,295 bytes\r\n"
+       "{FREE}\r\n"}},
+     "bbs"},
+    {"WholeDirectoryWithDotsAndSubdirectory",
+     {{"bbs/", "", kOldTime},
+      {"bbs/sub/", "", kMidnight},
+      {"bbs/LORD.LOG", std::string(950, 'y')},
+      {"bbs/blt", "ab", kNoon}},
+     {"/C", "dir"},
+     "{HEAD}"
+     ".            <DIR>         03-15-95   1:22p\r\n"
+     "..           <DIR>         03-15-95   1:22p\r\n"
+     "BLT                      2 01-01-00  12:00p\r\n"
+     "LORD     LOG           950 01-02-96   9:02p\r\n"
+     "SUB          <DIR>         12-31-99  12:05a\r\n"
+     "        5 file(s)            952 bytes\r\n"
+     "{FREE}\r\n",
+     "",
+     0,
+     {},
+     "bbs"},
+    {"Commas",
+     {{"bbs/", "", kOldTime},
+      {"bbs/a", std::string(999, 'a')},
+      {"bbs/b", std::string(1000, 'b')},
+      {"bbs/c", ""}},
+     {"/C", "dir"},
+     "{HEAD}"
+     ".            <DIR>         03-15-95   1:22p\r\n"
+     "..           <DIR>         03-15-95   1:22p\r\n"
+     "A                      999 01-02-96   9:02p\r\n"
+     "B                    1,000 01-02-96   9:02p\r\n"
+     "C                        0 01-02-96   9:02p\r\n"
+     "        5 file(s)          1,999 bytes\r\n"
+     "{FREE}\r\n",
+     "",
+     0,
+     {},
+     "bbs"},
+    {"AliasesAndHiddenNames",
+     {{"verylongname.log", "1"},
+      {"verylongname2.log", "22"},
+      {"VERYLO~1.LOG", "333"},
+      {"my file.txt", ""},
+      {"a.b.c.logfile", ""},
+      {"LORD.LOG", ""},
+      {"Lord.log", ""},
+      {".hidden.log", ""},
+      {"blt.", ""}},
+     {"/C", "dir /b"},
+     "ABC~1.LOG\r\nBLT~1\r\nLORD.LOG\r\nLORD~1.LOG\r\nMYFILE~1.TXT\r\nVERYLO~1.LOG\r\n"
+     "VERYLO~2.LOG\r\nVERYLO~3.LOG\r\n",
+     "",
+     0},
+    {"AliasNumbersPastNineShortenTheBase",
+     {{"longname01.txt", ""},
+      {"longname02.txt", ""},
+      {"longname03.txt", ""},
+      {"longname04.txt", ""},
+      {"longname05.txt", ""},
+      {"longname06.txt", ""},
+      {"longname07.txt", ""},
+      {"longname08.txt", ""},
+      {"longname09.txt", ""},
+      {"longname10.txt", ""},
+      {"longname11.txt", ""}},
+     {"/C", "dir /b"},
+     "LONGNA~1.TXT\r\nLONGNA~2.TXT\r\nLONGNA~3.TXT\r\nLONGNA~4.TXT\r\nLONGNA~5.TXT\r\n"
+     "LONGNA~6.TXT\r\nLONGNA~7.TXT\r\nLONGNA~8.TXT\r\nLONGNA~9.TXT\r\nLONGN~10.TXT\r\n"
+     "LONGN~11.TXT\r\n",
+     "",
+     0},
+    {"NoMatchLeavesHeadingOnly",
+     {{"bbs/", "", kOldTime}, {"bbs/blt", "x"}},
+     {"/C", "dir *.log > log.tmp"},
+     "",
+     "File not found\r\n",
+     1,
+     {{"bbs/log.tmp", "{HEAD}"}},
+     "bbs"},
+    {"UnknownSwitch", {}, {"/C", "dir /X"}, "", "Invalid switch - /X\r\n", 1},
+    {"GluedSwitchAndPattern",
+     kBbs,
+     {"/C", "dir *.log/b"},
+     "LORD.LOG\r\nTW2002.LOG\r\n",
+     "",
+     0,
+     {},
+     "bbs"},
+    {"SubdirectoryByDosName",
+     kBbs,
+     {"/C", "dir BBS\\*.LOG /B"},
+     "LORD.LOG\r\nTW2002.LOG\r\n",
+     "",
+     0},
+    {"MissingDirectory", {}, {"/C", "dir nodir\\*.*"}, "", "Path not found\r\n", 1},
+};
+INSTANTIATE_TEST_SUITE_P(Dir, Transcript, ::testing::ValuesIn(kDirCases),
+                         [](const auto& info) { return info.param.title; });
+
+// The pattern rules, each on the same directory, shown bare.
+const std::vector<FileSpec> kPatternFiles = {{"tw2002.log", ""}, {"LORD.LOG", ""}, {"Bre.Log", ""},
+                                             {"blt", ""},        {"blt.bak", ""},  {"lord.lo", ""},
+                                             {"lor.log", ""},    {"sub.log/", ""}};
+
+Case patternCase(const std::string& title, const std::string& pattern, const std::string& out) {
+  return {title,
+          kPatternFiles,
+          {"/C", "dir " + pattern + " /b"},
+          out,
+          out.empty() ? "File not found\r\n" : "",
+          out.empty() ? 1 : 0};
+}
+
+const Case kPatternCases[] = {
+    patternCase("StarDotLogAnyCase", "*.log",
+                "BRE.LOG\r\nLOR.LOG\r\nLORD.LOG\r\nSUB.LOG\r\nTW2002.LOG\r\n"),
+    patternCase("UpperCasePattern", "*.LOG",
+                "BRE.LOG\r\nLOR.LOG\r\nLORD.LOG\r\nSUB.LOG\r\nTW2002.LOG\r\n"),
+    patternCase("StarFillsItsPart", "l*.log", "LOR.LOG\r\nLORD.LOG\r\n"),
+    patternCase("QuestionMatchesOne", "?ord.log", "LORD.LOG\r\n"),
+    patternCase("QuestionMatchesNoneAtEnd", "lord?.lo?", "LORD.LO\r\nLORD.LOG\r\n"),
+    patternCase("QuestionInsideNeedsOne", "l?rd.log", "LORD.LOG\r\n"),
+    patternCase("NoPointMeansAnyExtension", "blt", "BLT\r\nBLT.BAK\r\n"),
+    patternCase("TrailingPointMeansNoExtension", "blt.", "BLT\r\n"),
+    patternCase("TextAfterStarIgnored", "*lord.log",
+                "BRE.LOG\r\nLOR.LOG\r\nLORD.LOG\r\nSUB.LOG\r\nTW2002.LOG\r\n"),
+    patternCase("NothingMatches", "*.txt", ""),
+};
+INSTANTIATE_TEST_SUITE_P(Pattern, Transcript, ::testing::ValuesIn(kPatternCases),
+                         [](const auto& info) { return info.param.title; });
+
+const Case kTypeCases[] = {
+    {"RawBytesStopAt26",
+     {{"blt", allBytesBut26() + "\x1a" + "after"}},
+     {"/C", "TYPE BLT."},
+     allBytesBut26(),
+     "",
+     0},
+    {"RedirectedCopyIsByteExact",
+     {{"bltg", "\x1b[2J\xb2\x1b[0m"}},
+     {"/C", "type bltg. > copy"},
+     "",
+     "",
+     0,
+     {{"copy", "\x1b[2J\xb2\x1b[0m"}}},
+    {"UpperCaseHostName", {{"BLT", "plain"}}, {"/C", "type blt."}, "plain", "", 0},
+    {"MissingFile", {}, {"/C", "type nope.txt"}, "", "File not found - nope.txt\r\n", 1},
+    {"Directory", {{"sub/", ""}}, {"/C", "type sub"}, "", "Access denied\r\n", 1},
+    {"NoName", {}, {"/C", "type"}, "", "Required parameter missing\r\n", 1},
+};
+INSTANTIATE_TEST_SUITE_P(Type, Transcript, ::testing::ValuesIn(kTypeCases),
+                         [](const auto& info) { return info.param.title; });
+
+const Case kLineCases[] = {
+    {"NoBlanksAroundRedirection", {}, {"/C", "echo hi>x"}, "", "", 0, {{"x", "hi\r\n"}}},
+    {"BlanksKeptBeforeRedirection", {}, {"/C", "echo hi >x"}, "", "", 0, {{"x", "hi \r\n"}}},
+    {"RedirectionFirst", {}, {"/C", ">x echo hi"}, "", "", 0, {{"x", "hi\r\n"}}},
+    {"AppendKeepsBytes",
+     {{"x", "old\r\n"}},
+     {"/C", "echo new >> x"},
+     "",
+     "",
+     0,
+     {{"x", "old\r\nnew \r\n"}}},
+    {"OutputEmptiesExisting", {{"x", "old"}}, {"/C", "> x"}, "", "", 0, {{"x", ""}}},
+    {"TargetMadeBeforeBadCommand",
+     {},
+     {"/C", "frob > made"},
+     "",
+     "Bad command or file name\r\n",
+     1,
+     {{"made", ""}}},
+    {"TargetNamedInUpperCaseIsNewLowerCaseFile",
+     {},
+     {"/C", "echo a > LOG.TMP"},
+     "",
+     "",
+     0,
+     {{"log.tmp", "a \r\n"}}},
+    {"TargetInMissingDirectory", {}, {"/C", "echo a > nodir\\x"}, "", "Path not found\r\n", 1},
+    {"TargetMissing", {}, {"/C", "echo a >"}, "", "Syntax error\r\n", 1},
+    {"MissingInput", {}, {"/C", "echo a < nope"}, "", "File not found\r\n", 1},
+    {"BadCommand", {}, {"/C", "format c:"}, "", "Bad command or file name\r\n", 1},
+    {"JoinedArguments", {}, {"/C", "ECHO", "a", "b"}, "a b\r\n", "", 0},
+    {"QuotedLine", {}, {"/c", "\"echo a > x\""}, "", "", 0, {{"x", "a \r\n"}}},
+    {"EchoAlone", {}, {"/C", "echo"}, "ECHO is on\r\n", "", 0},
+    {"EchoPointIsEmptyLine", {}, {"/C", "echo."}, "\r\n", "", 0},
+    {"EchoOff", {}, {"/C", "@echo off"}, "", "", 0},
+    {"RemTakesNoRedirection", {}, {"/C", "rem > x"}, "", "", 0},
+    {"ClsToFile", {}, {"/C", "cls"}, "\x1b[2J", "", 0},
+    {"NoArgumentsReadsLinesUntilExit",
+     {},
+     {},
+     "one\r\n",
+     "",
+     0,
+     {},
+     "",
+     "echo one\r\nexit\r\necho two\r\n"},
+    {"EndOfInputGivesLastStatus", {}, {}, "", "Bad command or file name\r\n", 1, {}, "", "frob\n"},
+    {"UnknownFlag", {}, {"/K", "dir"}, "", "Usage: doscmd [/C command line]\r\n", 2},
+    {"NoLine", {}, {"/C"}, "", "Usage: doscmd [/C command line]\r\n", 2},
+};
+INSTANTIATE_TEST_SUITE_P(Line, Transcript, ::testing::ValuesIn(kLineCases),
+                         [](const auto& info) { return info.param.title; });
+
+// Sizes past what the size column holds with commas; sparse files, so nothing is written.
+TEST(DirSizes, WideSizesDropCommasThenWiden) {
+  ScratchDir scratch;
+  scratch.create({{"a", ""}, {"b", ""}, {"c", ""}});
+  fs::resize_file(scratch.path() / "a", 9'999'999'999ull);
+  fs::resize_file(scratch.path() / "b", 10'000'000'000ull);
+  fs::resize_file(scratch.path() / "c", 10'000'000'000'000ull);
+  for (const char* n : {"a", "b", "c"}) setMtime(scratch.path() / n, kOldTime);
+  setMtime(scratch.path(), kOldTime);
+  RunResult r = scratch.run({"/C", "dir ?"});
+  EXPECT_EQ(maskFreeLine(r.out), heading(scratch.path()) +
+                                     ".            <DIR>         03-15-95   1:22p\r\n"
+                                     "A            9,999,999,999 03-15-95   1:22p\r\n"
+                                     "B              10000000000 03-15-95   1:22p\r\n"
+                                     "C            10000000000000 03-15-95   1:22p\r\n"
+                                     "        4 file(s) 10,019,999,999,999 bytes\r\n"
+                                     "{FREE}\r\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+}  // namespace
+}  // namespace doscmd_test

@@ -1,0 +1,201 @@
+// The DOS name rules: 8.3 validity, aliases per directory, wildcards, and the resolver on a
+// real directory.
+#include "platform/dos_names.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::DosName;
+
+TEST(Valid83, Table) {
+  const std::pair<const char*, bool> cases[] = {
+      {"LORD.LOG", true},   {"tw2002.log", true},
+      {"Bre.Log", true},    {"BLT", true},
+      {"A", true},          {"12345678.123", true},
+      {"A~1.$$$", true},    {"{X}-@^_`.!#%", true},
+      {"123456789", false}, {"A.1234", false},
+      {"A.B.C", false},     {"blt.", false},
+      {".log", false},      {"", false},
+      {"my file", false},   {"a+b", false},
+      {"a[1]", false},      {"caf\xc3\xa9", false},
+      {"a,b", false},       {"a;b", false},
+  };
+  for (const auto& [name, valid] : cases) EXPECT_EQ(platform::isValid83(name), valid) << name;
+}
+
+std::map<std::string, std::string> namesOf(const std::vector<std::string>& hostNames) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : platform::dosNamesOf(hostNames)) out[e.hostName] = e.dos.text();
+  return out;
+}
+
+TEST(DosNamesOf, AliasesInTheWindowsManner) {
+  auto names = namesOf({"verylongname.log", "my file.txt", "README.markdown", "a.b.c.logfile",
+                        "noextension_long", "+++.log", "blt.", "tw2002.log"});
+  EXPECT_EQ(names["verylongname.log"], "VERYLO~1.LOG");
+  EXPECT_EQ(names["my file.txt"], "MYFILE~1.TXT");
+  EXPECT_EQ(names["README.markdown"], "README~1.MAR");
+  EXPECT_EQ(names["a.b.c.logfile"], "ABC~1.LOG");
+  EXPECT_EQ(names["noextension_long"], "NOEXTE~1");
+  EXPECT_EQ(names["+++.log"], "~1.LOG");
+  EXPECT_EQ(names["blt."], "BLT~1");
+  EXPECT_EQ(names["tw2002.log"], "TW2002.LOG");
+}
+
+TEST(DosNamesOf, ValidNamesAreNeverTakenAndOrderDoesNotMatter) {
+  std::vector<std::string> host = {"verylongname2.log", "VERYLO~1.LOG", "verylongname.log",
+                                   "Lord.log", "LORD.LOG"};
+  auto names = namesOf(host);
+  EXPECT_EQ(names["VERYLO~1.LOG"], "VERYLO~1.LOG");
+  EXPECT_EQ(names["verylongname.log"], "VERYLO~2.LOG");
+  EXPECT_EQ(names["verylongname2.log"], "VERYLO~3.LOG");
+  // Two host names one DOS name: the first in byte order keeps it.
+  EXPECT_EQ(names["LORD.LOG"], "LORD.LOG");
+  EXPECT_EQ(names["Lord.log"], "LORD~1.LOG");
+  std::reverse(host.begin(), host.end());
+  EXPECT_EQ(namesOf(host), names);
+}
+
+TEST(DosNamesOf, HiddenAndDotEntriesLeftOut) {
+  auto entries = platform::dosNamesOf({".", "..", ".profile", "a"});
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].hostName, "a");
+}
+
+TEST(DosNamesOf, ManyCollisionsStayDistinct) {
+  std::vector<std::string> host;
+  for (int i = 0; i < 20000; ++i) host.push_back("longname" + std::to_string(i) + ".txt");
+  auto entries = platform::dosNamesOf(host);
+  ASSERT_EQ(entries.size(), host.size());
+  std::vector<std::string> dos;
+  for (const auto& e : entries) {
+    EXPECT_LE(e.dos.base.size(), 8u) << e.dos.base;
+    dos.push_back(e.dos.text());
+  }
+  std::sort(dos.begin(), dos.end());
+  EXPECT_EQ(std::adjacent_find(dos.begin(), dos.end()), dos.end());
+  EXPECT_EQ(namesOf({"longname0.txt", "longname1.txt"})["longname1.txt"], "LONGNA~2.TXT");
+}
+
+TEST(DosWildcardMatch, Table) {
+  struct Case {
+    const char* pattern;
+    DosName name;
+    bool match;
+  };
+  const Case cases[] = {
+      {"*.*", {"LORD", "LOG"}, true},
+      {"*.*", {"BLT", ""}, true},
+      {"*.*", {".", ""}, true},
+      {"*.*", {"..", ""}, true},
+      {"*.log", {".", ""}, false},
+      {"*.log", {"LORD", "LOG"}, true},
+      {"*.LoG", {"BRE", "LOG"}, true},
+      {"*.log", {"LORD", "LO"}, false},
+      {"l*.log", {"LORD", "LOG"}, true},
+      {"l*.log", {"BRE", "LOG"}, false},
+      {"?ord.log", {"LORD", "LOG"}, true},
+      {"?ord.log", {"ORD", "LOG"}, false},
+      {"lord?.log", {"LORD", "LOG"}, true},
+      {"lo?d.log", {"LOD", "LOG"}, false},
+      {"*.lo?", {"A", "LO"}, true},
+      {"*.lo?", {"A", "L"}, false},
+      {"blt.", {"BLT", ""}, true},
+      {"blt.", {"BLT", "BAK"}, false},
+      {"blt", {"BLT", ""}, true},
+      {"blt", {"BLT", "BAK"}, false},
+      {"*", {"BLT", ""}, true},
+      {"*lord.x", {"ABC", "X"}, true},
+      {"verylongname.log", {"VERYLONG", "LOG"}, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::dosWildcardMatch(c.pattern, c.name), c.match)
+        << c.pattern << " vs " << c.name.text();
+  }
+}
+
+// The resolver and the DOS path in a real directory.
+class InDirectory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "dosnamesXXXXXX").string();
+    dir_ = ::mkdtemp(tmpl.data());
+    old_ = fs::current_path();
+    fs::create_directories(dir_ / "Sub Dir" / "inner");
+    for (const char* n :
+         {"BLT", "bltg", "LORD.LOG", "Lord.log", "verylongname.log", "Sub Dir/inner/Deep.Txt"}) {
+      std::ofstream(dir_ / n) << n;
+    }
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+  fs::path dir_, old_;
+};
+
+TEST_F(InDirectory, ResolvesEachComponent) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"BLT.", "BLT"},
+      {"blt", "BLT"},
+      {"bltg.", "bltg"},
+      {"BLTG", "bltg"},
+      {"LORD.LOG", "LORD.LOG"},  // exact host name first
+      {"Lord.log", "Lord.log"},
+      {"lord.log", "LORD.LOG"},    // then the entry holding the DOS name
+      {"LORD~1.LOG", "Lord.log"},  // an alias
+      {"VERYLO~1.LOG", "verylongname.log"},
+      {"VeryLongName.LOG", "verylongname.log"},  // the host name without regard to case
+      {"LOG.TMP", "log.tmp"},                    // a new file: lower case
+      {"SUBDIR~1\\INNER\\deep.txt", "Sub Dir/inner/Deep.Txt"},
+      {"subdir~1/inner/new.", "Sub Dir/inner/new"},
+      {"nodir\\X.Y", "nodir/x.y"},
+  };
+  for (const auto& [dos, host] : cases) EXPECT_EQ(platform::resolveDosName(dos), host) << dos;
+}
+
+TEST_F(InDirectory, AbsoluteNames) {
+  EXPECT_EQ(platform::resolveDosName("C:\\"), "/");
+  EXPECT_EQ(platform::resolveDosName("\\TMP"), "/tmp");
+}
+
+TEST_F(InDirectory, DosPathShowsAliasesUpperCase) {
+  std::string here = platform::dosCurrentDirectory();
+  EXPECT_EQ(here, platform::dosPathOf(dir_.string()));
+  EXPECT_EQ(platform::dosPathOf((dir_ / "Sub Dir" / "inner").string()), here + "\\SUBDIR~1\\INNER");
+  EXPECT_EQ(platform::dosPathOf((dir_ / "Sub Dir" / ".." / "Sub Dir").string()),
+            here + "\\SUBDIR~1");
+  EXPECT_EQ(platform::dosPathOf("/"), "C:\\");
+  EXPECT_EQ(here.rfind("C:\\", 0), 0u);
+}
+
+TEST_F(InDirectory, ListingSortedWithDotsFirst) {
+  int err = 0;
+  auto entries = platform::listDosDirectory("", "*.*", err);
+  ASSERT_TRUE(entries);
+  std::vector<std::string> names;
+  for (const auto& e : *entries) names.push_back(e.dos.text());
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "BLT", "BLTG", "LORD.LOG", "LORD~1.LOG",
+                                             "SUBDIR~1", "VERYLO~1.LOG"}));
+  EXPECT_TRUE((*entries)[6].directory);
+  EXPECT_EQ((*entries)[6].size, 0u);
+  EXPECT_EQ((*entries)[2].size, 3u);
+
+  auto root = platform::listDosDirectory("/", "*.*", err);
+  ASSERT_TRUE(root);
+  for (const auto& e : *root) EXPECT_NE(e.dos.base[0], '.') << "the root has no dot entries";
+
+  EXPECT_FALSE(platform::listDosDirectory("nodir", "*.*", err));
+  EXPECT_EQ(err, ENOENT);
+}
+
+}  // namespace
