@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -13,6 +14,11 @@ namespace {
 struct Pty {
   Pty() {
     EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    // As during a run: keys are readable one by one, not only as whole lines.
+    termios t;
+    tcgetattr(slave, &t);
+    t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    tcsetattr(slave, TCSANOW, &t);
   }
   ~Pty() {
     close(master);

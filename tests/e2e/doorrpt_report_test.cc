@@ -1,0 +1,157 @@
+// The whole program on a real pseudo-terminal: the real doscmd over a real directory of logs,
+// and a stand-in interpreter that hands the scan crafted listings.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "support/fakes.h"
+#include "support/pty_harness.h"
+
+namespace {
+
+using testing_support::ChildOutcome;
+using testing_support::CursorPosition;
+using testing_support::Launch;
+using testing_support::PtySession;
+using testing_support::ScratchDir;
+
+const std::string kGolden = std::string(TEST_DATA_DIR) + "/golden";
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+Launch doorrpt(const ScratchDir& dir, const std::string& comspec,
+               std::vector<std::string> extraEnv = {}) {
+  Launch l;
+  l.argv = {DOORRPT_BIN};
+  l.environment = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "TERM=xterm", "TZ=UTC",
+                   "COMSPEC=" + comspec};
+  for (auto& e : extraEnv) l.environment.push_back(e);
+  l.directory = dir.path();
+  return l;
+}
+
+const std::string kFake = std::string(TEST_HELPER_DIR) + "/fake_interpreter";
+
+// A plain listing line: name, extension and size in their columns, then a date and time.
+std::string listingLine(const std::string& name, const std::string& size) {
+  std::string line = name + std::string(9 - name.size(), ' ') + "LOG ";
+  line += std::string(13 - size.size(), ' ') + size + " 12-22-26  11:25a";
+  return line;
+}
+
+TEST(DoorrptWithDoscmd, RealLogsGiveTheExpectedBulletinsAndScreen) {
+  ScratchDir dir;
+  // The three-log golden board as real files: DIR lists them in name order, as its listing has.
+  dir.write("ARENA.LOG", std::string(950, 'a'));
+  dir.write("bre.log", std::string(80, 'b'));
+  dir.write("Lord.Log", std::string(1200, 'c'));
+  dir.write("README.TXT", "not a log");
+  PtySession s(doorrpt(dir, DOSCMD_BIN));
+  ChildOutcome o = s.wait();
+  ASSERT_TRUE(o.exitedWith(0)) << o.describe() << "\n" << s.screenText();
+
+  EXPECT_EQ(dir.read("blt"), slurp(kGolden + "/three_logs/blt"));
+  EXPECT_EQ(dir.read("bltg"), slurp(kGolden + "/three_logs/bltg"));
+  EXPECT_TRUE(dir.exists("log.tmp"));
+
+  // The colour bulletin as TYPE drew it: frame, title, the first rank's red bar and blue band.
+  auto frame = s.cell(1, 1);
+  EXPECT_EQ(frame.glyph, U'\u2593');
+  EXPECT_TRUE(frame.bright());
+  EXPECT_EQ(frame.background.index, 7);
+  EXPECT_EQ(s.cell(1, 78).glyph, U'\u2592');
+  EXPECT_EQ(s.textAt(2, 3, 8), "LORD    ") << s.screenText();
+  auto bar = s.cell(2, 14);
+  EXPECT_EQ(bar.glyph, U'\u2584');
+  EXPECT_EQ(bar.foreground.index, 1);
+  EXPECT_EQ(bar.background.index, 0);
+  auto band = s.cell(2, 78);
+  EXPECT_EQ(band.background.index, 4);
+  EXPECT_EQ(s.cursor(), (CursorPosition{22, 80}));
+  EXPECT_TRUE(s.cursorVisible());
+}
+
+// Bulletins of an earlier run, to check that a failed run leaves them as they were.
+void writeEarlierBulletins(const ScratchDir& dir) {
+  dir.write("blt", "earlier plain bulletin\r\n");
+  dir.write("bltg", "earlier colour bulletin");
+}
+
+void expectEarlierBulletins(const ScratchDir& dir) {
+  EXPECT_EQ(dir.read("blt"), "earlier plain bulletin\r\n");
+  EXPECT_EQ(dir.read("bltg"), "earlier colour bulletin");
+  for (const std::string& name : dir.entries())
+    EXPECT_NE(name[0], '.') << "a temporary file was left behind: " << name;
+}
+
+TEST(DoorrptWithCraftedListings, AMissingListingIsCode53UnderTheBanner) {
+  ScratchDir dir;
+  writeEarlierBulletins(dir);
+  PtySession s(doorrpt(dir, kFake, {"FAKE_NO_LISTING=1"}));
+  ChildOutcome o = s.wait();
+  EXPECT_TRUE(o.exitedWith(53)) << o.describe();
+  EXPECT_EQ(s.textAt(12, 18, 44), "**< GENERATING BBS DOOR ACTIVITY REPORTS >**");
+  EXPECT_EQ(s.rowText(14).rfind("Error 53 at pgm-ctr: ", 0), 0u) << s.screenText();
+  expectEarlierBulletins(dir);
+}
+
+TEST(DoorrptWithCraftedListings, UnalignedSizesStopTheColourLineWithCode5) {
+  // Without right alignment "9" ranks above "10": rank 2's bar is 70, longer than the band.
+  ScratchDir dir;
+  writeEarlierBulletins(dir);
+  dir.write("listing", "NINE     LOG 9\r\nTEN      LOG 10\r\n");
+  PtySession s(doorrpt(dir, kFake, {"FAKE_LISTING=" + dir.path() + "/listing"}));
+  ChildOutcome o = s.wait();
+  EXPECT_TRUE(o.exitedWith(5)) << o.describe();
+  EXPECT_EQ(s.rowText(14).rfind("Error 5 at pgm-ctr: ", 0), 0u) << s.screenText();
+  expectEarlierBulletins(dir);
+}
+
+TEST(DoorrptWithCraftedListings, LineFeedsAloneMakeOneLineAndByte26EndsTheListing) {
+  struct Case {
+    const char* what;
+    std::string listing;
+    std::string rank1;  // the plain bulletin's first ranked line
+    std::string rank2;
+  } cases[] = {
+      {"LF-only line ends: the whole listing is its first line",
+       listingLine("TW2002", "12,345") + "\n" + listingLine("LORD", "950") + "\n",
+       " TW2002  : " + std::string(63, '\xdc'), std::string(9, ' ') + ": "},
+      {"byte 26 ends the data",
+       listingLine("TW2002", "12,345") + "\r\n" + listingLine("LORD", "950") + "\r\n\x1a" +
+           listingLine("ZZZZZZZZ", "99,999,999") + "\r\n",
+       " TW2002  : " + std::string(63, '\xdc'), " LORD    : " + std::string(5, '\xdc')},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.write("listing", c.listing);
+    PtySession s(doorrpt(dir, kFake, {"FAKE_LISTING=" + dir.path() + "/listing"}));
+    ChildOutcome o = s.wait();
+    ASSERT_TRUE(o.exitedWith(0)) << c.what << ": " << o.describe();
+    std::string blt = dir.read("blt");
+    size_t first = blt.find("\r\n") + 2;
+    size_t second = blt.find("\r\n", first) + 2;
+    EXPECT_EQ(blt.substr(first, blt.find("\r\n", first) - first), c.rank1) << c.what;
+    EXPECT_EQ(blt.substr(second, blt.find("\r\n", second) - second), c.rank2) << c.what;
+    EXPECT_EQ(dir.read("bltg").size(), 2780u) << c.what;
+  }
+}
+
+TEST(DoorrptWithCraftedListings, AReadOnlyBulletinIsRefusedWithCode75AndKept) {
+  ScratchDir dir;
+  writeEarlierBulletins(dir);
+  chmod((dir.path() + "/blt").c_str(), 0444);
+  PtySession s(doorrpt(dir, kFake));
+  ChildOutcome o = s.wait();
+  EXPECT_TRUE(o.exitedWith(75)) << o.describe();
+  EXPECT_NE(s.screenText().find("Error 75 at pgm-ctr: "), std::string::npos) << s.screenText();
+  expectEarlierBulletins(dir);
+}
+
+}  // namespace
