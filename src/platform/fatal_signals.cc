@@ -37,6 +37,8 @@ HookList suspendHooks;
 HookList resumeHooks;
 std::atomic<bool> installed{false};
 
+void install(int sig, void (*handler)(int));
+
 void onFatal(int sig) {
   int saved = errno;
   fatalHooks.runAll();
@@ -59,12 +61,10 @@ void onStop(int) {
   sigaddset(&set, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(SIGTSTP);
-  // Running again: SIGCONT has been delivered; take the stop handler back.
-  struct sigaction sa = {};
-  sa.sa_handler = onStop;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  sigaction(SIGTSTP, &sa, nullptr);
+  // Running again: continued, or never stopped at all (the kernel drops a stop sent to an
+  // orphaned process group). Either way the run takes its terminal back now.
+  install(SIGTSTP, onStop);
+  resumeHooks.runAll();
   errno = saved;
 }
 
@@ -74,11 +74,7 @@ void onContinue(int) {
   errno = saved;
 }
 
-void handle(int sig, void (*handler)(int)) {
-  struct sigaction old = {};
-  sigaction(sig, nullptr, &old);
-  // A signal the parent left ignored (a job started with nohup, say) stays ignored.
-  if (old.sa_handler == SIG_IGN && sig != SIGCONT) return;
+void install(int sig, void (*handler)(int)) {
   struct sigaction sa = {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
@@ -90,6 +86,14 @@ void handle(int sig, void (*handler)(int)) {
   sigaddset(&sa.sa_mask, SIGCONT);
   sa.sa_flags = SA_RESTART;
   sigaction(sig, &sa, nullptr);
+}
+
+void handle(int sig, void (*handler)(int)) {
+  struct sigaction old = {};
+  sigaction(sig, nullptr, &old);
+  // A signal the parent left ignored (a job started with nohup, say) stays ignored.
+  if (old.sa_handler == SIG_IGN && sig != SIGCONT) return;
+  install(sig, handler);
 }
 
 }  // namespace
