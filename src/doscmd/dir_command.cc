@@ -1,5 +1,6 @@
 #include "doscmd/dir_command.h"
 
+#include <climits>
 #include <cstdio>
 #include <ctime>
 
@@ -82,6 +83,55 @@ Target targetOf(const std::string& arg) {
   return t;
 }
 
+// Two digits of `n` (0 to 99); `lead` stands in for a leading zero.
+void twoDigits(std::string& out, int n, char lead) {
+  out += n < 10 ? lead : static_cast<char>('0' + n / 10);
+  out += static_cast<char>('0' + n % 10);
+}
+
+// The date and time columns of a modification time: "MM-DD-YY  HH:MMa". Entries of one
+// directory share times often, so the last one converted is kept.
+void appendStamp(std::string& out, int64_t mtime) {
+  static int64_t lastTime = INT64_MIN;
+  static std::string lastStamp;
+  if (mtime != lastTime) {
+    std::time_t t = static_cast<std::time_t>(mtime);
+    std::tm tm{};
+    if (const std::tm* local = std::localtime(&t)) tm = *local;
+    int hour = tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12;
+    lastStamp.clear();
+    twoDigits(lastStamp, tm.tm_mon + 1, '0');
+    lastStamp += '-';
+    twoDigits(lastStamp, tm.tm_mday, '0');
+    lastStamp += '-';
+    twoDigits(lastStamp, ((tm.tm_year % 100) + 100) % 100, '0');
+    lastStamp += "  ";
+    twoDigits(lastStamp, hour, ' ');
+    lastStamp += ':';
+    twoDigits(lastStamp, tm.tm_min, '0');
+    lastStamp += tm.tm_hour < 12 ? 'a' : 'p';
+    lastTime = mtime;
+  }
+  out += lastStamp;
+}
+
+void appendDirEntryLine(std::string& line, const platform::DosEntry& e) {
+  padRight(line, e.dos.base, 8);
+  line += ' ';
+  padRight(line, e.dos.ext, 3);
+  line += ' ';
+  if (e.directory) {
+    padRight(line, "<DIR>", 13);
+  } else {
+    std::string size = withCommas(e.size);
+    if (size.size() > 13) size = std::to_string(e.size);
+    padLeft(line, size, 13);
+  }
+  line += ' ';
+  appendStamp(line, e.mtime);
+  line += kLineEnd;
+}
+
 }  // namespace
 
 std::string withCommas(uint64_t n) {
@@ -96,28 +146,7 @@ std::string withCommas(uint64_t n) {
 
 std::string dirEntryLine(const platform::DosEntry& e) {
   std::string line;
-  line.reserve(45);
-  padRight(line, e.dos.base, 8);
-  line += ' ';
-  padRight(line, e.dos.ext, 3);
-  line += ' ';
-  if (e.directory) {
-    padRight(line, "<DIR>", 13);
-  } else {
-    std::string size = withCommas(e.size);
-    if (size.size() > 13) size = std::to_string(e.size);
-    padLeft(line, size, 13);
-  }
-  line += ' ';
-  std::time_t t = static_cast<std::time_t>(e.mtime);
-  std::tm tm{};
-  if (const std::tm* local = std::localtime(&t)) tm = *local;
-  int hour = tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12;
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%02d-%02d-%02d  %2d:%02d%c", tm.tm_mon + 1, tm.tm_mday,
-                tm.tm_year % 100, hour, tm.tm_min, tm.tm_hour < 12 ? 'a' : 'p');
-  line += stamp;
-  line += kLineEnd;
+  appendDirEntryLine(line, e);
   return line;
 }
 
@@ -177,7 +206,7 @@ int runDir(const std::vector<std::string>& args, Streams& s) {
       out += e.dos.text();
       out += kLineEnd;
     } else {
-      out += dirEntryLine(e);
+      appendDirEntryLine(out, e);
     }
     bytes += e.size;
   }

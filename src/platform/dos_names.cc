@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <numeric>
@@ -260,9 +261,25 @@ std::optional<std::vector<DosEntry>> listDosDirectory(const std::string& hostDir
     if (dosWildcardMatch(pattern, n.dos)) add(n.hostName, std::move(n.dos));
   }
   ::close(dirFd);
-  std::sort(entries.begin() + static_cast<std::ptrdiff_t>(dots), entries.end(),
-            [](const DosEntry& a, const DosEntry& b) { return a.dos < b.dos; });
-  return entries;
+  // Sorted by an 11-byte key, base and extension padded with blanks: a blank sorts below every
+  // character a DOS name holds, so the key orders as (base, extension) does.
+  std::vector<std::pair<std::array<char, 11>, size_t>> keys;
+  keys.reserve(entries.size() - dots);
+  for (size_t i = dots; i < entries.size(); ++i) {
+    std::array<char, 11> key;
+    key.fill(' ');
+    std::copy_n(entries[i].dos.base.begin(), std::min<size_t>(8, entries[i].dos.base.size()),
+                key.begin());
+    std::copy_n(entries[i].dos.ext.begin(), std::min<size_t>(3, entries[i].dos.ext.size()),
+                key.begin() + 8);
+    keys.emplace_back(key, i);
+  }
+  std::sort(keys.begin(), keys.end());
+  std::vector<DosEntry> sorted;
+  sorted.reserve(entries.size());
+  for (size_t i = 0; i < dots; ++i) sorted.push_back(std::move(entries[i]));
+  for (const auto& k : keys) sorted.push_back(std::move(entries[k.second]));
+  return sorted;
 }
 
 std::string resolveDosName(std::string_view dosName) {
