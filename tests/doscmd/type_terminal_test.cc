@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "doscmd/transcript.h"
+#include "platform/dos_names.h"
 #include "support/pty_harness.h"
 
 namespace {
@@ -79,6 +80,22 @@ TEST(TypeOnTerminal, ColourBulletinLooksAsOnAPc) {
   // The closing title is the 22nd line, and the screen holds nothing more.
   EXPECT_NE(pty.rowText(22).find("TOP 20 BBS DOORS"), std::string::npos);
   EXPECT_EQ(pty.rowText(23), "");
+}
+
+// On a terminal the interpreter prompts with the current directory in DOS form.
+TEST(InteractiveOnTerminal, PromptsAndRunsUntilExit) {
+  doscmd_test::ScratchDir scratch;
+  testing_support::Launch launch;
+  launch.argv = {DOSCMD_BIN};
+  launch.environment = {"LC_ALL=C.UTF-8", "TERM=xterm", "TZ=UTC"};
+  launch.directory = scratch.path().string();
+  testing_support::PtySession pty(launch);
+  const std::string prompt = platform::dosPathOf(scratch.path().string()) + ">";
+  ASSERT_TRUE(pty.waitForText(2, prompt)) << pty.screenText();
+  pty.sendKeys("echo hello\r");
+  ASSERT_TRUE(pty.waitForText(3, "hello")) << pty.screenText();
+  pty.sendKeys("exit\r");
+  EXPECT_TRUE(pty.wait().exitedWith(0)) << pty.screenText();
 }
 
 }  // namespace
