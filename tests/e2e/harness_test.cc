@@ -91,6 +91,16 @@ TEST(PtyHarness, TheTerminalsSizeIsTheChildsAndTheScreens) {
   EXPECT_THROW(s->cell(1, 73), std::out_of_range);
 }
 
+TEST(PtyHarness, AScreenDrawnAndClearedInOneBurstIsStillSeen) {
+  PtySession s(shell(R"(printf '\033[12;18HBANNER\033[2J\033[1;1Hdone')"));
+  ASSERT_TRUE(s.waitForText(12, "BANNER")) << s.screenText();
+  EXPECT_EQ(s.textAt(12, 18, 6), "BANNER");  // the screen as it was at that moment
+  EXPECT_TRUE(s.wait().exitedWith(0));
+  EXPECT_EQ(s.rowText(12), "");
+  EXPECT_EQ(s.rowText(1), "done");
+  EXPECT_FALSE(s.waitForText(12, "BANNER"));  // ended: no longer there, and nothing more comes
+}
+
 TEST(PtyHarness, AKeySentAndNotReadStaysQueued) {
   // The child takes the terminal out of canonical mode, as doorrpt does during its run, and never
   // reads; it is ended by a signal, so nothing restores the settings.

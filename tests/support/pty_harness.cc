@@ -293,17 +293,39 @@ void PtySession::release() {
   vt_ = nullptr;
 }
 
-void PtySession::drain() {
+void PtySession::readAvailable() {
   char buffer[8192];
   for (;;) {
     ssize_t n = read(master_, buffer, sizeof buffer);
     if (n > 0) {
-      vterm_input_write(vt_, buffer, static_cast<size_t>(n));
+      pending_.append(buffer, static_cast<size_t>(n));
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    return;  // EAGAIN: all there is has been rendered
+    return;  // EAGAIN: all there is has been taken
   }
+}
+
+bool PtySession::render(const std::function<bool(const PtySession&)>* holds) {
+  if (!holds) {
+    vterm_input_write(vt_, pending_.data(), pending_.size());
+    pending_.clear();
+    return false;
+  }
+  if ((*holds)(*this)) return true;
+  // Piece by piece, each up to the next escape sequence, so that a state the screen passes
+  // through (a banner drawn and cleared in one burst of output) is seen. An escape byte never
+  // occurs inside a UTF-8 sequence, so no glyph is split.
+  size_t done = 0;
+  while (done < pending_.size()) {
+    size_t next = pending_.find('\x1b', done + 1);
+    if (next == std::string::npos) next = pending_.size();
+    vterm_input_write(vt_, pending_.data() + done, next - done);
+    done = next;
+    if ((*holds)(*this)) break;
+  }
+  pending_.erase(0, done);
+  return (*holds)(*this);
 }
 
 bool PtySession::reap(int options) {
@@ -316,7 +338,7 @@ bool PtySession::reap(int options) {
   if (r != pid_) return false;
   outcome_ = outcomeOf(status);
   // What the child wrote before its end is all in the terminal's buffer by now.
-  drain();
+  readAvailable();
   return true;
 }
 
@@ -325,15 +347,18 @@ void PtySession::pump(int timeoutMs) {
   pollfd p[2] = {{master_, POLLIN, 0}, {childFd_, POLLIN, 0}};
   int count = childFd_ >= 0 ? 2 : 1;
   int wait = childFd_ >= 0 ? timeoutMs : std::min(timeoutMs, kReapSliceMs);
-  if (poll(p, static_cast<nfds_t>(count), wait) > 0 && (p[0].revents & POLLIN)) drain();
+  if (poll(p, static_cast<nfds_t>(count), wait) > 0 && (p[0].revents & POLLIN)) readAvailable();
   reap(WNOHANG);
 }
 
 ChildOutcome PtySession::wait(Deadline deadline) {
   Clock::time_point end = Clock::now() + deadline;
+  readAvailable();
+  render(nullptr);
   while (outcome_.how == ChildOutcome::How::Running) {
     int left = remainingMs(end);
     pump(left);
+    render(nullptr);
     if (left == 0) break;
   }
   return outcome_;
@@ -341,9 +366,9 @@ ChildOutcome PtySession::wait(Deadline deadline) {
 
 bool PtySession::waitUntil(const std::function<bool(const PtySession&)>& holds, Deadline deadline) {
   Clock::time_point end = Clock::now() + deadline;
-  drain();
+  readAvailable();
   for (;;) {
-    if (holds(*this)) return true;
+    if (render(&holds)) return true;
     if (outcome_.how != ChildOutcome::How::Running) return false;  // nothing more will come
     int left = remainingMs(end);
     if (left == 0) return false;

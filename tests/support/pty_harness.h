@@ -84,7 +84,10 @@ class PtySession {
   // Once ended, all it wrote has been rendered and later calls return the same outcome.
   ChildOutcome wait(Deadline deadline = kGenerousDeadline);
   // Renders output until `holds` is true of the screen (true) or the deadline passes or the
-  // child ends without it holding (false).
+  // child ends without it holding (false). The condition is looked at after every escape
+  // sequence, so a state the screen passes through is caught even when it is drawn and replaced
+  // within one burst of output; rendering stops there, and the screen queries then show that
+  // moment until the next wait.
   bool waitUntil(const std::function<bool(const PtySession&)>& holds,
                  Deadline deadline = kGenerousDeadline);
   // Shorthand: until row `row` contains `text` (UTF-8).
@@ -120,8 +123,10 @@ class PtySession {
   int terminalFd() const { return slave_; }
 
  private:
-  void pump(int timeoutMs);  // render what is there, waiting at most timeoutMs for more
-  void drain();
+  void pump(int timeoutMs);  // takes what is written, waiting at most timeoutMs for it
+  void readAvailable();      // moves what the terminal holds into pending_
+  // Renders pending_: all of it, or with a condition only up to the moment the condition holds.
+  bool render(const std::function<bool(const PtySession&)>* holds);
   void release();  // kills a child still running, frees the terminal and the emulator
   bool reap(int options);
   friend struct ScreenCallbacks;
@@ -134,6 +139,7 @@ class PtySession {
   int rows_;
   int columns_;
   termios settingsBefore_{};
+  std::string pending_;  // written by the child, not yet rendered
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   bool cursorVisible_ = true;
