@@ -384,7 +384,9 @@ bool PtySession::waitForText(int row, std::string_view text, Deadline deadline) 
 }
 
 void PtySession::sendKeys(std::string_view bytes) {
+  Clock::time_point end = Clock::now() + kGenerousDeadline;
   while (!bytes.empty()) {
+    if (remainingMs(end) == 0) throw std::runtime_error("sendKeys: the input queue stays full");
     ssize_t n = write(master_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {
