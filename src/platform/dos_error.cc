@@ -54,6 +54,8 @@ uint16_t dosErrorFromErrno(int err, IoOp op, std::string_view path) {
   }
 }
 
-bool isDiskFull(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
+bool isDiskFull(int err) {
+  return err == ENOSPC || err == EDQUOT || err == EFBIG;
+}
 
 }  // namespace platform

@@ -106,8 +106,14 @@ void installFatalSignalHandlers() {
   handle(SIGCONT, onContinue);
 }
 
-void addFatalSignalHook(SignalHook hook) { fatalHooks.add(hook); }
-void addSuspendHook(SignalHook hook) { suspendHooks.add(hook); }
-void addResumeHook(SignalHook hook) { resumeHooks.add(hook); }
+void addFatalSignalHook(SignalHook hook) {
+  fatalHooks.add(hook);
+}
+void addSuspendHook(SignalHook hook) {
+  suspendHooks.add(hook);
+}
+void addResumeHook(SignalHook hook) {
+  resumeHooks.add(hook);
+}
 
 }  // namespace platform

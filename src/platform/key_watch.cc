@@ -11,7 +11,9 @@ int TtyKeyWatch::queued() const {
   return n;
 }
 
-void TtyKeyWatch::reset() { baseline_ = queued(); }
+void TtyKeyWatch::reset() {
+  baseline_ = queued();
+}
 
 bool TtyKeyWatch::pressed() {
   int now = queued();

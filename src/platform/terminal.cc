@@ -159,7 +159,9 @@ void Terminal::scrollUp(uint8_t colour) {
   useColour(colour);
   out_ += "\x1b[";
   appendNumber(out_, rows_);
-  out_ += ";1H\x1b" "D";  // index at the bottom row: the terminal scrolls its own way
+  out_ +=
+      ";1H\x1b"
+      "D";  // index at the bottom row: the terminal scrolls its own way
   atRow_ = rows_;
   atColumn_ = 1;
 }
@@ -170,9 +172,13 @@ void Terminal::clear(uint8_t colour) {
   atRow_ = 0;
 }
 
-void Terminal::placeCursor(int row, int column) { moveTo(row, column); }
+void Terminal::placeCursor(int row, int column) {
+  moveTo(row, column);
+}
 
-void Terminal::setCursorVisible(bool visible) { out_ += visible ? kShowCursor : kHideCursor; }
+void Terminal::setCursorVisible(bool visible) {
+  out_ += visible ? kShowCursor : kHideCursor;
+}
 
 void Terminal::handOver() {
   // The child gets the terminal as the user set it up, the cursor where the console stands.

@@ -8,8 +8,8 @@ namespace platform {
 
 namespace {
 
-constexpr uint64_t kTimerHz = 1193180;        // the PC timer's input clock
-constexpr uint64_t kCountsPerTick = 65536;    // the timer's full count: one tick
+constexpr uint64_t kTimerHz = 1193180;      // the PC timer's input clock
+constexpr uint64_t kCountsPerTick = 65536;  // the timer's full count: one tick
 constexpr uint64_t kNanosPerSecond = 1000000000;
 __extension__ typedef unsigned __int128 Wide;
 
@@ -32,7 +32,9 @@ uint64_t tickStart(uint64_t tick) {
   return static_cast<uint64_t>((scaled + kTimerHz - 1) / kTimerHz);
 }
 
-uint64_t MonotonicTickClock::ticks() { return ticksAt(monotonicNanos()); }
+uint64_t MonotonicTickClock::ticks() {
+  return ticksAt(monotonicNanos());
+}
 
 void MonotonicTickClock::waitForTickChange() {
   uint64_t start = ticks();

@@ -15,7 +15,9 @@ enum : Location {
 }  // namespace
 
 Console::Console(int rows, int columns, platform::Display& display)
-    : rows_(rows), columns_(columns), display_(display),
+    : rows_(rows),
+      columns_(columns),
+      display_(display),
       cells_(static_cast<size_t>(rows) * static_cast<size_t>(columns)) {}
 
 void Console::startUp() {

@@ -2,7 +2,9 @@
 
 namespace doorrpt {
 
-void raise(FailCode code, Location location) { throw RunFailure(RunError{code, location}); }
+void raise(FailCode code, Location location) {
+  throw RunFailure(RunError{code, location});
+}
 
 FailCode codeForDosError(uint16_t dosError) {
   switch (dosError) {

@@ -10,33 +10,33 @@ namespace doorrpt {
 // Every code a run can end with. The values are the numbers the failure message shows and
 // the exit status of a failed run; they never change.
 enum class FailCode : uint8_t {
-  IllegalFunctionCall = 5,  // no COMSPEC, cursor outside the screen, negative bar or band,
-                            // a bad text argument, an invalid floating-point operation
-  Overflow = 6,             // a value too large for its kind (16-bit whole number, single)
-  OutOfMemory = 7,          // no memory for a text or for the interpreter
-  SubscriptOutOfRange = 9,  // a door table index outside the table's extent
-  DivisionByZero = 11,      // a floating-point division by zero or an invalid division
-  OutOfTextSpace = 14,      // more live texts that are not empty than the text space holds
-  TextTooLong = 15,         // a text longer than 32,750 bytes would result
-  OutOfPaper = 27,          // the device reported it is out of paper
-  InternalError = 51,       // a system failure with no closer meaning
-  BadChannelNumber = 52,    // a channel number that is not open
-  FileNotFound = 53,        // a missing file: the listing file, the interpreter
-  BadChannelMode = 54,      // input operation on an output channel, or the reverse
-  ChannelAlreadyOpen = 55,  // opening a channel number that is open
-  DeviceIoError = 57,       // a general failure of a device
-  DiskFull = 61,            // fewer bytes written than asked
-  InputPastEnd = 62,        // a line read where no byte is left
-  BadFileName = 64,         // an empty file name, or one holding a wildcard
-  TooManyFiles = 67,        // no file handle left
-  DeviceUnavailable = 68,   // an invalid drive or unknown unit
-  PermissionDenied = 70,    // write-protected disk, sharing or lock violation
-  DiskNotReady = 71,        // the drive is not ready
-  DiskMediaError = 72,      // read, write, seek or media faults
-  RenameAcrossDisks = 74,   // not the same device
-  PathFileAccessError = 75, // access denied (a read-only file, a directory of that name)
-  PathNotFound = 76,        // a directory of the path is missing
-  MemoryArenaDamaged = 241, // the system's memory bookkeeping is damaged
+  IllegalFunctionCall = 5,   // no COMSPEC, cursor outside the screen, negative bar or band,
+                             // a bad text argument, an invalid floating-point operation
+  Overflow = 6,              // a value too large for its kind (16-bit whole number, single)
+  OutOfMemory = 7,           // no memory for a text or for the interpreter
+  SubscriptOutOfRange = 9,   // a door table index outside the table's extent
+  DivisionByZero = 11,       // a floating-point division by zero or an invalid division
+  OutOfTextSpace = 14,       // more live texts that are not empty than the text space holds
+  TextTooLong = 15,          // a text longer than 32,750 bytes would result
+  OutOfPaper = 27,           // the device reported it is out of paper
+  InternalError = 51,        // a system failure with no closer meaning
+  BadChannelNumber = 52,     // a channel number that is not open
+  FileNotFound = 53,         // a missing file: the listing file, the interpreter
+  BadChannelMode = 54,       // input operation on an output channel, or the reverse
+  ChannelAlreadyOpen = 55,   // opening a channel number that is open
+  DeviceIoError = 57,        // a general failure of a device
+  DiskFull = 61,             // fewer bytes written than asked
+  InputPastEnd = 62,         // a line read where no byte is left
+  BadFileName = 64,          // an empty file name, or one holding a wildcard
+  TooManyFiles = 67,         // no file handle left
+  DeviceUnavailable = 68,    // an invalid drive or unknown unit
+  PermissionDenied = 70,     // write-protected disk, sharing or lock violation
+  DiskNotReady = 71,         // the drive is not ready
+  DiskMediaError = 72,       // read, write, seek or media faults
+  RenameAcrossDisks = 74,    // not the same device
+  PathFileAccessError = 75,  // access denied (a read-only file, a directory of that name)
+  PathNotFound = 76,         // a directory of the path is missing
+  MemoryArenaDamaged = 241,  // the system's memory bookkeeping is damaged
 };
 
 // Location numbers name the place that detected a failure. Each place has its own fixed,

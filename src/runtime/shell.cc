@@ -40,12 +40,16 @@ std::vector<std::string> interpreterArguments(const std::string& path, const Tex
 }
 
 Shell::Shell(Console& console, std::vector<std::string> environment,
-             platform::ProcessRunner& runner, platform::TickClock& clock,
-             platform::KeyWatch& keys)
-    : console_(console), environment_(std::move(environment)), runner_(runner), clock_(clock),
+             platform::ProcessRunner& runner, platform::TickClock& clock, platform::KeyWatch& keys)
+    : console_(console),
+      environment_(std::move(environment)),
+      runner_(runner),
+      clock_(clock),
       keys_(keys) {}
 
-void Shell::waitForNextTick() { clock_.waitForTickChange(); }
+void Shell::waitForNextTick() {
+  clock_.waitForTickChange();
+}
 
 void Shell::runCommand(const Text& command) {
   InterpreterSetting interpreter = findInterpreter(environment_);
@@ -61,7 +65,8 @@ void Shell::runCommand(const Text& command) {
 }
 
 void Shell::pauseOrKey(Extended seconds) {
-  if (!(seconds >= 0 && seconds <= kLongestPause)) raise(FailCode::IllegalFunctionCall, kAtPauseRange);
+  if (!(seconds >= 0 && seconds <= kLongestPause))
+    raise(FailCode::IllegalFunctionCall, kAtPauseRange);
   // At most 86400 x 18.2 ticks: the count fits 32 bits. nearbyintl rounds ties to even.
   auto ticks = static_cast<uint32_t>(std::nearbyintl(seconds * kTicksPerSecond));
   keys_.reset();

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "support/fakes.h"
@@ -14,16 +12,12 @@ namespace {
 
 using testing_support::ChildOutcome;
 using testing_support::CursorPosition;
+using testing_support::kFakeInterpreter;
 using testing_support::Launch;
 using testing_support::PtySession;
 using testing_support::ScratchDir;
 
 const std::string kGolden = std::string(TEST_DATA_DIR) + "/golden";
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 Launch doorrpt(const ScratchDir& dir, const std::string& comspec,
                std::vector<std::string> extraEnv = {}) {
@@ -35,8 +29,6 @@ Launch doorrpt(const ScratchDir& dir, const std::string& comspec,
   l.directory = dir.path();
   return l;
 }
-
-const std::string kFake = std::string(TEST_HELPER_DIR) + "/fake_interpreter";
 
 // A plain listing line: name, extension and size in their columns, then a date and time.
 std::string listingLine(const std::string& name, const std::string& size) {
@@ -56,8 +48,8 @@ TEST(DoorrptWithDoscmd, RealLogsGiveTheExpectedBulletinsAndScreen) {
   ChildOutcome o = s.wait();
   ASSERT_TRUE(o.exitedWith(0)) << o.describe() << "\n" << s.screenText();
 
-  EXPECT_EQ(dir.read("blt"), slurp(kGolden + "/three_logs/blt"));
-  EXPECT_EQ(dir.read("bltg"), slurp(kGolden + "/three_logs/bltg"));
+  EXPECT_EQ(dir.read("blt"), testing_support::readFile(kGolden + "/three_logs/blt"));
+  EXPECT_EQ(dir.read("bltg"), testing_support::readFile(kGolden + "/three_logs/bltg"));
   EXPECT_TRUE(dir.exists("log.tmp"));
 
   // The colour bulletin as TYPE drew it: frame, title, the first rank's red bar and blue band.
@@ -93,7 +85,7 @@ void expectEarlierBulletins(const ScratchDir& dir) {
 TEST(DoorrptWithCraftedListings, AMissingListingIsCode53UnderTheBanner) {
   ScratchDir dir;
   writeEarlierBulletins(dir);
-  PtySession s(doorrpt(dir, kFake, {"FAKE_NO_LISTING=1"}));
+  PtySession s(doorrpt(dir, kFakeInterpreter, {"FAKE_NO_LISTING=1"}));
   ChildOutcome o = s.wait();
   EXPECT_TRUE(o.exitedWith(53)) << o.describe();
   EXPECT_EQ(s.textAt(12, 18, 44), "**< GENERATING BBS DOOR ACTIVITY REPORTS >**");
@@ -106,7 +98,7 @@ TEST(DoorrptWithCraftedListings, UnalignedSizesStopTheColourLineWithCode5) {
   ScratchDir dir;
   writeEarlierBulletins(dir);
   dir.write("listing", "NINE     LOG 9\r\nTEN      LOG 10\r\n");
-  PtySession s(doorrpt(dir, kFake, {"FAKE_LISTING=" + dir.path() + "/listing"}));
+  PtySession s(doorrpt(dir, kFakeInterpreter, {"FAKE_LISTING=" + dir.path() + "/listing"}));
   ChildOutcome o = s.wait();
   EXPECT_TRUE(o.exitedWith(5)) << o.describe();
   EXPECT_EQ(s.rowText(14).rfind("Error 5 at pgm-ctr: ", 0), 0u) << s.screenText();
@@ -131,7 +123,7 @@ TEST(DoorrptWithCraftedListings, LineFeedsAloneMakeOneLineAndByte26EndsTheListin
   for (const Case& c : cases) {
     ScratchDir dir;
     dir.write("listing", c.listing);
-    PtySession s(doorrpt(dir, kFake, {"FAKE_LISTING=" + dir.path() + "/listing"}));
+    PtySession s(doorrpt(dir, kFakeInterpreter, {"FAKE_LISTING=" + dir.path() + "/listing"}));
     ChildOutcome o = s.wait();
     ASSERT_TRUE(o.exitedWith(0)) << c.what << ": " << o.describe();
     std::string blt = dir.read("blt");
@@ -147,7 +139,7 @@ TEST(DoorrptWithCraftedListings, AReadOnlyBulletinIsRefusedWithCode75AndKept) {
   ScratchDir dir;
   writeEarlierBulletins(dir);
   chmod((dir.path() + "/blt").c_str(), 0444);
-  PtySession s(doorrpt(dir, kFake));
+  PtySession s(doorrpt(dir, kFakeInterpreter));
   ChildOutcome o = s.wait();
   EXPECT_TRUE(o.exitedWith(75)) << o.describe();
   EXPECT_NE(s.screenText().find("Error 75 at pgm-ctr: "), std::string::npos) << s.screenText();

@@ -4,8 +4,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,21 +15,15 @@ namespace {
 
 using testing_support::ChildOutcome;
 using testing_support::CursorPosition;
+using testing_support::kFakeInterpreter;
 using testing_support::Launch;
 using testing_support::PtySession;
 using testing_support::ScratchDir;
 
-const std::string kFake = std::string(TEST_HELPER_DIR) + "/fake_interpreter";
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The interpreter's calls, one argv each, as the stand-in recorded them.
 std::vector<std::vector<std::string>> calls(const std::string& log) {
   std::vector<std::vector<std::string>> out;
-  std::istringstream lines(slurp(log));
+  std::istringstream lines(testing_support::readFile(log));
   for (std::string line; std::getline(lines, line);) {
     std::vector<std::string> argv;
     std::string arg;
@@ -58,7 +50,7 @@ struct Board {
     Launch l;
     l.argv = {DOORRPT_BIN};
     l.environment = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "TERM=xterm",
-                     "COMSPEC=" + kFake, "FAKE_INTERPRETER_LOG=" + log};
+                     "COMSPEC=" + kFakeInterpreter, "FAKE_INTERPRETER_LOG=" + log};
     for (auto& e : extraEnv) l.environment.push_back(e);
     l.directory = dir.path();
     l.columns = columns;
@@ -97,9 +89,9 @@ TEST(DoorrptOnATerminal, ACompletedRunCallsTheInterpreterThreeTimesAndParksTheCu
   ChildOutcome o = s.wait();
   ASSERT_TRUE(o.exitedWith(0)) << o.describe() << "\n" << s.screenText();
   using V = std::vector<std::string>;
-  EXPECT_EQ(calls(board.log), (std::vector<V>{{kFake, "/C", "dir *.log > log.tmp"},
-                                              {kFake, "/C", "TYPE BLT."},
-                                              {kFake, "/C", "type bltg."}}));
+  EXPECT_EQ(calls(board.log), (std::vector<V>{{kFakeInterpreter, "/C", "dir *.log > log.tmp"},
+                                              {kFakeInterpreter, "/C", "TYPE BLT."},
+                                              {kFakeInterpreter, "/C", "type bltg."}}));
   EXPECT_EQ(s.cursor(), (CursorPosition{22, 80}));
   // The colour bulletin as the interpreter showed it stays on the screen (the stand-in sends
   // its bytes untranslated; the real interpreter's drawing is tested with doscmd).
@@ -155,7 +147,8 @@ TEST(DoorrptOnATerminal, StartedInTheBackgroundItLeavesTheTerminalAlone) {
   Board board;
   Launch l = board.launch();
   // A shell with job control puts the run in a process group of its own, not the foreground.
-  l.argv = {"/bin/sh", "-c", std::string("set -m; '") + DOORRPT_BIN + "' & wait $!; echo; echo status=$?"};
+  l.argv = {"/bin/sh", "-c",
+            std::string("set -m; '") + DOORRPT_BIN + "' & wait $!; echo; echo status=$?"};
   PtySession s(l);
   ChildOutcome o = s.wait();
   ASSERT_TRUE(o.exitedWith(0)) << o.describe();
@@ -178,8 +171,8 @@ TEST(DoorrptWithoutATerminal, CompletesAndDrawsNothing) {
 
 TEST(DoorrptWithoutATerminal, AFailureIsTheExitStatusAndNothingIsWrittenToStandardOutput) {
   Board board;
-  auto run = testing_support::runWithoutTerminal({DOORRPT_BIN}, {"PATH=/usr/bin:/bin"},
-                                                 board.dir.path());
+  auto run =
+      testing_support::runWithoutTerminal({DOORRPT_BIN}, {"PATH=/usr/bin:/bin"}, board.dir.path());
   EXPECT_TRUE(run.outcome.exitedWith(5)) << run.outcome.describe();
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");

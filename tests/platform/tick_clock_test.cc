@@ -11,7 +11,7 @@ TEST(TickClock, TicksAreFloorOfSecondsTimes1193180Over65536) {
   EXPECT_EQ(ticksAt(0), 0u);
   EXPECT_EQ(ticksAt(54925493), 0u);  // one tick is 54,925,493.2 ns
   EXPECT_EQ(ticksAt(54925494), 1u);
-  EXPECT_EQ(ticksAt(1000000000), 18u);              // 18.2065 a second
+  EXPECT_EQ(ticksAt(1000000000), 18u);               // 18.2065 a second
   EXPECT_EQ(ticksAt(3600ull * 1000000000), 65543u);  // 65,543.3 an hour
   EXPECT_EQ(ticksAt(86400ull * 1000000000), 1573040u);
 }

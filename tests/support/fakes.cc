@@ -38,11 +38,15 @@ void ScratchDir::write(const std::string& name, const std::string& bytes) const 
   out << bytes;
 }
 
-std::string ScratchDir::read(const std::string& name) const {
-  std::ifstream in(path_ + "/" + name, std::ios::binary);
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+std::string ScratchDir::read(const std::string& name) const {
+  return readFile(path_ + "/" + name);
 }
 
 bool ScratchDir::exists(const std::string& name) const {

@@ -84,6 +84,12 @@ class RecordingRunner final : public platform::ProcessRunner {
   int loadError = 0;
 };
 
+// The whole of a file's bytes; empty when it cannot be read.
+std::string readFile(const std::string& path);
+
+// The stand-in interpreter the end-to-end tests name in COMSPEC.
+inline const std::string kFakeInterpreter = std::string(TEST_HELPER_DIR) + "/fake_interpreter";
+
 // A fresh directory that is the current directory while the object lives.
 class ScratchDir {
  public:
