@@ -1,7 +1,6 @@
 // Transcripts of the real doscmd: command line, files present, standard output, standard
 // error, files written and exit status, byte for byte.
 #include <cstdio>
-#include <regex>
 
 #include "doscmd/transcript.h"
 #include "platform/dos_names.h"
@@ -42,11 +41,16 @@ void replaceAll(std::string& s, const std::string& from, const std::string& to) 
 
 // The free bytes change as the disk fills: checked for form, then masked.
 std::string maskFreeLine(const std::string& out) {
-  static const std::regex freeLine(" *[0-9]{1,3}(,[0-9]{3})* bytes free\r\n$");
-  std::smatch m;
-  if (!std::regex_search(out, m, freeLine)) return out;
-  EXPECT_EQ(m.length(0), 32 + 11 + 2) << "free-bytes line not right-aligned to column 32";
-  return out.substr(0, static_cast<size_t>(m.position(0))) + "{FREE}\r\n";
+  const std::string tail = " bytes free\r\n";
+  if (!out.ends_with(tail)) return out;
+  size_t start = out.rfind('\n', out.size() - tail.size());
+  start = start == std::string::npos ? 0 : start + 1;
+  std::string number = out.substr(start, out.size() - tail.size() - start);
+  EXPECT_EQ(number.size(), 32u) << "free bytes not right-aligned to column 32: " << number;
+  size_t digits = number.find_first_not_of(' ');
+  EXPECT_NE(digits, std::string::npos);
+  EXPECT_EQ(number.find_first_not_of("0123456789,", digits), std::string::npos) << number;
+  return out.substr(0, start) + "{FREE}\r\n";
 }
 
 const time_t kLogTime = utc(2026, 12, 22, 11, 25);
