@@ -32,7 +32,7 @@ inline time_t utc(int year, int month, int day, int hour, int minute) {
 }
 
 // One entry of a scratch directory. A name ending in '/' is a directory.
-struct FileSpec {
+struct ScratchFile {
   std::string name;
   std::string content;
   time_t mtime = utc(1996, 1, 2, 21, 2);
@@ -67,8 +67,8 @@ class ScratchDir {
   const fs::path& path() const { return path_; }
 
   // Directories get their times after their contents are made.
-  void create(const std::vector<FileSpec>& files) {
-    for (const FileSpec& f : files) {
+  void create(const std::vector<ScratchFile>& files) {
+    for (const ScratchFile& f : files) {
       if (f.name.ends_with('/')) {
         fs::create_directories(path_ / f.name);
       } else {

@@ -15,7 +15,7 @@ struct Written {
 
 struct Case {
   std::string title;
-  std::vector<FileSpec> files;
+  std::vector<ScratchFile> files;
   std::vector<std::string> args;
   std::string out;  // "{HEAD}" stands for the DIR heading, "{FREE}" for the free-bytes line
   std::string err;
@@ -59,7 +59,7 @@ const time_t kMidnight = utc(1999, 12, 31, 0, 5);
 const time_t kNoon = utc(2000, 1, 1, 12, 0);
 
 // What the sample BBS directory of the listing holds.
-const std::vector<FileSpec> kBbs = {
+const std::vector<ScratchFile> kBbs = {
     {"bbs/", "", kOldTime},
     {"bbs/tw2002.log", std::string(12345, 'x'), kLogTime},
     {"bbs/LORD.LOG", std::string(950, 'y')},
@@ -208,9 +208,9 @@ INSTANTIATE_TEST_SUITE_P(Dir, Transcript, ::testing::ValuesIn(kDirCases),
                          [](const auto& info) { return info.param.title; });
 
 // The pattern rules, each on the same directory, shown bare.
-const std::vector<FileSpec> kPatternFiles = {{"tw2002.log", ""}, {"LORD.LOG", ""}, {"Bre.Log", ""},
-                                             {"blt", ""},        {"blt.bak", ""},  {"lord.lo", ""},
-                                             {"lor.log", ""},    {"sub.log/", ""}};
+const std::vector<ScratchFile> kPatternFiles = {
+    {"tw2002.log", ""}, {"LORD.LOG", ""}, {"Bre.Log", ""}, {"blt", ""},
+    {"blt.bak", ""},    {"lord.lo", ""},  {"lor.log", ""}, {"sub.log/", ""}};
 
 Case patternCase(const std::string& title, const std::string& pattern, const std::string& out) {
   return {title,
