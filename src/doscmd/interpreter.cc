@@ -12,16 +12,6 @@ namespace doscmd {
 
 namespace {
 
-char upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string upperCase(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = upper(c);
-  return out;
-}
-
 void write(Streams& s, std::string_view bytes) {
   int err = s.out.write(bytes);
   if (err != 0) tell(s, dosErrorMessage(platform::dosErrorFromErrno(err, platform::IoOp::Write)));
@@ -36,7 +26,7 @@ int runEcho(const CommandLine& cl, bool& echoOn, Streams& s) {
     line = echoOn ? "ECHO is on" : "ECHO is off";
   } else {
     line = after.substr(1);
-    std::string word = upperCase(line);
+    std::string word = platform::toUpper(line);
     auto first = word.find_first_not_of(" \t");
     auto last = word.find_last_not_of(" \t");
     word = first == std::string::npos ? std::string() : word.substr(first, last - first + 1);
@@ -104,7 +94,7 @@ int Interpreter::run(std::string_view line) {
   {
     size_t i = line.find_first_not_of(" \t@");
     if (i != std::string_view::npos && line.size() - i >= 3 &&
-        upperCase(line.substr(i, 3)) == "REM" &&
+        platform::toUpper(line.substr(i, 3)) == "REM" &&
         (line.size() - i == 3 ||
          std::string_view(" \t/.,;=").find(line[i + 3]) != std::string_view::npos)) {
       return kDone;

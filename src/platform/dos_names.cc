@@ -25,12 +25,6 @@ char lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-std::string toUpper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = upper(c);
-  return out;
-}
-
 std::string toLower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = lower(c);
@@ -132,6 +126,12 @@ std::string resolveComponent(const std::string& dir, std::string_view component)
 }
 
 }  // namespace
+
+std::string toUpper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = upper(c);
+  return out;
+}
 
 bool isValid83(std::string_view name) {
   auto point = name.find('.');

@@ -20,6 +20,10 @@ namespace platform {
 // host name equals it without regard to case; otherwise the new name in lower case.
 std::string resolveDosName(std::string_view dosName);
 
+// `s` with the letters a to z made capitals, as DOS compares names and command words; no
+// other byte changes.
+std::string toUpper(std::string_view s);
+
 // True when `name` is a DOS 8.3 name as it stands, letter case aside: a base of 1 to 8
 // characters DOS allows, then optionally a point and an extension of 1 to 3 of them. Bytes
 // 128 and above are not allowed: a host name is UTF-8, which DOS would show as other glyphs.

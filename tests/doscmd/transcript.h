@@ -57,7 +57,9 @@ struct RunResult {
 class ScratchDir {
  public:
   ScratchDir() {
-    std::string tmpl = (fs::temp_directory_path() / "doscmdXXXXXX").string();
+    // A valid 8.3 name: a long one would be shown by an alias whose number depends on the
+    // other scratch directories that tests running at the same time have made.
+    std::string tmpl = (fs::temp_directory_path() / "dcXXXXXX").string();
     path_ = ::mkdtemp(tmpl.data());
   }
   ~ScratchDir() {

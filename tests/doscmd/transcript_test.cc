@@ -1,6 +1,7 @@
 // Transcripts of the real doscmd: command line, files present, standard output, standard
 // error, files written and exit status, byte for byte.
 #include <cstdio>
+#include <ostream>
 
 #include "doscmd/transcript.h"
 #include "platform/dos_names.h"
@@ -24,6 +25,11 @@ struct Case {
   std::string dir = "";    // where doscmd runs, below the scratch directory
   std::string input = "";  // standard input
 };
+
+// Failure messages name the case by its title rather than by its bytes.
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.title;
+}
 
 std::string heading(const fs::path& dir) {
   char serial[16];

@@ -1,8 +1,8 @@
 #include "platform/key_watch.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -24,10 +24,19 @@ struct Pty {
     close(master);
     close(slave);
   }
+  // Types `bytes` and returns once all of them are in the slave's input queue.
   void type(const char* bytes) {
-    ASSERT_EQ(write(master, bytes, strlen(bytes)), static_cast<ssize_t>(strlen(bytes)));
-    pollfd p{slave, POLLIN, 0};
-    ASSERT_EQ(poll(&p, 1, 10000), 1);  // arrival, not speed: the deadline is generous
+    int before = queued();
+    ssize_t n = static_cast<ssize_t>(strlen(bytes));
+    ASSERT_EQ(write(master, bytes, static_cast<size_t>(n)), n);
+    // Arrival, not speed: the deadline is generous and only stops a broken test.
+    for (int waited = 0; queued() < before + n && waited < 10000; ++waited) usleep(1000);
+    ASSERT_EQ(queued(), before + n);
+  }
+  int queued() const {
+    int count = 0;
+    ioctl(slave, FIONREAD, &count);
+    return count;
   }
   int master = -1;
   int slave = -1;
