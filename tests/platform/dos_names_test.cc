@@ -126,7 +126,9 @@ TEST(DosWildcardMatch, Table) {
 class InDirectory : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "dosnamesXXXXXX").string();
+    // An 8.3 name, so that its DOS form does not depend on what else is in the temporary
+    // directory while tests run side by side.
+    std::string tmpl = (fs::temp_directory_path() / "dnXXXXXX").string();
     dir_ = ::mkdtemp(tmpl.data());
     old_ = fs::current_path();
     fs::create_directories(dir_ / "Sub Dir" / "inner");

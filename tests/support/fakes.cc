@@ -17,7 +17,7 @@ ScratchDir::ScratchDir() {
   char cwd[4096];
   if (!getcwd(cwd, sizeof cwd)) throw std::runtime_error("getcwd failed");
   previous_ = cwd;
-  std::string tmpl = (std::filesystem::temp_directory_path() / "doorrpt-test-XXXXXX").string();
+  std::string tmpl = (std::filesystem::temp_directory_path() / "drXXXXXX").string();
   if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
   path_ = tmpl;
   if (chdir(path_.c_str()) != 0) throw std::runtime_error("chdir failed");
