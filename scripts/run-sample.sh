@@ -6,10 +6,12 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
 . scripts/packages.sh
 need_packages cmake g++ make
-if [ ! -x build/doorrpt ] || [ ! -x build/doscmd ]; then
+# Configure once; the build itself always runs, so sources changed since the last build
+# (after a pull) are never run from a stale binary. An up-to-date build costs a second.
+if [ ! -f build/CMakeCache.txt ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build -j"$(nproc 2>/dev/null || echo 2)" --target doorrpt doscmd
 fi
+cmake --build build -j"$(nproc 2>/dev/null || echo 2)" --target doorrpt doscmd
 board=$(mktemp -d "${TMPDIR:-/tmp}/doorrpt-sample.XXXXXX")
 cp -p sample/* "$board"/
 cd "$board"
