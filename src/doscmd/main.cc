@@ -1,6 +1,7 @@
 // doscmd: the DOS-style command interpreter that COMSPEC names.
 //   doscmd /C LINE   runs one command line (the arguments joined by blanks) and exits
 //   doscmd           reads command lines from standard input until its end or EXIT
+//   doscmd --help    doscmd --version   as GNU tools answer them (a first argument only)
 // Exit status: 0 when the command did its work, 1 when it failed, 2 for unusable arguments.
 #include <clocale>
 #include <iostream>
@@ -10,8 +11,32 @@
 #include "doscmd/messages.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
+#include "platform/program_info.h"
 
 namespace {
+
+constexpr std::string_view kHelp =
+    "Usage: doscmd [/C COMMAND LINE]\n"
+    "The DOS-style command interpreter that doorrpt runs through COMSPEC.\n"
+    "\n"
+    "  /C LINE     run one command line (the arguments joined by blanks) and exit\n"
+    "              without /C, read command lines from standard input until its\n"
+    "              end or EXIT\n"
+    "  --help      display this help and exit\n"
+    "  --version   output version information and exit\n"
+    "\n"
+    "Commands: DIR, TYPE, ECHO, REM, CLS and EXIT, with the redirections >, >>\n"
+    "and <. doscmd runs no host programs.\n"
+    "\n"
+    "Exit status: 0 when the command did its work, 1 when it failed, 2 for\n"
+    "unusable arguments.\n"
+    "\n"
+    "Full documentation: man doscmd\n";
+
+// The help or version text on standard output; 0, or 2 when it cannot be written.
+int answer(platform::OutputStream& out, std::string_view text) {
+  return out.write(text) == 0 ? doscmd::kDone : doscmd::kUnusableArguments;
+}
 
 int usage(platform::OutputStream& err) {
   err.write("Usage: doscmd [/C command line]\r\n");
@@ -28,6 +53,8 @@ int main(int argc, char** argv) {
 
   if (argc > 1) {
     std::string flag = argv[1];
+    if (flag == "--help") return answer(out, kHelp);
+    if (flag == "--version") return answer(out, platform::versionNotice("doscmd"));
     if (flag != "/C" && flag != "/c") return usage(err);
     std::string line;
     for (int i = 2; i < argc; ++i) {

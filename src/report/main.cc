@@ -1,5 +1,6 @@
 // doorrpt: ranks the BBS's doors by the size of their logs, writes the bulletins blt and bltg
-// in the current directory and shows both. Takes no arguments (any are ignored).
+// in the current directory and shows both. Arguments: --help and --version only (see
+// report/program_arguments.h).
 #include <clocale>
 #include <new>
 
@@ -8,12 +9,16 @@
 #include "platform/process.h"
 #include "platform/terminal.h"
 #include "platform/tick_clock.h"
+#include "report/program_arguments.h"
 #include "report/report_run.h"
 #include "runtime/channels.h"
 #include "runtime/console.h"
 #include "runtime/shell.h"
 
-int main() {
+int main(int argc, char** argv) {
+  const doorrpt::CommandLine command = doorrpt::readCommandLine({argv + 1, argv + argc});
+  if (!command.run) return doorrpt::answerCommandLine(command);
+
   std::setlocale(LC_CTYPE, "");
   platform::installFatalSignalHandlers();
 

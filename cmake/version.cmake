@@ -1,0 +1,4 @@
+# The release both programs report: the project's version, put into a generated header so that
+# --version and the Debian package read the same number.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/release.h.in ${CMAKE_BINARY_DIR}/generated/release.h @ONLY)
+include_directories(${CMAKE_BINARY_DIR}/generated)

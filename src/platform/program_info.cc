@@ -1,0 +1,23 @@
+#include "platform/program_info.h"
+
+#include "release.h"
+
+namespace platform {
+
+std::string_view release() {
+  return kRelease;
+}
+
+std::string versionNotice(std::string_view name) {
+  std::string text(name);
+  if (name != "doorrpt") text += " (doorrpt)";
+  text += ' ';
+  text += release();
+  text +=
+      "\n"
+      "Copyright (C) 2026 The doorrpt developers.\n"
+      "There is NO WARRANTY, to the extent permitted by law.\n";
+  return text;
+}
+
+}  // namespace platform

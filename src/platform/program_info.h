@@ -1,0 +1,19 @@
+// What both programs say about themselves when asked with --version: the release and the notice
+// around it. The release comes from the build's project version, so both programs and the
+// Debian package always name the same one.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The release number, "MAJOR.MINOR.PATCH".
+std::string_view release();
+
+// The --version text of program `name`: a first line that ends in the release number (doorrpt
+// names itself alone; any other program of the package adds "(doorrpt)"), then the copyright
+// and warranty lines. Every line ends in LF.
+std::string versionNotice(std::string_view name);
+
+}  // namespace platform

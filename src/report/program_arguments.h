@@ -1,0 +1,55 @@
+// doorrpt's command line. A run takes no arguments: it works in the current directory. The
+// command line can only ask for the help or the version text, or give one of the value options
+// of the table; anything else is refused before anything is written, so that a directory typed
+// as an argument (`doorrpt /home/bbs`) never gets the bulletins of the directory the command
+// was typed in.
+#pragma once
+
+#include <array>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace doorrpt {
+
+// An option that takes a value, given as `--NAME=VALUE` or as `--NAME VALUE`.
+struct ValueOption {
+  std::string_view name;       // without the leading "--"
+  std::string_view valueName;  // how the help and the usage line show the value ("FILE")
+  std::string_view help;       // one line of the help text
+};
+
+// The value options doorrpt knows.
+inline constexpr std::array<ValueOption, 0> kValueOptions{};
+
+// What the command line asks for.
+struct CommandLine {
+  bool run = true;     // false: the program ends at once with `status`
+  int status = 0;      // 0 after --help or --version, kRefused otherwise
+  std::string output;  // for standard output: the help or the version text
+  std::string error;   // for standard error: the refusal, one line
+  std::map<std::string, std::string, std::less<>> values;  // value options given, by name
+};
+
+// Exit status of a refused command line.
+inline constexpr int kRefused = 2;
+
+// The command line `args` (without the program name), read in order:
+// - "--help" or "--version" ends the reading with its text and status 0, whatever else the
+//   line holds, as GNU tools answer them;
+// - a value option of `options` takes "=VALUE" or the next argument; the last one given counts;
+// - "--" makes every later argument a plain word;
+// - any other argument that starts with "-" (other than "-" alone) is refused at once;
+// - once the line has been read, a plain word is refused.
+// A refusal is one line: what was wrong and the usage. Control bytes of an argument are shown
+// as '?', so the line stays one line.
+CommandLine readCommandLine(const std::vector<std::string_view>& args,
+                            std::span<const ValueOption> options = kValueOptions);
+
+// Writes the help or version text to standard output and the refusal to standard error; the
+// status to exit with. A help or version text that cannot be written is a refusal too.
+int answerCommandLine(const CommandLine& command);
+
+}  // namespace doorrpt

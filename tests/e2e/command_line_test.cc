@@ -1,0 +1,113 @@
+// The command lines of both programs: --help and --version answered on standard output with
+// status 0, anything else refused on standard error with status 2, and in no case a run: the
+// directory they were started in keeps every file as it was.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "release.h"
+#include "support/fakes.h"
+#include "support/pty_harness.h"
+
+namespace {
+
+using testing_support::ScratchDir;
+
+// Every entry of the directory with its bytes and modification time.
+std::map<std::string, std::string> snapshot(const ScratchDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : dir.entries()) {
+    struct stat st {};
+    stat((dir.path() + "/" + name).c_str(), &st);
+    files[name] = dir.read(name) + "|" + std::to_string(st.st_mtim.tv_sec) + "." +
+                  std::to_string(st.st_mtim.tv_nsec);
+  }
+  return files;
+}
+
+const std::string kUsage = "; usage: doorrpt [--help] [--version], run in the BBS directory\n";
+const std::string kDoorrptHelp = "Usage: doorrpt [OPTION]...\n";
+const std::string kDoorrptVersion = std::string("doorrpt ") + kRelease + "\n";
+
+struct Case {
+  std::string program;
+  std::vector<std::string> args;
+  int status;
+  std::string outStart;  // standard output starts with this ("" : nothing is written)
+  std::string err;       // standard error, exactly
+};
+
+TEST(CommandLine, HelpVersionAndRefusalsTouchNoFile) {
+  const std::vector<Case> cases = {
+      {DOORRPT_BIN, {"--help"}, 0, kDoorrptHelp, ""},
+      {DOORRPT_BIN, {"--version"}, 0, kDoorrptVersion, ""},
+      {DOORRPT_BIN, {"--help", "--version"}, 0, kDoorrptHelp, ""},
+      {DOORRPT_BIN, {"--version", "--help"}, 0, kDoorrptVersion, ""},
+      // A plain word does not stop the help, as with GNU tools; an unknown option before it does.
+      {DOORRPT_BIN, {"/home/bbs", "--help"}, 0, kDoorrptHelp, ""},
+      {DOORRPT_BIN, {"--bogus"}, 2, "", "doorrpt: unrecognized option '--bogus'" + kUsage},
+      {DOORRPT_BIN, {"-x"}, 2, "", "doorrpt: unrecognized option '-x'" + kUsage},
+      {DOORRPT_BIN, {"/home/bbs"}, 2, "", "doorrpt: unexpected argument '/home/bbs'" + kUsage},
+      {DOORRPT_BIN,
+       {"--bogus", "/home/bbs"},
+       2,
+       "",
+       "doorrpt: unrecognized option '--bogus'" + kUsage},
+      {DOORRPT_BIN,
+       {"/home/bbs", "--bogus"},
+       2,
+       "",
+       "doorrpt: unrecognized option '--bogus'" + kUsage},
+      {DOORRPT_BIN,
+       {"--bogus", "--help"},
+       2,
+       "",
+       "doorrpt: unrecognized option '--bogus'" + kUsage},
+      {DOORRPT_BIN, {"--help=yes"}, 2, "", "doorrpt: option '--help' takes no value" + kUsage},
+      {DOORRPT_BIN, {"--", "--help"}, 2, "", "doorrpt: unexpected argument '--help'" + kUsage},
+      {DOORRPT_BIN, {"line\nbreak"}, 2, "", "doorrpt: unexpected argument 'line?break'" + kUsage},
+      {DOSCMD_BIN, {"--help"}, 0, "Usage: doscmd [/C COMMAND LINE]\n", ""},
+      {DOSCMD_BIN, {"--version"}, 0, std::string("doscmd (doorrpt) ") + kRelease + "\n", ""},
+  };
+  ScratchDir dir;
+  dir.write("LORD.LOG", std::string(1200, 'l'));
+  dir.write("blt", "the bulletins of an earlier run");
+  dir.write("bltg", "the colour bulletin of an earlier run");
+  const auto before = snapshot(dir);
+
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {c.program};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    std::string shown;
+    for (const auto& a : argv) shown += " " + a;
+    SCOPED_TRACE(shown);
+    // The real interpreter in COMSPEC: a run that was not refused would write log.tmp and both
+    // bulletins.
+    auto run = testing_support::runWithoutTerminal(
+        argv, {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", std::string("COMSPEC=") + DOSCMD_BIN},
+        dir.path());
+    EXPECT_TRUE(run.outcome.exitedWith(c.status)) << run.outcome.describe();
+    if (c.outStart.empty()) {
+      EXPECT_EQ(run.out, "");
+    } else {
+      EXPECT_EQ(run.out.substr(0, c.outStart.size()), c.outStart);
+      EXPECT_EQ(run.out.back(), '\n');
+    }
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(snapshot(dir), before);
+  }
+}
+
+// The help text names every option the program takes.
+TEST(CommandLine, HelpListsTheOptions) {
+  for (const char* program : {DOORRPT_BIN, DOSCMD_BIN}) {
+    auto run = testing_support::runWithoutTerminal({program, "--help"}, {"PATH=/usr/bin:/bin"});
+    EXPECT_NE(run.out.find("  --help "), std::string::npos) << program;
+    EXPECT_NE(run.out.find("  --version "), std::string::npos) << program;
+  }
+}
+
+}  // namespace
