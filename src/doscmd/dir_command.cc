@@ -71,10 +71,13 @@ Target targetOf(const std::string& arg) {
       t.hostDir = host;
       return t;
     }
-    if (kind == platform::PathKind::File && !platform::isValid83(bare)) {
-      // A host name that is not 8.3, named in full: that entry alone.
-      auto slash = host.rfind('/');
-      t.onlyHostName = slash == std::string::npos ? host : host.substr(slash + 1);
+    auto slash = host.rfind('/');
+    std::string hostName = slash == std::string::npos ? host : host.substr(slash + 1);
+    if (kind == platform::PathKind::File &&
+        (!platform::isValid83(bare) || platform::toUpper(hostName) != platform::toUpper(bare))) {
+      // A host name that is not 8.3 named in full, or an entry named by its alias: that entry
+      // alone.
+      t.onlyHostName = hostName;
       return t;
     }
   }
@@ -194,9 +197,10 @@ int runDir(const std::vector<std::string>& args, Streams& s) {
     out = heading(platform::dosPathOf(platform::absoluteHostPath(t.hostDir)), volume.serial);
   }
   if (entries->empty()) {
-    s.out.write(out);
+    // Nothing to list is work done, as DOS's DIR sets no error level for it.
+    if (writeOut(s, out) != kDone) return kFailed;
     tell(s, "File not found");
-    return kFailed;
+    return kDone;
   }
 
   out.reserve(out.size() + entries->size() * 45 + 128);
@@ -220,12 +224,7 @@ int runDir(const std::vector<std::string>& args, Streams& s) {
     out += " bytes free";
     out += kLineEnd;
   }
-  int werr = s.out.write(out);
-  if (werr != 0) {
-    tell(s, dosErrorMessage(platform::dosErrorFromErrno(werr, platform::IoOp::Write)));
-    return kFailed;
-  }
-  return kDone;
+  return writeOut(s, out);
 }
 
 }  // namespace doscmd

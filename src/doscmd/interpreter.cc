@@ -12,11 +12,6 @@ namespace doscmd {
 
 namespace {
 
-void write(Streams& s, std::string_view bytes) {
-  int err = s.out.write(bytes);
-  if (err != 0) tell(s, dosErrorMessage(platform::dosErrorFromErrno(err, platform::IoOp::Write)));
-}
-
 // ECHO, ECHO ON/OFF, ECHO text: the text is what follows the word and one delimiter
 // ("echo." prints an empty line).
 int runEcho(const CommandLine& cl, bool& echoOn, Streams& s) {
@@ -36,13 +31,11 @@ int runEcho(const CommandLine& cl, bool& echoOn, Streams& s) {
     }
   }
   line += kLineEnd;
-  write(s, line);
-  return kDone;
+  return writeOut(s, line);
 }
 
 int runCls(Streams& s) {
-  write(s, s.out.isTerminal() ? "\x1b[0m\x1b[2J\x1b[H" : "\x1b[2J");
-  return kDone;
+  return writeOut(s, s.out.isTerminal() ? "\x1b[0m\x1b[2J\x1b[H" : "\x1b[2J");
 }
 
 }  // namespace
@@ -76,17 +69,13 @@ int runType(const std::vector<std::string>& args, Streams& s) {
   }
   auto eof = bytes.find('\x1a');
   if (eof != std::string::npos) bytes.resize(eof);
-  if (!s.out.isTerminal()) {
-    write(s, bytes);
-    return kDone;
-  }
+  if (!s.out.isTerminal()) return writeOut(s, bytes);
   PcConsole console(s.out.screenColumns(), platform::terminalTakesCp437());
   std::string shown;
   shown.reserve(bytes.size() * 3);
   console.feed(bytes, shown);
   console.finish(shown);
-  write(s, shown);
-  return kDone;
+  return writeOut(s, shown);
 }
 
 int Interpreter::run(std::string_view line) {
@@ -129,7 +118,16 @@ int Interpreter::run(std::string_view line) {
     }
   }
   Streams s{isRedirected ? redirected : out_, err_};
+  int status = runCommand(cl, s);
+  // A file system that writes late reports its failure at the close.
+  if (isRedirected) {
+    int err = redirected.close();
+    if (err != 0 && status == kDone) status = tellWriteFailure(s, err);
+  }
+  return status;
+}
 
+int Interpreter::runCommand(const CommandLine& cl, Streams& s) {
   if (cl.word.empty()) return kDone;
   if (cl.word == "DIR") return runDir(cl.args, s);
   if (cl.word == "TYPE") return runType(cl.args, s);

@@ -10,18 +10,24 @@
 
 namespace doscmd {
 
+struct CommandLine;
+struct Streams;
+
 class Interpreter {
  public:
   // `out` and `err` are the interpreter's standard output and standard error.
   Interpreter(platform::OutputStream& out, platform::OutputStream& err) : out_(out), err_(err) {}
 
-  // Runs one line; the status is 0 when the command did its work, 1 when it failed.
+  // Runs one line; the status is 0 when the command did its work, 1 when it failed (an
+  // output that cannot be made, written or closed included).
   int run(std::string_view line);
 
   bool exited() const { return exited_; }
   bool echoOn() const { return echoOn_; }
 
  private:
+  int runCommand(const CommandLine& cl, Streams& s);
+
   platform::OutputStream& out_;
   platform::OutputStream& err_;
   bool exited_ = false;
@@ -30,7 +36,6 @@ class Interpreter {
 
 // TYPE file: the bytes up to the first 26, unchanged to anything but a terminal, drawn as the
 // PC console draws them to a terminal.
-struct Streams;
 int runType(const std::vector<std::string>& args, Streams& s);
 
 }  // namespace doscmd

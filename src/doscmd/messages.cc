@@ -37,4 +37,16 @@ void tell(Streams& s, std::string_view message) {
   s.err.write(line);
 }
 
+int tellWriteFailure(Streams& s, int err) {
+  tell(s, platform::isDiskFull(err)
+              ? std::string_view("Insufficient disk space")
+              : dosErrorMessage(platform::dosErrorFromErrno(err, platform::IoOp::Write)));
+  return kFailed;
+}
+
+int writeOut(Streams& s, std::string_view bytes) {
+  int err = s.out.write(bytes);
+  return err == 0 ? kDone : tellWriteFailure(s, err);
+}
+
 }  // namespace doscmd

@@ -31,4 +31,11 @@ std::string_view dosErrorMessage(uint16_t dosError);
 // Writes `message` and a line end to the messages stream.
 void tell(Streams& s, std::string_view message);
 
+// Tells why output could not be written (errno `err`): "Insufficient disk space" for a full
+// disk or a file-size limit, else the DOS message of the error. Returns kFailed.
+int tellWriteFailure(Streams& s, int err);
+
+// Writes `bytes` to the command's output: kDone, or kFailed after telling why.
+int writeOut(Streams& s, std::string_view bytes);
+
 }  // namespace doscmd

@@ -95,6 +95,14 @@ int OutputStream::write(std::string_view bytes) {
   return 0;
 }
 
+int OutputStream::close() {
+  if (!owned_ || fd_ < 0) return 0;
+  int err = ::close(fd_) == 0 || errno == EINTR ? 0 : errno;
+  fd_ = -1;
+  owned_ = false;
+  return err;
+}
+
 bool OutputStream::isTerminal() const {
   return fd_ >= 0 && ::isatty(fd_) == 1;
 }

@@ -34,6 +34,9 @@ class OutputStream {
 
   // Every byte or an errno (a full disk included).
   int write(std::string_view bytes);
+  // Closes a file opened here: 0 or the errno of a write the file system reports late. A
+  // standard stream stays open.
+  int close();
   bool isTerminal() const;
   // The PC screen width a terminal stands for: 80 when it is at least 80 wide, else 40.
   int screenColumns() const;

@@ -104,23 +104,37 @@ std::string joinPath(const std::string& dir, std::string_view name) {
 }
 
 // The host name in `dir` that DOS name component `component` (trailing point already
-// dropped) stands for, or the lower-case new name.
+// dropped) stands for, or the lower-case new name. One pass over the directory: the entries
+// equal to the component without regard to case are the only candidates, since a DOS name
+// that is not an alias is an entry's own name; only a name with `~` that no entry holds needs
+// the directory's alias table, gathered in the same pass. An unreadable directory (search
+// permission only) still finds an entry of exactly that name.
 std::string resolveComponent(const std::string& dir, std::string_view component) {
-  struct stat st;
-  std::string exact = joinPath(dir, component);
-  if (::lstat(exact.c_str(), &st) == 0) return std::string(component);
-
-  int err = 0;
-  std::vector<std::string> names = readNames(dir, err);
-  if (err == 0) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) {
+    struct stat st;
+    if (::lstat(joinPath(dir, component).c_str(), &st) == 0) return std::string(component);
+    return toLower(component);
+  }
+  const bool mayBeAlias = component.find('~') != std::string_view::npos && isValid83(component);
+  std::string best;
+  bool found = false;
+  std::vector<std::string> names;  // only for an alias
+  while (struct dirent* e = ::readdir(d)) {
+    std::string_view n(e->d_name);
+    if (n == "." || n == "..") continue;
+    if (equalsNoCase(n, component) && (!found || n < best)) {
+      best = n;
+      found = true;
+    }
+    if (mayBeAlias && !found) names.emplace_back(n);
+  }
+  ::closedir(d);
+  if (found) return best;
+  if (mayBeAlias) {
     for (const NamedEntry& e : dosNamesOf(names)) {
       if (equalsNoCase(e.dos.text(), component)) return e.hostName;
     }
-    const std::string* best = nullptr;
-    for (const std::string& n : names) {
-      if (equalsNoCase(n, component) && (best == nullptr || n < *best)) best = &n;
-    }
-    if (best != nullptr) return *best;
   }
   return toLower(component);
 }
@@ -225,6 +239,27 @@ bool dosWildcardMatch(std::string_view pattern, const DosName& name) {
   return matches(pbase, name.base, 8) && matches(pext, name.ext, 3);
 }
 
+bool dosPatternSelects(std::string_view pattern, std::string_view hostName) {
+  if (isValid83(hostName)) return dosWildcardMatch(pattern, splitValid(hostName));
+  auto split = [](std::string_view s) {
+    auto point = s.rfind('.');
+    if (point == std::string_view::npos) return std::pair(s, std::string_view());
+    return std::pair(s.substr(0, point), s.substr(point + 1));
+  };
+  // As an FCB field of unbounded width: a `?` past the end of the name matches the padding.
+  auto partMatches = [](std::string_view p, std::string_view n) {
+    for (size_t i = 0; i < p.size(); ++i) {
+      if (p[i] == '*') return true;
+      if (p[i] == '?') continue;
+      if (i >= n.size() || upper(p[i]) != upper(n[i])) return false;
+    }
+    return n.size() <= p.size();
+  };
+  auto [pbase, pext] = split(pattern);
+  auto [nbase, next] = split(hostName);
+  return partMatches(pbase, nbase) && partMatches(pext, next);
+}
+
 std::optional<std::vector<DosEntry>> listDosDirectory(const std::string& hostDir,
                                                       std::string_view pattern, int& err) {
   std::vector<std::string> names = readNames(hostDir, err);
@@ -258,7 +293,7 @@ std::optional<std::vector<DosEntry>> listDosDirectory(const std::string& hostDir
   }
   size_t dots = entries.size();
   for (NamedEntry& n : dosNamesOf(names)) {
-    if (dosWildcardMatch(pattern, n.dos)) add(n.hostName, std::move(n.dos));
+    if (dosPatternSelects(pattern, n.hostName)) add(n.hostName, std::move(n.dos));
   }
   ::close(dirFd);
   // Sorted by an 11-byte key, base and extension padded with blanks: a blank sorts below every

@@ -15,9 +15,11 @@ namespace platform {
 // Never fails: a name with no existing entry gives the lower-case new name.
 // Components are separated by `\` or `/`; a leading `\` or "C:\" starts at the root. In each
 // component a trailing point means an empty extension and is dropped ("BLT." is BLT). A
-// component names, in this order: the entry whose host name is exactly it, the entry whose DOS
-// name (8.3 or alias) equals it without regard to case, the first entry (in byte order) whose
-// host name equals it without regard to case; otherwise the new name in lower case.
+// component names the same entry however its letters are written: among the entries whose
+// host names equal it without regard to case, the first in byte order of host names ("BLT"
+// before "Blt" before "blt"; the others are never reached by that name); failing that, the
+// entry whose alias it is; otherwise the new name in lower case. One pass over each directory
+// on the way.
 std::string resolveDosName(std::string_view dosName);
 
 // `s` with the letters a to z made capitals, as DOS compares names and command words; no
@@ -58,6 +60,14 @@ std::vector<NamedEntry> dosNamesOf(const std::vector<std::string>& hostNames);
 // "*.*" matches every name, "*.log" every name with extension LOG, "blt." only BLT.
 bool dosWildcardMatch(std::string_view pattern, const DosName& name);
 
+// Whether DIR's `pattern` selects the entry of host name `hostName`: by what the host name is,
+// never by its alias. A valid 8.3 name is matched as dosWildcardMatch matches its own DOS name.
+// Any other name is split at its last point into base and extension, each part as long as it
+// is (the extension of "lord.log~" is LOG~, of "LORD.LOG-20261221" LOG-20261221), and matched
+// part by part with the same `*` and `?` rules without the 8 and 3 character bounds; so
+// "VeryLongDoorName.log" is selected by "*.log" and a rotated or backup log is not.
+bool dosPatternSelects(std::string_view pattern, std::string_view hostName);
+
 // One entry of a directory as DIR lists it.
 struct DosEntry {
   std::string hostName;
@@ -67,7 +77,7 @@ struct DosEntry {
   int64_t mtime = 0;  // modification time, seconds since the epoch
 };
 
-// The entries of host directory `hostDir` whose DOS names match `pattern`, sorted by DOS name,
+// The entries of host directory `hostDir` that `pattern` selects, sorted by DOS name,
 // with "." and ".." first where DOS has them (every directory but the root) and the pattern
 // matches them. The directory is read once and only matching entries are examined further;
 // an entry that vanishes meanwhile is left out. nullopt with `err` (an errno) when the

@@ -35,6 +35,7 @@ int SpawnProcessRunner::run(const std::vector<std::string>& argv) {
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) break;
   }
+  lastEnd_ = WIFSIGNALED(status) ? ChildEnd{0, WTERMSIG(status)} : ChildEnd{WEXITSTATUS(status), 0};
   return 0;
 }
 

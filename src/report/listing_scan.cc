@@ -1,8 +1,12 @@
 #include "report/listing_scan.h"
 
+#include "runtime/failure.h"
+
 namespace doorrpt {
 
 namespace {
+
+constexpr Location kListingCommandFailed = 501;
 
 constexpr const char* kListingCommand = "dir *.log > log.tmp";
 constexpr const char* kListingFile = "log.tmp";
@@ -17,10 +21,15 @@ constexpr int16_t kSizeWidth = 13;
 }  // namespace
 
 void scanListing(Shell& shell, ChannelTable& channels, DoorTable& table, Single& rowCounter) {
-  shell.runCommand(Text(kListingCommand));
+  // A listing the interpreter failed to write (or only began) would rank stale or missing
+  // logs; the interpreter's general failure is all it tells of why.
+  if (!shell.runCommand(Text(kListingCommand)).succeeded())
+    raise(FailCode::DeviceIoError, kListingCommandFailed);
   channels.openChannel(kListingChannel, Text(kListingFile), Direction::Input);
   const Text logExtension("LOG");
   const Text comma(",");
+  const Text blank(" ");
+  const Text directory("<DIR>");
   Text line;
   while (channels.atEndOfFile(kListingChannel) == 0) {
     storeText(line, channels.readLine(kListingChannel));
@@ -28,10 +37,11 @@ void scanListing(Shell& shell, ChannelTable& channels, DoorTable& table, Single&
         Order::Equal) {
       continue;
     }
+    const Text size = sliceText(line, kSizeColumn, kSizeWidth);
+    if (compareText(removeAll(size, blank), directory) == Order::Equal) continue;  // not a log
     const Row row = rowOf(rowCounter);
     table.store(DoorTable::kNameField, row, leadingText(line, kNameWidth));
-    table.store(DoorTable::kSizeField, row,
-                removeAll(sliceText(line, kSizeColumn, kSizeWidth), comma));
+    table.store(DoorTable::kSizeField, row, removeAll(size, comma));
     rowCounter = toSingle(add(rowCounter, 1));
   }
 }

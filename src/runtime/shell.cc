@@ -51,7 +51,7 @@ void Shell::waitForNextTick() {
   clock_.waitForTickChange();
 }
 
-void Shell::runCommand(const Text& command) {
+platform::ChildEnd Shell::runCommand(const Text& command) {
   InterpreterSetting interpreter = findInterpreter(environment_);
   if (!interpreter.found) raise(FailCode::IllegalFunctionCall, kAtNoInterpreter);
   std::vector<std::string> argv = interpreterArguments(interpreter.path, command);
@@ -62,6 +62,7 @@ void Shell::runCommand(const Text& command) {
     uint16_t dos = platform::dosErrorFromErrno(err, platform::IoOp::Open, interpreter.path);
     raise(codeForDosError(dos), kAtInterpreterLoad);
   }
+  return runner_.lastEnd();
 }
 
 void Shell::pauseOrKey(Extended seconds) {

@@ -38,7 +38,8 @@ class Shell {
   // Waits for the next tick of the timer, as the start of a run does.
   void waitForNextTick();
   // 5 without COMSPEC; the code of the loading failure when the interpreter cannot run.
-  void runCommand(const Text& command);
+  // Returns how the interpreter ended.
+  platform::ChildEnd runCommand(const Text& command);
   // 5 for seconds outside 0 to 86400; 0 seconds waits for a key without limit.
   void pauseOrKey(Extended seconds);
 

@@ -190,9 +190,31 @@ const Case kDirCases[] = {
      {"/C", "dir *.log > log.tmp"},
      "",
      "File not found\r\n",
-     1,
+     0,
      {{"bbs/log.tmp", "{HEAD}"}},
      "bbs"},
+    {"LogsSelectedByHostNameListedByAlias",
+     {{"bbs/", "", kOldTime},
+      {"bbs/LORD.LOG", std::string(950, 'y')},
+      {"bbs/LORD.LOG-20261221", std::string(99999, 'r')},
+      {"bbs/lord.log~", std::string(99998, 'b')},
+      {"bbs/VeryLongDoorName.log", std::string(12345, 'v'), kLogTime}},
+     {"/C", "dir *.log"},
+     "{HEAD}"
+     "LORD     LOG           950 01-02-96   9:02p\r\n"
+     "VERYLO~1 LOG        12,345 12-22-26  11:25a\r\n"
+     "        2 file(s)         13,295 bytes\r\n"
+     "{FREE}\r\n",
+     "",
+     0,
+     {},
+     "bbs"},
+    {"AnAliasNamedAloneListsItsEntry",
+     {{"LORD.LOG-20261221", "12345"}},
+     {"/C", "dir lord~1.log /b"},
+     "LORD~1.LOG\r\n",
+     "",
+     0},
     {"UnknownSwitch", {}, {"/C", "dir /X"}, "", "Invalid switch - /X\r\n", 1},
     {"GluedSwitchAndPattern",
      kBbs,
@@ -224,7 +246,7 @@ Case patternCase(const std::string& title, const std::string& pattern, const std
           {"/C", "dir " + pattern + " /b"},
           out,
           out.empty() ? "File not found\r\n" : "",
-          out.empty() ? 1 : 0};
+          0};
 }
 
 const Case kPatternCases[] = {
@@ -295,6 +317,8 @@ const Case kLineCases[] = {
      {{"log.tmp", "a \r\n"}}},
     {"TargetInMissingDirectory", {}, {"/C", "echo a > nodir\\x"}, "", "Path not found\r\n", 1},
     {"TargetMissing", {}, {"/C", "echo a >"}, "", "Syntax error\r\n", 1},
+    {"FullDiskIsAFailure", {}, {"/C", "echo hi > /dev/full"}, "", "Insufficient disk space\r\n", 1},
+    {"FullDiskUnderDir", {}, {"/C", "dir > /dev/full"}, "", "Insufficient disk space\r\n", 1},
     {"MissingInput", {}, {"/C", "echo a < nope"}, "", "File not found\r\n", 1},
     {"BadCommand", {}, {"/C", "format c:"}, "", "Bad command or file name\r\n", 1},
     {"JoinedArguments", {}, {"/C", "ECHO", "a", "b"}, "a b\r\n", "", 0},

@@ -135,6 +135,61 @@ TEST(DoorrptWithCraftedListings, LineFeedsAloneMakeOneLineAndByte26EndsTheListin
   }
 }
 
+// Names that differ only in letter case: the listing doscmd writes is the one doorrpt reads,
+// and each bulletin written is the one TYPE shows; the other spellings are left alone.
+TEST(DoorrptWithDoscmd, CaseVariantsOfTheListingAndBulletinsAreOneFileEach) {
+  ScratchDir dir;
+  dir.write("ARENA.LOG", std::string(950, 'a'));
+  dir.write("bre.log", std::string(80, 'b'));
+  dir.write("Lord.Log", std::string(1200, 'c'));
+  dir.write("log.tmp", listingLine("STALE", "99,999") + "\r\n");
+  dir.write("Log.Tmp", listingLine("STALE", "99,999") + "\r\n");
+  dir.write("blt", "other plain");
+  dir.write("BLTG", "earlier colour");
+  dir.write("bltg", "other colour");
+  PtySession s(doorrpt(dir, DOSCMD_BIN));
+  ChildOutcome o = s.wait();
+  ASSERT_TRUE(o.exitedWith(0)) << o.describe() << "\n" << s.screenText();
+  // First in byte order: Log.Tmp before log.tmp, BLTG before bltg; blt alone is the plain one.
+  EXPECT_NE(dir.read("Log.Tmp").find("LORD"), std::string::npos);
+  EXPECT_EQ(dir.read("log.tmp"), listingLine("STALE", "99,999") + "\r\n");
+  EXPECT_EQ(dir.read("blt"), testing_support::readFile(kGolden + "/three_logs/blt"));
+  EXPECT_EQ(dir.read("BLTG"), testing_support::readFile(kGolden + "/three_logs/bltg"));
+  EXPECT_EQ(dir.read("bltg"), "other colour");
+  EXPECT_EQ(s.textAt(2, 3, 8), "LORD    ") << s.screenText();  // TYPE showed the new one
+}
+
+// A listing command that failed is a failed run: code 57 before the scan, whatever the
+// listing file holds, and the earlier bulletins stay.
+TEST(DoorrptWithCraftedListings, AFailedListingCommandIsCode57) {
+  struct Case {
+    const char* what;
+    std::string comspec;
+    std::vector<std::string> env;
+  } cases[] = {
+      {"doscmd cannot create log.tmp", DOSCMD_BIN, {}},
+      {"the interpreter ends with status 1", kFakeInterpreter, {"FAKE_DIR_STATUS=1"}},
+      {"the interpreter dies by a signal", kFakeInterpreter, {"FAKE_DIR_SIGNAL=9"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    writeEarlierBulletins(dir);
+    dir.write("LORD.LOG", "a log");
+    if (c.comspec == DOSCMD_BIN) {
+      ASSERT_EQ(::mkdir((dir.path() + "/LOG.TMP").c_str(), 0755), 0);
+    }
+    std::vector<std::string> env = c.env;
+    dir.write("listing", listingLine("FRESH", "950") + "\r\n");
+    env.push_back("FAKE_LISTING=" + dir.path() + "/listing");
+    PtySession s(doorrpt(dir, c.comspec, env));
+    ChildOutcome o = s.wait();
+    EXPECT_TRUE(o.exitedWith(57)) << o.describe();
+    EXPECT_EQ(s.rowText(14).rfind("Error 57 at pgm-ctr: 501", 0), 0u) << s.screenText();
+    expectEarlierBulletins(dir);
+  }
+}
+
 TEST(DoorrptWithCraftedListings, AReadOnlyBulletinIsRefusedWithCode75AndKept) {
   ScratchDir dir;
   writeEarlierBulletins(dir);

@@ -7,13 +7,16 @@
 //                                byte (without it, an empty log.tmp: a directory with no logs)
 //   FAKE_NO_LISTING=1            "dir ..." leaves no log.tmp at all
 //   FAKE_PRINT=<text>            "type <name>" prints this text instead of the file
+//   FAKE_DIR_STATUS=<n>          "dir ..." ends with exit status n after writing the listing
+//   FAKE_DIR_SIGNAL=<n>          "dir ..." ends by signal n after writing the listing
 //
 // "type <name>" (any letter case) writes the file ./<name>, lower-cased and without a trailing
-// point, to stdout unchanged. Anything else does nothing. The exit status is always 0.
+// point, to stdout unchanged. Anything else does nothing. The exit status is 0 unless asked.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -84,6 +87,11 @@ int main(int argc, char** argv) {
   std::string l = lower(command);
   if (l == "dir *.log > log.tmp") {
     listing();
+    if (const char* sig = std::getenv("FAKE_DIR_SIGNAL")) {
+      signal(std::atoi(sig), SIG_DFL);
+      raise(std::atoi(sig));
+    }
+    if (const char* status = std::getenv("FAKE_DIR_STATUS")) return std::atoi(status);
   } else if (l.rfind("type ", 0) == 0) {
     type(command.substr(5));
   }

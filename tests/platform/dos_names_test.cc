@@ -122,6 +122,40 @@ TEST(DosWildcardMatch, Table) {
   }
 }
 
+TEST(DosPatternSelects, ByTheHostNameNeverByTheAlias) {
+  struct Case {
+    const char* pattern;
+    const char* hostName;
+    bool selected;
+  };
+  const Case cases[] = {
+      {"*.log", "LORD.LOG", true},
+      {"*.log", "bre.Log", true},
+      {"*.log", "VeryLongDoorName.log", true},  // listed under its alias
+      {"*.log", "a.b.c.log", true},
+      {"*.log", "LORD.LOG-20261221", false},  // a rotated log: alias LORD~1.LOG
+      {"*.log", "lord.log~", false},          // an editor backup
+      {"*.log", "lord.logfile", false},
+      {"*.log", "my log", false},
+      {"*.*", "lord.log~", true},
+      {"*.*", "noextension_long", true},
+      {"l*.log", "lord_of_the_realm.log", true},
+      {"l*.log", "bre_long_name.log", false},
+      {"?ord.log", "lord.log", true},
+      {"*.lo?", "very long.lo", true},
+      {"*.lo?", "very long.logs", false},
+      {"verylongname.log", "VERYLONG.LOG", true},  // 8.3 names keep the FCB bounds
+      {"verylongname.log", "verylongname.log", true},
+      {"verylong.log", "verylongname.log", false},
+      {"blt.", "blt", true},
+      {"blt.", "blt.bak", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::dosPatternSelects(c.pattern, c.hostName), c.selected)
+        << c.pattern << " vs " << c.hostName;
+  }
+}
+
 // The resolver and the DOS path in a real directory.
 class InDirectory : public ::testing::Test {
  protected:
@@ -151,9 +185,9 @@ TEST_F(InDirectory, ResolvesEachComponent) {
       {"blt", "BLT"},
       {"bltg.", "bltg"},
       {"BLTG", "bltg"},
-      {"LORD.LOG", "LORD.LOG"},  // exact host name first
-      {"Lord.log", "Lord.log"},
-      {"lord.log", "LORD.LOG"},    // then the entry holding the DOS name
+      {"LORD.LOG", "LORD.LOG"},  // of the names equal but for case, the first in byte order
+      {"Lord.log", "LORD.LOG"},  // for every spelling
+      {"lord.log", "LORD.LOG"},
       {"LORD~1.LOG", "Lord.log"},  // an alias
       {"VERYLO~1.LOG", "verylongname.log"},
       {"VeryLongName.LOG", "verylongname.log"},  // the host name without regard to case
@@ -163,6 +197,32 @@ TEST_F(InDirectory, ResolvesEachComponent) {
       {"nodir\\X.Y", "nodir/x.y"},
   };
   for (const auto& [dos, host] : cases) EXPECT_EQ(platform::resolveDosName(dos), host) << dos;
+}
+
+// However a name is written, it reaches one entry: of the entries equal but for case, the
+// first in byte order of host names; an entry that really holds a name with `~` before an alias.
+TEST(Resolver, EverySpellingReachesTheSameEntry) {
+  std::string tmpl = (fs::temp_directory_path() / "rsXXXXXX").string();
+  fs::path dir = ::mkdtemp(tmpl.data());
+  fs::path old = fs::current_path();
+  for (const char* n : {"log.tmp", "LOG.TMP", "Log.Tmp", "bltg", "BLTG", "lord~1.log",
+                        "LORD.LOG-20261221", "lord.log~"})
+    std::ofstream(dir / n) << n;
+  fs::current_path(dir);
+  const std::pair<const char*, const char*> cases[] = {
+      {"log.tmp", "LOG.TMP"},
+      {"LOG.TMP", "LOG.TMP"},
+      {"lOg.TmP", "LOG.TMP"},
+      {"bltg.", "BLTG"},
+      {"BLTG.", "BLTG"},
+      {"LORD~1.LOG", "lord~1.log"},
+      {"LORD~2.LOG", "LORD.LOG-20261221"},
+      {"lord~3.log", "lord.log~"},
+      {"LORD~4.LOG", "lord~4.log"},
+  };
+  for (const auto& [dos, host] : cases) EXPECT_EQ(platform::resolveDosName(dos), host) << dos;
+  fs::current_path(old);
+  fs::remove_all(dir);
 }
 
 TEST_F(InDirectory, AbsoluteNames) {

@@ -122,6 +122,7 @@ struct RunFailureCase {
   const char* what;
   std::optional<std::string> listing;  // nothing: the interpreter leaves no listing file
   int code;
+  platform::ChildEnd end = {};  // how the listing command's interpreter ends
 };
 
 TEST(ReportRun, FailuresLeaveEarlierBulletinsAndTheListingInPlace) {
@@ -131,9 +132,14 @@ TEST(ReportRun, FailuresLeaveEarlierBulletinsAndTheListingInPlace) {
       {"more entries than the text space holds", logLines(16000), 14},
       {"a size beyond the single range",
        dirLine("HUGE", "LOG", "1E39") + "\r\n" + dirLine("LORD", "LOG", "950") + "\r\n", 6},
-      {"a subdirectory's <DIR> ranks first: rank 2's bar is beyond the range",
-       dirLine("ARCHIVE", "LOG", "<DIR>        ") + "\r\n" + dirLine("LORD", "LOG", "950") + "\r\n",
-       6},
+      {"the listing command failed: what it left is not read",
+       dirLine("STALE", "LOG", "1") + "\r\n",
+       57,
+       {1, 0}},
+      {"the listing command's interpreter died by a signal",
+       dirLine("HALF", "LOG", "1") + "\r\n",
+       57,
+       {0, 9}},
       {"unaligned sizes: rank 2's band is below 0",
        "NINE     LOG 9            \r\nTEN      LOG 10           \r\n", 5},
       {"a negative size ranks first (a minus sign above a blank): its bar is below 0",
@@ -143,6 +149,7 @@ TEST(ReportRun, FailuresLeaveEarlierBulletinsAndTheListingInPlace) {
     SCOPED_TRACE(c.what);
     Harness h;
     if (c.listing) h.leaveListing(*c.listing);
+    h.runner.end = c.end;
     h.dir.write("blt", "earlier plain bulletin\r\n");
     h.dir.write("bltg", "earlier colour bulletin");
 

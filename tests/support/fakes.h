@@ -77,11 +77,13 @@ class RecordingRunner final : public platform::ProcessRunner {
     calls.push_back(argv);
     if (loadError != 0) return loadError;
     if (play) play(argv);
+    lastEnd_ = end;
     return 0;
   }
   std::vector<std::vector<std::string>> calls;
   std::function<void(const std::vector<std::string>&)> play;
   int loadError = 0;
+  platform::ChildEnd end;  // how each call's interpreter ends
 };
 
 // The whole of a file's bytes; empty when it cannot be read.
