@@ -1,0 +1,215 @@
+#include "platform/pc_screen.h"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+// ECMA-48 colour numbers (red 1, green 2, blue 4) as PC colours (blue 1, green 2, red 4).
+constexpr uint8_t kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+constexpr size_t kMaxParamBytes = 64;
+constexpr int kMaxNumber = 9999;
+
+int orOne(int n) {
+  return n <= 0 ? 1 : n;
+}
+
+}  // namespace
+
+uint8_t applySgr(uint8_t colour, const std::vector<int>& params) {
+  for (int n : params) {
+    if (n <= 0) {
+      colour = kPcDefaultColour;
+    } else if (n == 1) {
+      colour |= 0x08;
+    } else if (n == 5) {
+      colour |= 0x80;
+    } else if (n == 7) {
+      colour =
+          static_cast<uint8_t>((colour & 0x88) | ((colour & 0x07) << 4) | ((colour >> 4) & 0x07));
+    } else if (n == 8) {
+      colour = static_cast<uint8_t>((colour & 0xF0) | ((colour >> 4) & 0x07));
+    } else if (n >= 30 && n <= 37) {
+      colour = static_cast<uint8_t>((colour & ~0x07) | kPcColour[n - 30]);
+    } else if (n >= 40 && n <= 47) {
+      colour = static_cast<uint8_t>((colour & ~0x70) | (kPcColour[n - 40] << 4));
+    }
+  }
+  return colour;
+}
+
+// ---- The parser ----
+
+void PcDriverParser::take(uint8_t b, PcDriverSink& sink) {
+  switch (b) {
+    case 27:
+      state_ = State::Escape;
+      break;
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 13:
+      sink.control(b);
+      break;
+    default:
+      sink.glyph(b);
+      break;
+  }
+}
+
+void PcDriverParser::feed(std::string_view bytes, PcDriverSink& sink) {
+  for (char ch : bytes) {
+    auto b = static_cast<uint8_t>(ch);
+    if (state_ == State::Escape) {
+      if (b == '[') {
+        state_ = State::Sequence;
+        params_.clear();
+        continue;
+      }
+      state_ = State::Text;
+      sink.glyph(27);
+    } else if (state_ == State::Sequence) {
+      if ((b >= '0' && b <= '9') || b == ';' || b == '=' || b == '?') {
+        if (params_.size() < kMaxParamBytes) params_ += static_cast<char>(b);
+        continue;
+      }
+      state_ = State::Text;
+      if (b >= 0x40 && b <= 0x7E) {
+        numbers_.assign(1, -1);
+        for (char c : params_) {
+          int& n = numbers_.back();
+          if (c >= '0' && c <= '9') {
+            n = std::min((n < 0 ? 0 : n) * 10 + (c - '0'), kMaxNumber);
+          } else if (c == ';') {
+            numbers_.push_back(-1);
+          }
+        }
+        sink.sequence(static_cast<char>(b), numbers_);
+        continue;
+      }
+      // Not a sequence after all: the byte is taken as it comes.
+    }
+    take(b, sink);
+  }
+}
+
+void PcDriverParser::finish(PcDriverSink& sink) {
+  if (state_ == State::Escape) sink.glyph(27);
+  state_ = State::Text;
+}
+
+// ---- The screen ----
+
+PcScreen::PcScreen(int columns, int rows)
+    : columns_(columns), rows_(rows), cells_(static_cast<size_t>(columns) * rows) {}
+
+PcCell& PcScreen::at(int row, int column) {
+  return cells_[static_cast<size_t>(row - 1) * columns_ + (column - 1)];
+}
+
+const PcCell& PcScreen::cell(int row, int column) const {
+  return cells_.at(static_cast<size_t>(row - 1) * columns_ + (column - 1));
+}
+
+int PcScreen::rowsFilled() const {
+  const PcCell blank;
+  for (int row = rows_; row >= 1; --row)
+    for (int column = 1; column <= columns_; ++column)
+      if (!(cell(row, column) == blank)) return row;
+  return 0;
+}
+
+void PcScreen::feed(std::string_view bytes) {
+  parser_.feed(bytes, *this);
+}
+
+void PcScreen::finish() {
+  parser_.finish(*this);
+}
+
+void PcScreen::lineFeed() {
+  if (row_ < rows_) {
+    ++row_;
+    return;
+  }
+  std::copy(cells_.begin() + columns_, cells_.end(), cells_.begin());
+  std::fill(cells_.end() - columns_, cells_.end(), PcCell{});
+}
+
+void PcScreen::glyph(uint8_t byte) {
+  at(row_, column_) = {byte, colour_};
+  if (++column_ > columns_) {
+    column_ = 1;
+    lineFeed();
+  }
+}
+
+void PcScreen::control(uint8_t byte) {
+  switch (byte) {
+    case 8:
+      if (column_ > 1) --column_;
+      break;
+    case 9:
+      do {
+        glyph(' ');
+      } while ((column_ - 1) % 8 != 0);
+      break;
+    case 10:
+      lineFeed();
+      break;
+    case 13:
+      column_ = 1;
+      break;
+    default:
+      break;  // BEL: a sound, nothing on the screen
+  }
+}
+
+void PcScreen::sequence(char final, const std::vector<int>& p) {
+  const int count = orOne(p[0]);
+  switch (final) {
+    case 'm':
+      colour_ = applySgr(colour_, p);
+      break;
+    case 'J':
+      std::fill(cells_.begin(), cells_.end(), PcCell{' ', colour_});
+      row_ = 1;
+      column_ = 1;
+      break;
+    case 'K':
+      for (int column = column_; column <= columns_; ++column) at(row_, column) = {' ', colour_};
+      break;
+    case 'H':
+    case 'f':
+      row_ = std::min(orOne(p[0]), rows_);
+      column_ = std::min(orOne(p.size() > 1 ? p[1] : -1), columns_);
+      break;
+    case 'A':
+      row_ = std::max(row_ - count, 1);
+      break;
+    case 'B':
+      row_ = std::min(row_ + count, rows_);
+      break;
+    case 'C':
+      column_ = std::min(column_ + count, columns_);
+      break;
+    case 'D':
+      column_ = std::max(column_ - count, 1);
+      break;
+    case 's':
+      savedRow_ = row_;
+      savedColumn_ = column_;
+      break;
+    case 'u':
+      row_ = savedRow_;
+      column_ = savedColumn_;
+      break;
+    default:
+      break;  // modes (h, l) and the rest: nothing to show
+  }
+}
+
+}  // namespace platform
