@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "report/html_page.h"
 #include "support/fakes.h"
@@ -116,6 +117,19 @@ int pixelsOtherThan(const Picture& p, int x0, int y0, int x1, int y1, uint32_t r
   return other;
 }
 
+// Where the screen starts and how long it is, in pixels not of the page's colour, down the
+// column of pixels at x or along the row at y (the other given as -1).
+std::pair<int, int> screenSpan(const Picture& p, int x, int y) {
+  const int length = x >= 0 ? p.height : p.width;
+  int first = -1, last = -1;
+  for (int i = 0; i < length; ++i) {
+    if (near(x >= 0 ? p.at(x, i) : p.at(i, y), doorrpt::kPageRgb)) continue;
+    if (first < 0) first = i;
+    last = i;
+  }
+  return {first, last - first + 1};
+}
+
 class BrowserPage : public ::testing::Test {
  protected:
   // The screenshot of the page made from a golden board's colour bulletin, or a reason why
@@ -190,24 +204,10 @@ TEST_F(BrowserPage, GoldenBoardInThePcColoursWithGlyphsThatJoin) {
       << "the rows leave a gap";
 
   // The screen: 22 rows of exactly 22 cell heights, 80 columns of exactly 80 cell widths.
-  const int frameX = cellAt(1, 1).left + kCellWidthPx / 2;
-  int top = -1, bottom = -1;
-  for (int y = 0; y < p.height; ++y) {
-    if (near(p.at(frameX, y), doorrpt::kPageRgb)) continue;
-    if (top < 0) top = y;
-    bottom = y;
-  }
-  EXPECT_EQ(top, kPagePaddingPx);
-  EXPECT_EQ(bottom - top + 1, 22 * kCellHeightPx);
-  const int rowY = cellAt(2, 1).top + kCellHeightPx / 2;
-  int left = -1, right = -1;
-  for (int x = 0; x < p.width; ++x) {
-    if (near(p.at(x, rowY), doorrpt::kPageRgb)) continue;
-    if (left < 0) left = x;
-    right = x;
-  }
-  EXPECT_EQ(left, kPagePaddingPx);
-  EXPECT_EQ(right - left + 1, 80 * kCellWidthPx);
+  EXPECT_EQ(screenSpan(p, cellAt(1, 1).left + kCellWidthPx / 2, -1),
+            (std::pair{kPagePaddingPx, 22 * kCellHeightPx}));
+  EXPECT_EQ(screenSpan(p, -1, cellAt(2, 1).top + kCellHeightPx / 2),
+            (std::pair{kPagePaddingPx, 80 * kCellWidthPx}));
 }
 
 }  // namespace
