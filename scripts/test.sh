@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 . scripts/packages.sh
 need_packages cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
   libpng-dev chromium fonts-dejavu-core
+# The install, Debian package and manual page tests (packaging/tests).
+need_packages dpkg-dev lintian groff-base mandoc
 
 jobs=$(nproc 2>/dev/null || echo 2)
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# `cmake --install BUILD --prefix /usr` into a scratch DESTDIR: exactly the expected files, the
+# programs executable and reporting the release, the manual pages and documents intact, and the
+# installed programs running the report on the installed sample directory.
+#   install_tree.sh SOURCE_DIR BUILD_DIR RELEASE
+set -euo pipefail
+src=$1 build=$2 release=$3
+. "$src/packaging/tests/installed_files.sh"
+dest=$(mktemp -d "${TMPDIR:-/tmp}/doorrpt-destdir.XXXXXX")
+trap 'rm -rf "$dest"' EXIT
+
+DESTDIR=$dest cmake --install "$build" --prefix /usr >/dev/null
+got=$(cd "$dest" && find . \( -type f -o -type l \) -printf '%P\n' | LC_ALL=C sort)
+want=$(installed_files "$src")
+[ "$got" = "$want" ] || fail "installed files differ:"$'\n'"$(diff <(echo "$want") <(echo "$got"))"
+
+for p in doorrpt doscmd; do
+  [ -x "$dest/usr/bin/$p" ] || fail "$p is not executable"
+  first=$("$dest/usr/bin/$p" --version | head -n 1)
+  case "$p" in
+    doorrpt) [ "$first" = "doorrpt $release" ] || fail "doorrpt --version says '$first'" ;;
+    doscmd) [ "$first" = "doscmd (doorrpt) $release" ] || fail "doscmd --version says '$first'" ;;
+  esac
+  cmp -s <(gzip -dc "$dest/usr/share/man/man1/$p.1.gz") "$src/packaging/$p.1" ||
+    fail "installed $p.1.gz is not packaging/$p.1"
+done
+cmp -s "$dest/usr/share/doc/doorrpt/README.md" "$src/README.md" || fail "README.md differs"
+for f in "$src"/sample/*; do
+  cmp -s "$f" "$dest/usr/share/doc/doorrpt/sample/${f##*/}" || fail "sample/${f##*/} differs"
+done
+
+# The installed pair at work, without a terminal, on a copy of the installed sample.
+board=$dest/board
+cp -r "$dest/usr/share/doc/doorrpt/sample" "$board"
+(cd "$board" && env -i PATH=/usr/bin:/bin COMSPEC="$dest/usr/bin/doscmd" \
+  "$dest/usr/bin/doorrpt" </dev/null >/dev/null 2>&1) || fail "the installed doorrpt failed ($?)"
+for f in log.tmp blt bltg; do [ -s "$board/$f" ] || fail "the installed run left no $f"; done
+echo "install tree: $(echo "$want" | wc -l) files as expected"
