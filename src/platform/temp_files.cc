@@ -133,7 +133,8 @@ FileFailure createTemp(Syscalls& sys, const std::string& target, unsigned mode, 
 
 }  // namespace
 
-FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& out) {
+FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& out,
+                           int newFileMode) {
   out = {};
   if (path.empty()) return {ENOENT, IoOp::Open, path};
   std::string target;
@@ -141,7 +142,17 @@ FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& o
   bool exists = false;
   if (FileFailure f = followLinks(sys, path, target, st, exists)) return f;
 
-  if (!exists) return createTemp(sys, target, 0666, out);  // the umask applies
+  if (!exists) {
+    if (newFileMode == kUmaskedMode) return createTemp(sys, target, 0666, out);
+    // Set after the creation, which the umask restricts.
+    if (FileFailure f = createTemp(sys, target, 0600, out)) return f;
+    SysResult r = sys.fchmod(out.fd, static_cast<unsigned>(newFileMode));
+    if (!r.ok()) {
+      discardOutputFile(sys, out);
+      return {r.err, IoOp::Write, target};
+    }
+    return {};
+  }
 
   // The check of the existing target: never truncating, never blocking on a FIFO or device.
   SysResult check = sys.open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

@@ -35,9 +35,12 @@ struct OutputFile {
 // user may not write, and a regular file without its owner's write bit (DOS's read-only
 // attribute, refused even for root) fail with EISDIR or EACCES. A regular or missing target
 // gets a new temporary file in the target's directory with the old file's permission bits and,
-// where this user may set it, its owner (a new file: 0666 less the umask). Any other existing
-// target (a FIFO, a device) is opened for plain blocking writes and written directly.
-FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& out);
+// where this user may set it, its owner. A new file gets `newFileMode` exactly, or with
+// kUmaskedMode 0666 less the umask. Any other existing target (a FIFO, a device) is opened for
+// plain blocking writes and written directly.
+constexpr int kUmaskedMode = -1;
+FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& out,
+                           int newFileMode = kUmaskedMode);
 
 // Syncs and closes the file and renames the temporary file onto the target. On failure the
 // temporary file is removed and the target is as it was. `out` is released in every case.

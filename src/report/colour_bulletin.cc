@@ -30,20 +30,30 @@ void ColourBulletin::open() {
   channels_.openChannel(kChannel, Text(kFileName), Direction::Output);
 }
 
+void ColourBulletin::put(const Text& text) {
+  channels_.writeText(kChannel, text);
+  if (copy_) copy_->append(text.bytes());
+}
+
+void ColourBulletin::endLine() {
+  channels_.endLine(kChannel);
+  if (copy_) copy_->append("\r\n");
+}
+
 void ColourBulletin::writeSequence(std::string_view afterEscape) {
-  channels_.writeText(kChannel, joinText(charFromCode(kEscape), Text(afterEscape)));
+  put(joinText(charFromCode(kEscape), Text(afterEscape)));
 }
 
 void ColourBulletin::writeChar(int16_t code) {
-  channels_.writeText(kChannel, charFromCode(code));
+  put(charFromCode(code));
 }
 
 void ColourBulletin::writeFramedTitle() {
   writeSequence(kFrame);
   writeChar(kLeftFrame);
   writeSequence(kTitleInk);
-  channels_.writeText(kChannel, repeatChar(kRuleLength, charFromCode(kRule)));
-  channels_.writeText(kChannel, Text(kTitle));
+  put(repeatChar(kRuleLength, charFromCode(kRule)));
+  put(Text(kTitle));
   writeSequence(kBlackInk);
   writeChar(kRightFrame);
   writeSequence(kDefault);
@@ -52,31 +62,31 @@ void ColourBulletin::writeFramedTitle() {
 void ColourBulletin::writeFirstLine() {
   writeSequence(kErase);
   writeFramedTitle();
-  channels_.endLine(kChannel);
+  endLine();
 }
 
 void ColourBulletin::writeRankLine(const Text& name, Extended scaled) {
   // The label.
   writeSequence(kFrame);
   writeChar(kLeftFrame);
-  channels_.writeText(kChannel, Text(" "));
+  put(Text(" "));
   writeSequence(kNameInk);
-  channels_.writeText(kChannel, name);
-  channels_.writeText(kChannel, Text(" "));
+  put(name);
+  put(Text(" "));
   writeChar(kRightFrame);
   writeSequence(kDefault);
-  channels_.writeText(kChannel, Text(" "));
+  put(Text(" "));
   // The bar, the end cap and the band.
   writeSequence(kBarInk);
-  channels_.writeText(kChannel, repeatChar(barLength(scaled), charFromCode(kBar)));
+  put(repeatChar(barLength(scaled), charFromCode(kBar)));
   writeSequence(kDefault);
   writeChar(kBar);
   // The band is made before its colour is written: a band below 0 leaves the line at the cap.
   const Text band = repeatChar(fillLength(scaled), Text(" "));
   writeSequence(kBandInk);
-  channels_.writeText(kChannel, band);
+  put(band);
   writeSequence(kDefault);
-  channels_.endLine(kChannel);
+  endLine();
 }
 
 void ColourBulletin::writeClosingLine() {

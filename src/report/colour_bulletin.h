@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "runtime/channels.h"
@@ -19,7 +20,9 @@ class ColourBulletin {
       " TOP 20 BBS DOORS: An Ambervolt Lumetrix v2.3 Activity Report     ";
   static_assert(kTitle.size() == 66);
 
-  explicit ColourBulletin(ChannelTable& channels) : channels_(channels) {}
+  // With `copy`, every byte written to the file is also appended there.
+  explicit ColourBulletin(ChannelTable& channels, std::string* copy = nullptr)
+      : channels_(channels), copy_(copy) {}
 
   // Channel 5 on "bltg.", created or emptied.
   void open();
@@ -34,11 +37,14 @@ class ColourBulletin {
   void close();
 
  private:
+  void put(const Text& text);
+  void endLine();
   void writeSequence(std::string_view afterEscape);
   void writeChar(int16_t code);
   void writeFramedTitle();
 
   ChannelTable& channels_;
+  std::string* copy_;
 };
 
 }  // namespace doorrpt

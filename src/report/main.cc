@@ -1,6 +1,6 @@
 // doorrpt: ranks the BBS's doors by the size of their logs, writes the bulletins blt and bltg
-// in the current directory and shows both. Arguments: --help and --version only (see
-// report/program_arguments.h).
+// in the current directory and shows both; with --html FILE also the web page of bltg.
+// Arguments: see report/program_arguments.h.
 #include <clocale>
 #include <new>
 
@@ -18,6 +18,16 @@
 int main(int argc, char** argv) {
   const doorrpt::CommandLine command = doorrpt::readCommandLine({argv + 1, argv + argc});
   if (!command.run) return doorrpt::answerCommandLine(command);
+  // The web page's host path, when --html names one.
+  const auto html = command.values.find("html");
+  const std::string* pagePath = html != command.values.end() ? &html->second : nullptr;
+  if (pagePath && pagePath->empty()) {
+    doorrpt::CommandLine refusal;
+    refusal.run = false;
+    refusal.status = doorrpt::kRefused;
+    refusal.error = "doorrpt: option '--html' needs a file name\n";
+    return doorrpt::answerCommandLine(refusal);
+  }
 
   std::setlocale(LC_CTYPE, "");
   platform::installFatalSignalHandlers();
@@ -36,7 +46,7 @@ int main(int argc, char** argv) {
   doorrpt::ChannelTable channels;
   doorrpt::Services services{console, shell, channels};
   try {
-    return doorrpt::runReport(services);
+    return doorrpt::runReport(services, pagePath);
   } catch (const std::bad_alloc&) {
     // Memory ran out outside the texts (which report code 7 themselves): the same failure.
     constexpr doorrpt::Location kOutOfMemoryInRun = 1099;

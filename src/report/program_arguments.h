@@ -22,7 +22,9 @@ struct ValueOption {
 };
 
 // The value options doorrpt knows.
-inline constexpr std::array<ValueOption, 0> kValueOptions{};
+inline constexpr std::array<ValueOption, 1> kValueOptions{{
+    {"html", "FILE", "also write FILE: bltg as a web page, after a completed run"},
+}};
 
 // What the command line asks for.
 struct CommandLine {

@@ -1,8 +1,13 @@
 #include "report/report_run.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "platform/pc_screen.h"
 #include "report/bar_scaling.h"
 #include "report/colour_bulletin.h"
 #include "report/door_table.h"
+#include "report/html_page.h"
 #include "report/listing_scan.h"
 #include "report/plain_bulletin.h"
 
@@ -20,9 +25,10 @@ void showBulletin(Services& s, const char* command) {
 
 // Both bulletins, line by line in step: each plain line before the colour line of the same
 // rank, so a failure leaves the colour file one line behind the plain one.
-void writeBulletins(ChannelTable& channels, DoorTable& table, Single& rowCounter) {
+void writeBulletins(ChannelTable& channels, DoorTable& table, Single& rowCounter,
+                    std::string* colourCopy) {
   PlainBulletin plain(channels);
-  ColourBulletin colour(channels);
+  ColourBulletin colour(channels, colourCopy);
   plain.open();
   colour.open();
   plain.writeTitleLine();
@@ -41,35 +47,54 @@ void writeBulletins(ChannelTable& channels, DoorTable& table, Single& rowCounter
 
 }  // namespace
 
-void makeBulletins(Shell& shell, ChannelTable& channels, DoorTable& table) {
+Row makeBulletins(Shell& shell, ChannelTable& channels, DoorTable& table, std::string* colourCopy) {
   Single rowCounter = 1;
   scanListing(shell, channels, table, rowCounter);
   const Single rankingBound = rowCounter;
   channels.closeChannel(kListingChannel);  // the listing file itself stays
   rankDoors(table, rankingBound);
-  writeBulletins(channels, table, rowCounter);
+  writeBulletins(channels, table, rowCounter, colourCopy);
+  return rowOf(rankingBound) - 1;
 }
 
 namespace {
 
-void run(Services& s) {
+// A new page is readable by the web server whatever the umask.
+constexpr int kPageMode = 0644;
+
+// The page of the colour bulletin's bytes and the doors it ranks.
+void publishPage(ChannelTable& channels, const std::string& path, const std::string& colourBytes,
+                 const DoorTable& table, Row entries) {
+  platform::PcScreen screen;
+  screen.feed(colourBytes);
+  screen.finish();
+  std::vector<RankedDoor> doors;
+  for (Row rank = 1; rank <= std::min<Row>(entries, kRanksShown); ++rank)
+    doors.push_back({table.read(DoorTable::kNameField, rank).bytes(),
+                     table.read(DoorTable::kSizeField, rank).bytes()});
+  channels.writeWholeFile(path, htmlPage(screen, ColourBulletin::kTitle, doors), kPageMode);
+}
+
+void run(Services& s, const std::string* pagePath) {
   startUp(s);
   DoorTable table;  // in place, all empty, for the rest of the run
   s.console.clearScreen();
   s.console.placeCursor(12, 18);
   s.console.showText(Text(kBanner));
   s.console.showLineEnd();
-  makeBulletins(s.shell, s.channels, table);
+  std::string colourBytes;
+  const Row entries = makeBulletins(s.shell, s.channels, table, pagePath ? &colourBytes : nullptr);
   showBulletin(s, "TYPE BLT.");
   showBulletin(s, "type bltg.");
   s.console.placeCursor(22, 80);
+  if (pagePath) publishPage(s.channels, *pagePath, colourBytes, table, entries);
 }
 
 }  // namespace
 
-int runReport(Services& services) {
+int runReport(Services& services, const std::string* pagePath) {
   try {
-    run(services);
+    run(services, pagePath);
   } catch (const RunFailure& failure) {
     return failRun(services, failure.error());
   }

@@ -2,6 +2,8 @@
 // start-up of the run-time services to the end of the run.
 #pragma once
 
+#include <string>
+
 #include "report/door_table.h"
 #include "runtime/run_end.h"
 
@@ -9,11 +11,17 @@ namespace doorrpt {
 
 // The report itself, between the banner and the display of the bulletins: the scan into
 // `table` (in place and empty), the ranking, and both bulletins written and closed. The
-// listing file stays; channel 1 is closed before the bulletins are opened.
-void makeBulletins(Shell& shell, ChannelTable& channels, DoorTable& table);
+// listing file stays; channel 1 is closed before the bulletins are opened. With `colourCopy`,
+// the colour bulletin's bytes are also appended there. Returns the number of entries scanned.
+Row makeBulletins(Shell& shell, ChannelTable& channels, DoorTable& table,
+                  std::string* colourCopy = nullptr);
 
-// Runs the report once in the current directory. Returns the exit status: 0 after a completed
-// run, the failure code after a failed one (whose message is then on the screen).
-int runReport(Services& services);
+// Runs the report once in the current directory. With `pagePath`, a completed run (bulletins
+// shown, cursor parked) then writes the web page of its colour bulletin and ranking to that
+// host path as well (report/html_page.h): replaced only when complete, a new file readable by
+// all; a page that cannot be written fails the run as a bulletin would. Returns the exit
+// status: 0 after a completed run, the failure code after a failed one (whose message is then
+// on the screen).
+int runReport(Services& services, const std::string* pagePath = nullptr);
 
 }  // namespace doorrpt

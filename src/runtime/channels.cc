@@ -37,6 +37,10 @@ constexpr Location kEndLineShort = 342;
 constexpr Location kEndLineFailed = 343;
 constexpr Location kCloseOutputFailed = 350;
 constexpr Location kCloseInputFailed = 351;
+constexpr Location kWholeFileOpen = 360;
+constexpr Location kWholeFileShort = 361;
+constexpr Location kWholeFileFailed = 362;
+constexpr Location kWholeFileCommit = 363;
 
 constexpr size_t kBlockSize = 128;
 constexpr size_t kMaxNameLength = 255;
@@ -127,9 +131,10 @@ class TextChannel {
 
   // ---- Output ----
 
-  void openOutput(const std::string& path) {
-    if (platform::FileFailure f = platform::openOutputFile(sys_, path, out_))
-      raiseHostFailure(f, kOpenOutputFailed);
+  void openOutput(const std::string& path, Location failed = kOpenOutputFailed,
+                  int newFileMode = platform::kUmaskedMode) {
+    if (platform::FileFailure f = platform::openOutputFile(sys_, path, out_, newFileMode))
+      raiseHostFailure(f, failed);
   }
 
   // One write of exactly these bytes.
@@ -264,6 +269,14 @@ void ChannelTable::closeAllChannels(Ending ending) {
     open_.pop_front();
     channel->release(ending == Ending::Failed);
   }
+}
+
+void ChannelTable::writeWholeFile(const std::string& path, std::string_view bytes,
+                                  int newFileMode) {
+  TextChannel file(sys_, 0, Direction::Output);  // dropped unless committed
+  file.openOutput(path, kWholeFileOpen, newFileMode);
+  file.write(bytes.data(), bytes.size(), kWholeFileShort, kWholeFileFailed);
+  if (platform::FileFailure f = file.release(false)) raiseHostFailure(f, kWholeFileCommit);
 }
 
 bool ChannelTable::isOpen(int16_t number) const {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "runtime/text.h"
 
@@ -50,6 +52,12 @@ class ChannelTable {
   void closeAllChannels(Ending ending = Ending::Completed);
 
   bool isOpen(int16_t number) const;
+
+  // A whole file beside the channels, written as an output channel writes its file: `bytes`
+  // into a temporary file that replaces host path `path` (no DOS name) only when complete; a
+  // new file gets `newFileMode` (platform/temp_files.h). Failures end the run with the codes
+  // an output channel gives, the target as it was.
+  void writeWholeFile(const std::string& path, std::string_view bytes, int newFileMode);
 
  private:
   platform::Syscalls& sys_;

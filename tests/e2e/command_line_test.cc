@@ -28,7 +28,8 @@ std::map<std::string, std::string> snapshot(const ScratchDir& dir) {
   return files;
 }
 
-const std::string kUsage = "; usage: doorrpt [--help] [--version], run in the BBS directory\n";
+const std::string kUsage =
+    "; usage: doorrpt [--html FILE] [--help] [--version], run in the BBS directory\n";
 const std::string kDoorrptHelp = "Usage: doorrpt [OPTION]...\n";
 const std::string kDoorrptVersion = std::string("doorrpt ") + kRelease + "\n";
 
@@ -69,6 +70,13 @@ TEST(CommandLine, HelpVersionAndRefusalsTouchNoFile) {
       {DOORRPT_BIN, {"--help=yes"}, 2, "", "doorrpt: option '--help' takes no value" + kUsage},
       {DOORRPT_BIN, {"--", "--help"}, 2, "", "doorrpt: unexpected argument '--help'" + kUsage},
       {DOORRPT_BIN, {"line\nbreak"}, 2, "", "doorrpt: unexpected argument 'line?break'" + kUsage},
+      {DOORRPT_BIN, {"--html"}, 2, "", "doorrpt: option '--html' needs a value" + kUsage},
+      {DOORRPT_BIN, {"--html="}, 2, "", "doorrpt: option '--html' needs a file name\n"},
+      {DOORRPT_BIN,
+       {"--html", "page.html", "bbs"},
+       2,
+       "",
+       "doorrpt: unexpected argument 'bbs'" + kUsage},
       {DOSCMD_BIN, {"--help"}, 0, "Usage: doscmd [/C COMMAND LINE]\n", ""},
       {DOSCMD_BIN, {"--version"}, 0, std::string("doscmd (doorrpt) ") + kRelease + "\n", ""},
   };

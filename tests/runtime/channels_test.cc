@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -536,6 +537,76 @@ TEST(ChannelReplace, FatalSignalsLeaveNoTemporaryFile) {
     EXPECT_EQ(status, 128 + sig);
     EXPECT_EQ(dir.read("blt"), "old");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"blt"});
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A whole file beside the channels: complete or not at all, a new one readable by all whatever
+// the umask, an old one's bits kept, failures with an output channel's codes and the target as
+// it was.
+TEST(WholeFile, ReplacedCompleteOrNotAtAll) {
+  struct Case {
+    const char* what;
+    std::function<void(InjectingSyscalls&)> set;  // in the scratch directory
+    std::string path;
+    int code;
+    doorrpt::Location location;
+    std::string after;  // the target's bytes after the write ("" : no such file)
+    unsigned mode;
+  };
+  const auto oldPage = [](unsigned mode) {
+    return [mode](InjectingSyscalls&) {
+      std::FILE* f = std::fopen("page.html", "w");  // in the scratch directory, the current one
+      std::fputs("old", f);
+      std::fclose(f);
+      ::chmod("page.html", mode);
+    };
+  };
+  const Case cases[] = {
+      {"a new file", [](InjectingSyscalls&) {}, "page.html", 0, 0, "new page", 0644},
+      {"an old file's bits", oldPage(0600), "page.html", 0, 0, "new page", 0600},
+      {"a short write", [](InjectingSyscalls& s) { s.halfWrites = true; }, "page.html", 61, 361, "",
+       0},
+      {"a write fault",
+       [](InjectingSyscalls& s) {
+         s.writeErr = EIO;
+         s.writeErrTimes = 1;
+       },
+       "page.html", 72, 362, "", 0},
+      {"a sync fault on an old file",
+       [&](InjectingSyscalls& s) {
+         oldPage(0644)(s);
+         s.fsyncErr = EIO;
+         s.fsyncErrTimes = 1;
+       },
+       "page.html", 72, 363, "old", 0644},
+      {"a missing directory", [](InjectingSyscalls&) {}, "www/page.html", 76, 360, "", 0},
+      {"a read-only file", oldPage(0444), "page.html", 75, 360, "old", 0444},
+      {"a directory of that name", [](InjectingSyscalls&) { ::mkdir("page.html", 0755); },
+       "page.html", 75, 360, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const mode_t umaskBefore = ::umask(077);
+    InjectingSyscalls sys;
+    c.set(sys);
+    ChannelTable channels(sys);
+    doorrpt::RunError e = failureOf([&] { channels.writeWholeFile(c.path, "new page", 0644); });
+    ::umask(umaskBefore);
+    EXPECT_EQ(static_cast<int>(e.code), c.code);
+    EXPECT_EQ(e.location, c.location);
+    struct stat st {};
+    if (c.after.empty()) {
+      EXPECT_TRUE(::stat("page.html", &st) != 0 || S_ISDIR(st.st_mode));
+    } else {
+      EXPECT_EQ(dir.read("page.html"), c.after);
+      EXPECT_EQ(modeOf("page.html"), c.mode);
+    }
+    for (const std::string& name : dir.entries()) EXPECT_NE(name[0], '.') << name;
   }
 }
 
