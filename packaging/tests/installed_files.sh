@@ -6,7 +6,8 @@ installed_files() {
     printf '%s\n' usr/bin/doorrpt usr/bin/doscmd \
       usr/share/man/man1/doorrpt.1.gz usr/share/man/man1/doscmd.1.gz \
       usr/share/doc/doorrpt/README.md usr/share/doc/doorrpt/copyright \
-      usr/share/doc/doorrpt/changelog.gz usr/share/doc/doorrpt/doc/bltg.png
+      usr/share/doc/doorrpt/changelog.gz usr/share/doc/doorrpt/doc/bltg.png \
+      usr/share/doc/doorrpt/doc/doors.png
     for f in "$src"/sample/*; do echo "usr/share/doc/doorrpt/sample/${f##*/}"; done
   } | LC_ALL=C sort
 }
