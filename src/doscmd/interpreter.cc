@@ -12,6 +12,9 @@ namespace doscmd {
 
 namespace {
 
+// TYPE reads and shows a file this much at a time, whatever its size.
+constexpr size_t kTypeBlock = 64 * 1024;
+
 // ECHO, ECHO ON/OFF, ECHO text: the text is what follows the word and one delimiter
 // ("echo." prints an empty line).
 int runEcho(const CommandLine& cl, bool& echoOn, Streams& s) {
@@ -54,10 +57,10 @@ int runType(const std::vector<std::string>& args, Streams& s) {
     return kFailed;
   }
   const std::string& name = args[0];
-  std::string bytes;
+  platform::InputFile file;
   int err = name.find_first_of("*?") != std::string::npos
                 ? ENOENT
-                : platform::readWholeFile(platform::resolveDosName(name), bytes);
+                : file.open(platform::resolveDosName(name));
   if (err != 0) {
     uint16_t dosError = platform::dosErrorFromErrno(err, platform::IoOp::Open);
     if (dosError == platform::kDosFileNotFound) {
@@ -67,15 +70,37 @@ int runType(const std::vector<std::string>& args, Streams& s) {
     }
     return kFailed;
   }
-  auto eof = bytes.find('\x1a');
-  if (eof != std::string::npos) bytes.resize(eof);
-  if (!s.out.isTerminal()) return writeOut(s, bytes);
-  PcConsole console(s.out.screenColumns(), platform::terminalTakesCp437());
+  // To a terminal the bytes go through the PC console, whose state carries from block to block.
+  const bool drawn = s.out.isTerminal();
+  PcConsole console(drawn ? s.out.screenColumns() : 80, drawn && platform::terminalTakesCp437());
+  std::string block(kTypeBlock, '\0');
   std::string shown;
-  shown.reserve(bytes.size() * 3);
-  console.feed(bytes, shown);
-  console.finish(shown);
-  return writeOut(s, shown);
+  int status = kDone;
+  for (;;) {
+    size_t got = 0;
+    err = file.read(block.data(), block.size(), got);
+    if (err != 0 || got == 0) break;
+    std::string_view bytes(block.data(), got);
+    size_t eof = bytes.find('\x1a');
+    if (eof != std::string_view::npos) bytes = bytes.substr(0, eof);
+    if (drawn) {
+      shown.clear();
+      console.feed(bytes, shown);
+      bytes = shown;
+    }
+    status = writeOut(s, bytes);
+    if (status != kDone || eof != std::string_view::npos) break;
+  }
+  if (drawn && status == kDone) {
+    shown.clear();
+    console.finish(shown);
+    status = writeOut(s, shown);
+  }
+  if (err != 0) {
+    tell(s, dosErrorMessage(platform::dosErrorFromErrno(err, platform::IoOp::Read)));
+    return kFailed;
+  }
+  return status;
 }
 
 int Interpreter::run(std::string_view line) {
@@ -109,11 +134,11 @@ int Interpreter::run(std::string_view line) {
     }
     if (err != 0) {
       uint16_t dosError = platform::dosErrorFromErrno(err, platform::IoOp::Open, host);
-      tell(streams, r.kind == Redirection::Kind::Input
-                        ? dosErrorMessage(dosError)
-                        : (dosError == platform::kDosPathNotFound
-                               ? std::string_view("Path not found")
-                               : std::string_view("File creation error")));
+      // A FIFO without a reader is a device that is not ready, and says so.
+      const bool told = r.kind == Redirection::Kind::Input ||
+                        dosError == platform::kDosPathNotFound ||
+                        dosError == platform::kDosDriveNotReady;
+      tell(streams, told ? dosErrorMessage(dosError) : std::string_view("File creation error"));
       return kFailed;
     }
   }

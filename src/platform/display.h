@@ -29,6 +29,9 @@ class Display {
   virtual void takeBack() = 0;
   // Sends what was drawn; drawing may be held until then.
   virtual void flush() = 0;
+  // False when what is drawn reaches no screen: a run without a terminal, or one that has let
+  // its terminal go.
+  virtual bool visible() const = 0;
 };
 
 // Draws nothing: the console of a run without a terminal.
@@ -42,6 +45,7 @@ class NullDisplay final : public Display {
   void handOver() override {}
   void takeBack() override {}
   void flush() override {}
+  bool visible() const override { return false; }
 };
 
 }  // namespace platform

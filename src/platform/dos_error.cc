@@ -39,6 +39,8 @@ uint16_t dosErrorFromErrno(int err, IoOp op, std::string_view path) {
       return kDosAccessDenied;
     case ENOMEM:
       return kDosInsufficientMemory;
+    case ENOEXEC:
+      return kDosInvalidFormat;
     case EROFS:
       return kDosWriteProtected;
     case ENXIO:

@@ -22,6 +22,7 @@ enum DosError : uint16_t {
   kDosTooManyOpenFiles = 4,
   kDosAccessDenied = 5,
   kDosInsufficientMemory = 8,
+  kDosInvalidFormat = 11,  // a program file that cannot be loaded
   kDosWriteProtected = 19,
   kDosDriveNotReady = 21,
   kDosWriteFault = 29,

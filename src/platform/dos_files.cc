@@ -9,32 +9,44 @@
 
 namespace platform {
 
-int readWholeFile(const std::string& path, std::string& bytes) {
-  bytes.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
+namespace {
+
+// open(2) that never waits for the other end of a FIFO or for a device; the descriptor then
+// blocks as usual. -1 with errno on failure.
+int openWithoutWaiting(const std::string& path, int flags, mode_t mode = 0) {
+  int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  int now = ::fcntl(fd, F_GETFL);
+  if (now >= 0) ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int InputFile::open(const std::string& path) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = openWithoutWaiting(path, O_RDONLY);
+  if (fd_ < 0) return errno;
   struct stat st;
-  if (::fstat(fd, &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      return EISDIR;
-    }
-    if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
-  }
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return err;
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
+  if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
   return 0;
+}
+
+int InputFile::read(char* buffer, size_t size, size_t& got) {
+  got = 0;
+  if (fd_ < 0) return EBADF;
+  for (;;) {
+    ssize_t n = ::read(fd_, buffer, size);
+    if (n >= 0) {
+      got = static_cast<size_t>(n);
+      return 0;
+    }
+    if (errno != EINTR) return errno;
+  }
 }
 
 PathKind kindOf(const std::string& path) {
@@ -44,7 +56,7 @@ PathKind kindOf(const std::string& path) {
 }
 
 int checkReadable(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = openWithoutWaiting(path, O_RDONLY);
   if (fd < 0) return errno;
   ::close(fd);
   return 0;
@@ -52,8 +64,8 @@ int checkReadable(const std::string& path) {
 
 int OutputStream::open(const std::string& path, bool append) {
   if (owned_ && fd_ >= 0) ::close(fd_);
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-  fd_ = ::open(path.c_str(), flags, 0666);
+  int flags = O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC);
+  fd_ = openWithoutWaiting(path, flags, 0666);
   owned_ = fd_ >= 0;
   if (fd_ < 0) return errno;
   struct stat st;

@@ -1,6 +1,10 @@
-// The files and standard streams of the command interpreter: whole-file reads, output targets
-// created or emptied before a command runs, and what a stream is attached to. Failures come
-// back as errno values, for platform::dosErrorFromErrno.
+// The files and standard streams of the command interpreter: files read in blocks, output
+// targets created or emptied before a command runs, and what a stream is attached to. Failures
+// come back as errno values, for platform::dosErrorFromErrno.
+//
+// No file is opened in a way that can wait: a FIFO or a device is opened without blocking and
+// only then made to wait as usual for its data. So a FIFO without a writer reads as empty at
+// once, and a FIFO without a reader cannot be opened for output (ENXIO: the device is not ready).
 #pragma once
 
 #include <string>
@@ -8,8 +12,23 @@
 
 namespace platform {
 
-// The bytes of the file at host path `path`; EISDIR for a directory. 0 or an errno.
-int readWholeFile(const std::string& path, std::string& bytes);
+// A file read from its start in blocks of the caller's size, so that memory does not grow with
+// the file.
+class InputFile {
+ public:
+  InputFile() = default;
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // The file at host path `path`; EISDIR for a directory. 0 or an errno.
+  int open(const std::string& path);
+  // Up to `size` bytes into `buffer`; `got` is 0 at the end. 0 or an errno.
+  int read(char* buffer, size_t size, size_t& got);
+
+ private:
+  int fd_ = -1;
+};
 
 // What host path `path` names (symbolic links followed).
 enum class PathKind { Missing, File, Directory };

@@ -1,12 +1,13 @@
 #include "platform/fatal_signals.h"
 
-#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 
 namespace platform {
+
+std::atomic<bool> writeInProgress{false};
 
 namespace {
 
@@ -36,12 +37,57 @@ HookList fatalHooks;
 HookList suspendHooks;
 HookList resumeHooks;
 std::atomic<bool> installed{false};
+std::atomic<pid_t> watchedChild{0};
 
-void install(int sig, void (*handler)(int));
+// Signals whose default action ends the process (SIGXFSZ apart, which is ignored); the
+// real-time signals are added at run time.
+constexpr int kEndingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,
+    SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM,
+    SIGPROF, SIGIO,   SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 
-void onFatal(int sig) {
+// The handlers that were in place before ours, by signal number.
+struct sigaction previous[NSIG];
+
+// Every signal a handler of ours takes, blocked while any of them runs so that none nests.
+sigset_t ourSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kEndingSignals) sigaddset(&set, sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
+  for (int sig : {SIGTSTP, SIGCONT, SIGTTOU}) sigaddset(&set, sig);
+  return set;
+}
+
+void install(int sig, void (*handler)(int, siginfo_t*, void*), bool restart);
+
+void passOnToChild(int sig) {
+  pid_t child = watchedChild.exchange(0);
+  if (child <= 0) return;
+  kill(child, sig);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+void onFatal(int sig, siginfo_t* info, void* context) {
+  if (sig == SIGPIPE && writeInProgress.load(std::memory_order_relaxed)) return;
   int saved = errno;
+  passOnToChild(sig);
   fatalHooks.runAll();
+  const struct sigaction& before = previous[sig];
+  if (before.sa_flags & SA_SIGINFO) {
+    if (before.sa_sigaction) before.sa_sigaction(sig, info, context);
+  } else if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN) {
+    before.sa_handler(sig);
+  }
   // Die by the same signal: default action, unblocked, raised again.
   signal(sig, SIG_DFL);
   sigset_t set;
@@ -52,7 +98,7 @@ void onFatal(int sig) {
   errno = saved;
 }
 
-void onStop(int) {
+void onStop(int, siginfo_t*, void*) {
   int saved = errno;
   suspendHooks.runAll();
   signal(SIGTSTP, SIG_DFL);
@@ -62,38 +108,34 @@ void onStop(int) {
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(SIGTSTP);
   // Running again: continued, or never stopped at all (the kernel drops a stop sent to an
-  // orphaned process group). Either way the run takes its terminal back now.
-  install(SIGTSTP, onStop);
+  // orphaned process group). Either way the run looks at its terminal again now.
+  install(SIGTSTP, onStop, true);
   resumeHooks.runAll();
   errno = saved;
 }
 
-void onContinue(int) {
+void onContinue(int, siginfo_t*, void*) {
   int saved = errno;
   resumeHooks.runAll();
   errno = saved;
 }
 
-void install(int sig, void (*handler)(int)) {
+void install(int sig, void (*handler)(int, siginfo_t*, void*), bool restart) {
   struct sigaction sa = {};
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  sigaddset(&sa.sa_mask, SIGINT);
-  sigaddset(&sa.sa_mask, SIGTERM);
-  sigaddset(&sa.sa_mask, SIGHUP);
-  sigaddset(&sa.sa_mask, SIGQUIT);
-  sigaddset(&sa.sa_mask, SIGTSTP);
-  sigaddset(&sa.sa_mask, SIGCONT);
-  sa.sa_flags = SA_RESTART;
+  sa.sa_sigaction = handler;
+  sa.sa_mask = ourSignals();
+  sa.sa_flags = SA_SIGINFO | (restart ? SA_RESTART : 0);
   sigaction(sig, &sa, nullptr);
 }
 
-void handle(int sig, void (*handler)(int)) {
+// A signal the parent left ignored stays ignored; SIGCONT is always taken (ignoring it does not
+// keep the process from being continued).
+void handle(int sig, void (*handler)(int, siginfo_t*, void*), bool restart = true) {
   struct sigaction old = {};
-  sigaction(sig, nullptr, &old);
-  // A signal the parent left ignored (a job started with nohup, say) stays ignored.
+  if (sigaction(sig, nullptr, &old) != 0) return;
   if (old.sa_handler == SIG_IGN && sig != SIGCONT) return;
-  install(sig, handler);
+  if (sig < NSIG) previous[sig] = old;
+  install(sig, handler, restart);
 }
 
 }  // namespace
@@ -101,9 +143,13 @@ void handle(int sig, void (*handler)(int)) {
 void installFatalSignalHandlers() {
   if (installed.exchange(true)) return;
   signal(SIGXFSZ, SIG_IGN);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) handle(sig, onFatal);
+  for (int sig : kEndingSignals) handle(sig, onFatal);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) handle(sig, onFatal);
   handle(SIGTSTP, onStop);
   handle(SIGCONT, onContinue);
+  // Not restarted: a terminal change refused from the background must come back as EINTR (a
+  // restart would be refused again, for ever); the resume hooks have let the terminal go by then.
+  handle(SIGTTOU, onContinue, false);
 }
 
 void addFatalSignalHook(SignalHook hook) {
@@ -114,6 +160,23 @@ void addSuspendHook(SignalHook hook) {
 }
 void addResumeHook(SignalHook hook) {
   resumeHooks.add(hook);
+}
+
+FatalSignalsHeld::FatalSignalsHeld() {
+  sigset_t set = ourSignals();
+  sigprocmask(SIG_BLOCK, &set, &saved_);
+}
+
+FatalSignalsHeld::~FatalSignalsHeld() {
+  sigprocmask(SIG_SETMASK, &saved_, nullptr);
+}
+
+void watchChild(pid_t pid) {
+  watchedChild.store(pid);
+}
+
+void forgetChild() {
+  watchedChild.store(0);
 }
 
 }  // namespace platform

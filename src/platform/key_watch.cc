@@ -2,10 +2,12 @@
 
 #include <sys/ioctl.h>
 
+#include "platform/terminal.h"
+
 namespace platform {
 
 int TtyKeyWatch::queued() const {
-  if (fd_ < 0) return 0;
+  if (fd_ < 0 || terminalReleased()) return 0;
   int n = 0;
   if (ioctl(fd_, FIONREAD, &n) != 0) return 0;
   return n;

@@ -12,7 +12,8 @@ class KeyWatch {
   virtual bool pressed() = 0;
 };
 
-// Watches the input queue of terminal `fd` with FIONREAD; fd -1 watches nothing.
+// Watches the input queue of terminal `fd` with FIONREAD; fd -1 watches nothing, and neither
+// does a watch once the run has let its terminal go (terminalReleased).
 class TtyKeyWatch final : public KeyWatch {
  public:
   explicit TtyKeyWatch(int fd) : fd_(fd) {}

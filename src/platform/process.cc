@@ -1,14 +1,33 @@
 #include "platform/process.h"
 
 #include <signal.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cerrno>
 
+#include "platform/fatal_signals.h"
+#include "platform/terminal.h"
+
 extern char** environ;
 
 namespace platform {
+
+namespace {
+
+// The child's descriptors 0, 1 and 2: copies of `terminal`, or /dev/null when it is -1.
+void giveStandardStreams(posix_spawn_file_actions_t& actions, int terminal) {
+  if (terminal >= 0) {
+    for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_adddup2(&actions, terminal, fd);
+    return;
+  }
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+}
+
+}  // namespace
 
 int SpawnProcessRunner::run(const std::vector<std::string>& argv) {
   if (argv.empty()) return ENOENT;
@@ -17,25 +36,47 @@ int SpawnProcessRunner::run(const std::vector<std::string>& argv) {
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 
-  // The child starts with the default course for the signals this process ignores for itself.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGXFSZ);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  giveStandardStreams(actions, terminal_.fdForChild());
 
   pid_t pid = 0;
-  int err = posix_spawn(&pid, args[0], nullptr, &attr, args.data(), environ);
-  posix_spawnattr_destroy(&attr);
+  int err = 0;
+  {
+    // No fatal signal between the start and the record of the child: it would be missed.
+    FatalSignalsHeld held;
+    // The child starts with the signal mask we had, and with the default course for the
+    // signals this process ignores for itself.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setsigmask(&attr, &held.before());
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    err = posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    if (err == 0) watchChild(pid);
+  }
+  posix_spawn_file_actions_destroy(&actions);
   if (err != 0) return err;
 
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
+  // Waited for without being reaped, so that the child is forgotten by the signal handling
+  // while its number is still its own.
+  siginfo_t info;
+  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0) {
     if (errno != EINTR) break;
   }
-  lastEnd_ = WIFSIGNALED(status) ? ChildEnd{0, WTERMSIG(status)} : ChildEnd{WEXITSTATUS(status), 0};
+  {
+    FatalSignalsHeld held;
+    forgetChild();
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    lastEnd_ =
+        WIFSIGNALED(status) ? ChildEnd{0, WTERMSIG(status)} : ChildEnd{WEXITSTATUS(status), 0};
+  }
   return 0;
 }
 

@@ -1,5 +1,7 @@
-// Child processes: a program run by its path with our environment, standard streams and
-// current directory, waited for to its end.
+// Child processes: a program run by its path with our environment and current directory,
+// waited for to its end; its standard input, output and error are the terminal the run draws
+// on while the run has it in the foreground, and /dev/null otherwise (no terminal, started or
+// continued in the background), so that a child never writes into doorrpt's own output.
 #pragma once
 
 #include <string>
@@ -14,6 +16,8 @@ struct ChildEnd {
   bool succeeded() const { return status == 0 && signal == 0; }
 };
 
+class Terminal;
+
 class ProcessRunner {
  public:
   virtual ~ProcessRunner() = default;
@@ -27,9 +31,15 @@ class ProcessRunner {
   ChildEnd lastEnd_;
 };
 
+// A fatal signal that comes while the child runs is passed on to it (see fatal_signals.h).
 class SpawnProcessRunner final : public ProcessRunner {
  public:
+  // `terminal` must outlive the runner.
+  explicit SpawnProcessRunner(const Terminal& terminal) : terminal_(terminal) {}
   int run(const std::vector<std::string>& argv) override;
+
+ private:
+  const Terminal& terminal_;
 };
 
 // The process's environment, as "NAME=value" entries in their order.

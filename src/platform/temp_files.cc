@@ -33,23 +33,8 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal hook reads the 
 Slot slots[kTempFileSlots];
 std::atomic<bool> hookAdded{false};
 
-// Holds back the fatal signals while a temporary file and its registry entry change together,
-// so that the hook never sees a file without its entry or an entry for a file not ours.
-class FatalSignalsHeld {
- public:
-  FatalSignalsHeld() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, sig);
-    sigprocmask(SIG_BLOCK, &set, &saved_);
-  }
-  ~FatalSignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-  FatalSignalsHeld(const FatalSignalsHeld&) = delete;
-  FatalSignalsHeld& operator=(const FatalSignalsHeld&) = delete;
-
- private:
-  sigset_t saved_;
-};
+// A temporary file and its registry entry change together under FatalSignalsHeld, so that the
+// hook never sees a file without its entry or an entry for a file not ours.
 
 // ---- Output files -------------------------------------------------------------------------
 

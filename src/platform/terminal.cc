@@ -24,6 +24,8 @@ struct SavedTerminal {
   std::atomic<bool> applied{false};
   // True while the run wants its own settings (false while a child has the terminal).
   std::atomic<bool> wanted{false};
+  // True once the run, continued in the background, has let the terminal go for good.
+  std::atomic<bool> released{false};
 };
 SavedTerminal saved;
 
@@ -35,7 +37,9 @@ void writeAll(int fd, const char* data, size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd, data, size);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      // Interrupted by the terminal's refusal from the background (TOSTOP): the hooks have
+      // let the terminal go, and nothing more goes to it.
+      if (errno == EINTR && !saved.released.load()) continue;
       return;  // a terminal that takes no output has nothing more to lose
     }
     data += n;
@@ -52,11 +56,19 @@ void giveBack() {
   tcsetattr(fd, TCSANOW, &saved.original);
 }
 
-// Async-signal-safe: the run's settings again, when the run wants them and has the foreground.
+// Async-signal-safe, run on every continue: in the foreground, the run's settings again when it
+// wants them; in the background, the terminal is let go for good (given back first should the
+// run's settings still be on it: the signal that runs this hook holds SIGTTOU back, so the
+// terminal takes the change).
 void applyAgain() {
   int fd = saved.fd.load();
-  if (fd < 0 || !saved.wanted.load() || saved.applied.load()) return;
-  if (tcgetpgrp(fd) != getpgrp()) return;  // continued in the background: leave it alone
+  if (fd < 0 || saved.released.load()) return;
+  if (tcgetpgrp(fd) != getpgrp()) {
+    giveBack();
+    saved.released.store(true);
+    return;
+  }
+  if (!saved.wanted.load() || saved.applied.load()) return;
   if (tcsetattr(fd, TCSANOW, &saved.running) == 0) {
     saved.applied.store(true);
     writeAll(fd, kHideCursor, sizeof kHideCursor - 1);
@@ -102,6 +114,19 @@ Terminal::Terminal() {
   saved.wanted.store(true);
   // TCSANOW, not TCSAFLUSH: keys typed ahead stay for whoever reads next.
   if (tcsetattr(fd, TCSANOW, &saved.running) == 0) saved.applied.store(true);
+}
+
+bool terminalReleased() {
+  return saved.released.load();
+}
+
+bool Terminal::visible() const {
+  return fd_ >= 0 && !saved.released.load();
+}
+
+int Terminal::fdForChild() const {
+  if (!visible() || tcgetpgrp(fd_) != getpgrp()) return -1;
+  return fd_;
 }
 
 Terminal::~Terminal() {
@@ -185,11 +210,17 @@ void Terminal::handOver() {
   out_ += kShowCursor;
   flush();
   saved.wanted.store(false);
-  if (saved.applied.exchange(false)) tcsetattr(fd_, TCSANOW, &saved.original);
+  // The flag goes down after the change: should the terminal refuse it (stopped and continued in
+  // the background meanwhile), the hooks still see the run's settings on it and give them back.
+  if (saved.applied.load()) {
+    tcsetattr(fd_, TCSANOW, &saved.original);
+    saved.applied.store(false);
+  }
 }
 
 void Terminal::takeBack() {
   saved.wanted.store(true);
+  if (saved.released.load()) return;
   if (!saved.applied.load() && tcsetattr(fd_, TCSANOW, &saved.running) == 0)
     saved.applied.store(true);
   out_ += kHideCursor;
@@ -198,6 +229,7 @@ void Terminal::takeBack() {
 }
 
 void Terminal::flush() {
+  if (saved.released.load()) out_.clear();
   if (fd_ < 0 || out_.empty()) return;
   writeAll(fd_, out_.data(), out_.size());
   out_.clear();

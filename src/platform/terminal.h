@@ -1,6 +1,9 @@
 // The controlling terminal as the console's screen: opened as /dev/tty (never standard output),
 // its settings saved once and given back on every way out — the end of the run, a failure, a
 // child taking over, a fatal signal, a stop — so it is never left without echo or cursor.
+// A run stopped and continued in the background lets the terminal go for good: from then on it
+// draws nothing, sets nothing and hears no key, as a run without a terminal; continued in the
+// foreground it takes the terminal back.
 #pragma once
 
 #include <termios.h>
@@ -22,6 +25,9 @@ class Terminal final : public Display {
   Terminal& operator=(const Terminal&) = delete;
 
   bool active() const { return fd_ >= 0; }
+  // The terminal for a child's standard streams: -1 unless the run has it and is in its
+  // foreground process group.
+  int fdForChild() const;
   // The grid, read once here: 80 columns when the terminal is at least 80 wide, 40 when it is
   // narrower; rows as the terminal has them. 25 x 80 when inactive.
   int rows() const { return rows_; }
@@ -37,6 +43,7 @@ class Terminal final : public Display {
   void handOver() override;
   void takeBack() override;
   void flush() override;
+  bool visible() const override;
 
  private:
   void moveTo(int row, int column);
@@ -52,5 +59,8 @@ class Terminal final : public Display {
   int atColumn_ = 0;
   int colour_ = -1;  // the colour last selected; -1 when unknown
 };
+
+// True once a run continued in the background has let its terminal go.
+bool terminalReleased();
 
 }  // namespace platform

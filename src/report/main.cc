@@ -7,6 +7,7 @@
 #include "platform/fatal_signals.h"
 #include "platform/key_watch.h"
 #include "platform/process.h"
+#include "platform/standard_streams.h"
 #include "platform/terminal.h"
 #include "platform/tick_clock.h"
 #include "report/program_arguments.h"
@@ -16,6 +17,7 @@
 #include "runtime/shell.h"
 
 int main(int argc, char** argv) {
+  platform::reserveStandardStreams();
   const doorrpt::CommandLine command = doorrpt::readCommandLine({argv + 1, argv + argc});
   if (!command.run) return doorrpt::answerCommandLine(command);
   // The web page's host path, when --html names one.
@@ -39,7 +41,7 @@ int main(int argc, char** argv) {
                                                  : static_cast<platform::Display&>(nowhere);
 
   doorrpt::Console console(terminal.rows(), terminal.columns(), display);
-  platform::SpawnProcessRunner runner;
+  platform::SpawnProcessRunner runner(terminal);
   platform::MonotonicTickClock clock;
   platform::TtyKeyWatch keys(terminal.inputFd());
   doorrpt::Shell shell(console, platform::currentEnvironment(), runner, clock, keys);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <sstream>
 #include <string>
@@ -41,16 +44,42 @@ std::vector<std::vector<std::string>> calls(const std::string& log) {
   return out;
 }
 
+// True in a build under AddressSanitizer, whose own handlers take the fault signals.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // A board in a scratch directory and the launch of doorrpt in it.
 struct Board {
   ScratchDir dir;
   std::string log = dir.path() + "/.interpreter-calls";
+  std::string streamsLog = dir.path() + "/.interpreter-streams";
+
+  // What the interpreter's standard streams were, one line per call.
+  std::vector<std::string> streams() const {
+    std::vector<std::string> out;
+    std::istringstream lines(testing_support::readFile(streamsLog));
+    for (std::string line; std::getline(lines, line);) out.push_back(line);
+    return out;
+  }
 
   Launch launch(std::vector<std::string> extraEnv = {}, int columns = 80, int rows = 25) const {
     Launch l;
     l.argv = {DOORRPT_BIN};
-    l.environment = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "TERM=xterm",
-                     "COMSPEC=" + kFakeInterpreter, "FAKE_INTERPRETER_LOG=" + log};
+    l.environment = {"PATH=/usr/bin:/bin",
+                     "LC_ALL=C.UTF-8",
+                     "TERM=xterm",
+                     "COMSPEC=" + kFakeInterpreter,
+                     "FAKE_INTERPRETER_LOG=" + log,
+                     "FAKE_STREAMS_LOG=" + streamsLog};
     for (auto& e : extraEnv) l.environment.push_back(e);
     l.directory = dir.path();
     l.columns = columns;
@@ -58,6 +87,16 @@ struct Board {
     return l;
   }
 };
+
+// The streams every one of the three calls had.
+std::vector<std::string> threeCallsWith(const std::string& kind) {
+  std::string k = ": in=" + kind + " out=" + kind + " err=" + kind;
+  return {"dir *.log > log.tmp" + k, "TYPE BLT." + k, "type bltg." + k};
+}
+
+bool isBoardFile(const std::string& name) {
+  return name == "blt" || name == "bltg" || name == "log.tmp" || name.starts_with(".interpreter");
+}
 
 void expectTerminalGivenBack(const PtySession& s) {
   EXPECT_TRUE(testing_support::sameSettings(s.settingsBefore(), s.settingsNow()))
@@ -124,23 +163,111 @@ TEST(DoorrptOnATerminal, AKeyPressedDuringThePausesStaysForTheNextReader) {
   expectTerminalGivenBack(s);
 }
 
-TEST(DoorrptOnATerminal, AFatalSignalGivesTheTerminalBackAndEndsByThatSignal) {
+TEST(DoorrptOnATerminal, EverySignalThatEndsTheRunGivesTheTerminalBackAndEndsByThatSignal) {
   struct rlimit noCore = {0, 0};
-  setrlimit(RLIMIT_CORE, &noCore);  // SIGQUIT would leave a core file otherwise
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+  setrlimit(RLIMIT_CORE, &noCore);  // the core-dumping ones would leave core files otherwise
+  const int ending[] = {SIGINT,    SIGTERM, SIGHUP,   SIGQUIT,  SIGUSR1,  SIGUSR2, SIGALRM,
+                        SIGPIPE,   SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,    SIGPWR,  SIGRTMIN,
+                        SIGRTMAX};
+  const int dumping[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+  auto check = [](int sig, bool dumps) {
     Board board;
     PtySession s(board.launch());
     ASSERT_TRUE(s.waitForText(1, "TOP 20 BBS DOORS")) << s.screenText();
     s.sendSignal(sig);
     ChildOutcome o = s.wait();
     EXPECT_EQ(o.how, ChildOutcome::How::Signalled) << strsignal(sig) << ": " << o.describe();
-    EXPECT_EQ(o.signal, sig);
+    // Under AddressSanitizer its own handler reports a fault signal after ours and aborts.
+    if (!(dumps && kSanitized)) {
+      EXPECT_EQ(o.signal, sig) << strsignal(sig);
+    }
     expectTerminalGivenBack(s);
     for (const std::string& name : board.dir.entries())
-      EXPECT_TRUE(name == "blt" || name == "bltg" || name == "log.tmp" ||
-                  name == ".interpreter-calls")
-          << "left behind: " << name;
+      EXPECT_TRUE(isBoardFile(name)) << strsignal(sig) << " left behind: " << name;
+  };
+  for (int sig : ending) check(sig, false);
+  for (int sig : dumping) check(sig, true);
+}
+
+TEST(DoorrptOnATerminal, SignalsIgnoredAtTheStartStayIgnored) {
+  Board board;
+  Launch l = board.launch();
+  l.argv = {"/bin/sh", "-c", std::string("trap '' USR1 PIPE ALRM; exec '") + DOORRPT_BIN + "'"};
+  PtySession s(l);
+  ASSERT_TRUE(s.waitForText(1, "TOP 20 BBS DOORS")) << s.screenText();
+  for (int sig : {SIGUSR1, SIGPIPE, SIGALRM}) s.sendSignal(sig);
+  ChildOutcome o = s.wait();
+  EXPECT_TRUE(o.exitedWith(0)) << o.describe();
+  expectTerminalGivenBack(s);
+}
+
+TEST(DoorrptOnATerminal, AFatalSignalIsPassedToTheInterpreterWhichEndsFirst) {
+  Board board;
+  std::string pidFile = board.dir.path() + "/.interpreter-pid";
+  PtySession s(board.launch({"FAKE_HANG=" + pidFile}));
+  // The stand-in hangs in the listing command once it has written its process id.
+  ASSERT_TRUE(s.waitUntil([&](const PtySession&) {
+    return testing_support::readFile(pidFile).ends_with("\n");
+  })) << s.screenText();
+  pid_t child = std::stoi(testing_support::readFile(pidFile));
+  s.sendSignal(SIGTERM, false);  // to doorrpt alone, as kill(1) sends it
+  ChildOutcome o = s.wait();
+  EXPECT_EQ(o.how, ChildOutcome::How::Signalled) << o.describe();
+  EXPECT_EQ(o.signal, SIGTERM);
+  // doorrpt has reaped it: not even a zombie is left.
+  EXPECT_EQ(kill(child, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
+  expectTerminalGivenBack(s);
+}
+
+TEST(DoorrptOnATerminal, TheInterpreterDrawsOnTheTerminalWhereverStandardOutputGoes) {
+  struct Case {
+    const char* title;
+    bool toFile;
+    bool closed;
+  } cases[] = {{"on the terminal", false, false},
+               {"redirected to a file", true, false},
+               {"closed", false, true}};
+  for (const Case& c : cases) {
+    Board board;
+    Launch l = board.launch();
+    std::string file = board.dir.path() + "/.interpreter-out";
+    if (c.toFile) l.stdoutFile = file;
+    l.stdoutClosed = c.closed;
+    PtySession s(l);
+    ChildOutcome o = s.wait();
+    ASSERT_TRUE(o.exitedWith(0)) << c.title << ": " << o.describe();
+    EXPECT_NE(s.rowText(1).find("TOP 20 BBS DOORS"), std::string::npos)
+        << c.title << "\n" << s.screenText();
+    EXPECT_EQ(board.streams(), threeCallsWith("tty")) << c.title;
+    if (c.toFile) {
+      EXPECT_EQ(testing_support::readFile(file), "") << c.title;
+    }
+    expectTerminalGivenBack(s);
   }
+}
+
+TEST(DoorrptOnATerminal, StoppedAndContinuedInTheBackgroundItFinishesWithoutTheTerminal) {
+  Board board;
+  Launch l = board.launch();
+  // A job-control shell: the run is its foreground job; ^Z stops it, bg continues it.
+  l.argv = {"/bin/bash", "-c",
+            std::string("set -m; '") + DOORRPT_BIN +
+                "'; echo stopped=$?; bg >/dev/null; wait %%; echo status=$?"};
+  PtySession s(l);
+  // The plain bulletin is on the screen: the run is in the pause after it.
+  ASSERT_TRUE(s.waitForText(1, "TOP 20 BBS DOORS")) << s.screenText();
+  s.sendKeys("\x1a");
+  ChildOutcome o = s.wait();
+  ASSERT_TRUE(o.exitedWith(0)) << o.describe();
+  std::string screen = s.screenText();
+  EXPECT_NE(screen.find("stopped=148"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("status=0"), std::string::npos) << screen;
+  std::vector<std::string> streams = board.streams();
+  ASSERT_EQ(streams.size(), 3u);
+  EXPECT_EQ(streams[2], threeCallsWith("null")[2]) << "the colour bulletin was drawn";
+  EXPECT_EQ(board.dir.read("bltg").size(), 2780u);
+  expectTerminalGivenBack(s);
 }
 
 TEST(DoorrptOnATerminal, StartedInTheBackgroundItLeavesTheTerminalAlone) {
@@ -154,6 +281,8 @@ TEST(DoorrptOnATerminal, StartedInTheBackgroundItLeavesTheTerminalAlone) {
   ASSERT_TRUE(o.exitedWith(0)) << o.describe();
   EXPECT_NE(s.screenText().find("status=0"), std::string::npos) << s.screenText();
   EXPECT_EQ(s.screenText().find("GENERATING"), std::string::npos) << s.screenText();
+  EXPECT_EQ(s.screenText().find("TOP 20"), std::string::npos) << s.screenText();
+  EXPECT_EQ(board.streams(), threeCallsWith("null"));
   EXPECT_EQ(board.dir.read("bltg").size(), 2780u);
   expectTerminalGivenBack(s);
 }
@@ -163,9 +292,10 @@ TEST(DoorrptWithoutATerminal, CompletesAndDrawsNothing) {
   Launch l = board.launch();
   auto run = testing_support::runWithoutTerminal(l.argv, l.environment, l.directory);
   EXPECT_TRUE(run.outcome.exitedWith(0)) << run.outcome.describe() << run.err;
-  // The stand-in's TYPE output is all that reaches standard output; the console adds nothing.
-  EXPECT_EQ(run.out, board.dir.read("blt") + board.dir.read("bltg"));
+  // Neither the console nor the interpreter writes to standard output.
+  EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
+  EXPECT_EQ(board.streams(), threeCallsWith("null"));
   EXPECT_EQ(calls(board.log).size(), 3u);
 }
 

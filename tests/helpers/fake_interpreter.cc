@@ -9,10 +9,15 @@
 //   FAKE_PRINT=<text>            "type <name>" prints this text instead of the file
 //   FAKE_DIR_STATUS=<n>          "dir ..." ends with exit status n after writing the listing
 //   FAKE_DIR_SIGNAL=<n>          "dir ..." ends by signal n after writing the listing
+//   FAKE_STREAMS_LOG=<path>      append "<command line>: in=K out=K err=K", one line per call,
+//                                each K one of tty, null (/dev/null), closed, other
+//   FAKE_HANG=<path>             "dir ..." writes the process id to this file and then waits for
+//                                ever (until a signal ends it)
 //
 // "type <name>" (any letter case) writes the file ./<name>, lower-cased and without a trailing
 // point, to stdout unchanged. Anything else does nothing. The exit status is 0 unless asked.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -59,7 +64,37 @@ void record(int argc, char** argv) {
   close(fd);
 }
 
+// What descriptor `fd` is attached to.
+const char* kindOf(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return "closed";
+  if (isatty(fd)) return "tty";
+  struct stat null;
+  if (stat("/dev/null", &null) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == null.st_rdev)
+    return "null";
+  return "other";
+}
+
+void recordStreams(const std::string& command) {
+  const char* log = std::getenv("FAKE_STREAMS_LOG");
+  if (!log) return;
+  std::string line = command + ": in=" + kindOf(0) + " out=" + kindOf(1) + " err=" + kindOf(2);
+  line += '\n';
+  int fd = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  writeAll(fd, line);
+  close(fd);
+}
+
+void hangIfAsked() {
+  const char* pidFile = std::getenv("FAKE_HANG");
+  if (!pidFile) return;
+  std::ofstream(pidFile) << getpid() << '\n';
+  for (;;) pause();
+}
+
 void listing() {
+  hangIfAsked();
   const char* none = std::getenv("FAKE_NO_LISTING");
   if (none && std::string(none) == "1") return;
   const char* from = std::getenv("FAKE_LISTING");
@@ -84,6 +119,7 @@ int main(int argc, char** argv) {
   std::string command = argv[2];
   for (int i = 3; i < argc; ++i) command += std::string(" ") + argv[i];
 
+  recordStreams(command);
   std::string l = lower(command);
   if (l == "dir *.log > log.tmp") {
     listing();

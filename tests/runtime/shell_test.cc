@@ -96,6 +96,7 @@ TEST(RunCommand, AnInterpreterThatCannotBeLoadedGivesTheCodeOfItsReason) {
       {ENOTDIR, "/bin/sh/doscmd", 76},
       {EACCES, "/etc/passwd", 75},
       {ENOMEM, "/bin/sh", 7},
+      {ENOEXEC, "/etc/passwd", 51},  // not a program: invalid format
       {E2BIG, "/bin/sh", 57},
   };
   for (const Case& c : cases) {

@@ -31,6 +31,7 @@ class RecordingDisplay final : public platform::Display {
   }
   void takeBack() override { handedOver = false; }
   void flush() override {}
+  bool visible() const override { return true; }
 
   int cellsDrawn = 0;
   int scrolls = 0;

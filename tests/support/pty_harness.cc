@@ -82,7 +82,7 @@ void appendUtf8(std::string& out, char32_t c) {
 // The descriptors a child gets as 0, 1 and 2, and the terminal it makes its controlling one.
 struct ChildFds {
   int in;
-  int out;
+  int out;  // -1: descriptor 1 is closed
   int err;
   int controllingTerminal;  // -1: none
 };
@@ -136,7 +136,12 @@ pid_t launchChild(std::vector<std::string> argv, std::vector<std::string> enviro
 
     if (setsid() < 0) die(0);
     if (fds.controllingTerminal >= 0 && ioctl(fds.controllingTerminal, TIOCSCTTY, 0) != 0) die(1);
-    if (dup2(fds.in, 0) < 0 || dup2(fds.out, 1) < 0 || dup2(fds.err, 2) < 0) die(2);
+    if (dup2(fds.in, 0) < 0 || dup2(fds.err, 2) < 0) die(2);
+    if (fds.out < 0) {
+      close(1);
+    } else if (dup2(fds.out, 1) < 0) {
+      die(2);
+    }
     // Nothing of the test program stays open in the child but the error pipe (close-on-exec).
     if (report[1] > 3) close_range(3, report[1] - 1, 0);
     close_range(report[1] + 1, ~0U, 0);
@@ -254,7 +259,7 @@ PtySession::PtySession(const Launch& launch) : rows_(launch.rows), columns_(laun
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
 
-  int out = slave_;
+  int out = launch.stdoutClosed ? -1 : slave_;
   int file = -1;
   if (!launch.stdoutFile.empty()) {
     file = open(launch.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

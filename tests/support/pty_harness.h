@@ -42,6 +42,7 @@ struct Launch {
   int rows = 25;
   int columns = 80;
   std::string stdoutFile;  // non-empty: the child's stdout goes to this file, not the terminal
+  bool stdoutClosed = false;  // the child starts with descriptor 1 closed
 };
 
 // A colour as the emulator stores it: a palette index (SGR 30-37/40-47 give 0-7, 90-97 give
