@@ -166,9 +166,8 @@ TEST(DoorrptOnATerminal, AKeyPressedDuringThePausesStaysForTheNextReader) {
 TEST(DoorrptOnATerminal, EverySignalThatEndsTheRunGivesTheTerminalBackAndEndsByThatSignal) {
   struct rlimit noCore = {0, 0};
   setrlimit(RLIMIT_CORE, &noCore);  // the core-dumping ones would leave core files otherwise
-  const int ending[] = {SIGINT,    SIGTERM, SIGHUP,   SIGQUIT,  SIGUSR1,  SIGUSR2, SIGALRM,
-                        SIGPIPE,   SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,    SIGPWR,  SIGRTMIN,
-                        SIGRTMAX};
+  const int ending[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM, SIGPIPE,
+                        SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGRTMIN, SIGRTMAX};
   const int dumping[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
   auto check = [](int sig, bool dumps) {
     Board board;
@@ -237,8 +236,8 @@ TEST(DoorrptOnATerminal, TheInterpreterDrawsOnTheTerminalWhereverStandardOutputG
     PtySession s(l);
     ChildOutcome o = s.wait();
     ASSERT_TRUE(o.exitedWith(0)) << c.title << ": " << o.describe();
-    EXPECT_NE(s.rowText(1).find("TOP 20 BBS DOORS"), std::string::npos)
-        << c.title << "\n" << s.screenText();
+    EXPECT_NE(s.rowText(1).find("TOP 20 BBS DOORS"), std::string::npos) << c.title << "\n"
+                                                                        << s.screenText();
     EXPECT_EQ(board.streams(), threeCallsWith("tty")) << c.title;
     if (c.toFile) {
       EXPECT_EQ(testing_support::readFile(file), "") << c.title;

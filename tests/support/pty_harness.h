@@ -41,7 +41,7 @@ struct Launch {
   std::string directory;
   int rows = 25;
   int columns = 80;
-  std::string stdoutFile;  // non-empty: the child's stdout goes to this file, not the terminal
+  std::string stdoutFile;     // non-empty: the child's stdout goes to this file, not the terminal
   bool stdoutClosed = false;  // the child starts with descriptor 1 closed
 };
 

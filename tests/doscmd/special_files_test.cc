@@ -1,0 +1,91 @@
+// doscmd and files that are not plain ones: a FIFO is never waited for, and TYPE's memory stays
+// the same whatever the size of the file it shows.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/fakes.h"
+#include "support/pty_harness.h"
+
+namespace {
+
+using testing_support::ScratchDir;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+const std::vector<std::string> kEnv = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"};
+
+TEST(DoscmdWithAFifo, NothingWaitsForTheOtherEnd) {
+  struct Case {
+    const char* command;
+    std::string out;
+    std::string err;
+    int status;
+  } cases[] = {
+      // No reader: the device is not ready.
+      {"echo hi > pipe", "", "Not ready\r\n", 1},
+      {"dir *.log > pipe", "", "Not ready\r\n", 1},
+      {"echo hi >> pipe", "", "Not ready\r\n", 1},
+      // No writer: nothing to show.
+      {"type pipe", "", "", 0},
+      {"echo hi < pipe", "hi \r\n", "", 0},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo((dir.path() + "/pipe").c_str(), 0644), 0);
+    auto run = testing_support::runWithoutTerminal({DOSCMD_BIN, "/C", c.command}, kEnv, dir.path());
+    EXPECT_TRUE(run.outcome.exitedWith(c.status)) << c.command << ": " << run.outcome.describe();
+    EXPECT_EQ(run.out, c.out) << c.command;
+    EXPECT_EQ(run.err, c.err) << c.command;
+  }
+}
+
+// A file of `size` bytes that TYPE shows by drawing nothing at all (a backspace in column 1).
+void writeSilentFile(const std::string& path, size_t size) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  std::string block(1 << 20, '\b');
+  for (size_t done = 0; done < size; done += block.size())
+    ASSERT_EQ(write(fd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
+  close(fd);
+}
+
+TEST(DoscmdType, AFileLargerThanTheAddressSpaceLimitIsShown) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer's shadow memory needs more address space";
+  ScratchDir dir;
+  constexpr size_t kFileBytes = size_t{128} << 20;
+  writeSilentFile(dir.path() + "/big", kFileBytes);
+  // The limit is set in the child, by the shell that starts doscmd: less than the file.
+  const std::string limited = "ulimit -v 98304; '" + std::string(DOSCMD_BIN) + "' /C type big";
+
+  // To anything but a terminal the bytes go out unchanged.
+  auto plain = testing_support::runWithoutTerminal({"/bin/sh", "-c", limited + " | wc -c"}, kEnv,
+                                                   dir.path());
+  EXPECT_TRUE(plain.outcome.exitedWith(0)) << plain.outcome.describe() << plain.err;
+  EXPECT_EQ(std::stoull(plain.out), kFileBytes) << plain.err;
+
+  // To a terminal through the PC console.
+  testing_support::Launch l;
+  l.argv = {"/bin/sh", "-c", limited + "; echo status=$?"};
+  l.environment = kEnv;
+  l.directory = dir.path();
+  testing_support::PtySession s(l);
+  ASSERT_TRUE(s.wait().exitedWith(0));
+  EXPECT_NE(s.screenText().find("status=0"), std::string::npos) << s.screenText();
+}
+
+}  // namespace
