@@ -175,9 +175,12 @@ TEST(DoorrptOnATerminal, EverySignalThatEndsTheRunGivesTheTerminalBackAndEndsByT
     ASSERT_TRUE(s.waitForText(1, "TOP 20 BBS DOORS")) << s.screenText();
     s.sendSignal(sig);
     ChildOutcome o = s.wait();
-    EXPECT_EQ(o.how, ChildOutcome::How::Signalled) << strsignal(sig) << ": " << o.describe();
-    // Under AddressSanitizer its own handler reports a fault signal after ours and aborts.
-    if (!(dumps && kSanitized)) {
+    // Under AddressSanitizer its own handler takes a fault signal after ours, reports it and
+    // exits with its own status.
+    if (dumps && kSanitized) {
+      EXPECT_NE(o.how, ChildOutcome::How::Running) << strsignal(sig);
+    } else {
+      EXPECT_EQ(o.how, ChildOutcome::How::Signalled) << strsignal(sig) << ": " << o.describe();
       EXPECT_EQ(o.signal, sig) << strsignal(sig);
     }
     expectTerminalGivenBack(s);
