@@ -10,22 +10,12 @@
 
 #include "support/fakes.h"
 #include "support/pty_harness.h"
+#include "support/sanitizer.h"
 
 namespace {
 
+using testing_support::kSanitized;
 using testing_support::ScratchDir;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 const std::vector<std::string> kEnv = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"};
 

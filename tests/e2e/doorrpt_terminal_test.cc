@@ -13,12 +13,14 @@
 
 #include "support/fakes.h"
 #include "support/pty_harness.h"
+#include "support/sanitizer.h"
 
 namespace {
 
 using testing_support::ChildOutcome;
 using testing_support::CursorPosition;
 using testing_support::kFakeInterpreter;
+using testing_support::kSanitized;
 using testing_support::Launch;
 using testing_support::PtySession;
 using testing_support::ScratchDir;
@@ -43,19 +45,6 @@ std::vector<std::vector<std::string>> calls(const std::string& log) {
   }
   return out;
 }
-
-// True in a build under AddressSanitizer, whose own handlers take the fault signals.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // A board in a scratch directory and the launch of doorrpt in it.
 struct Board {
