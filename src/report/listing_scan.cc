@@ -24,7 +24,7 @@ void scanListing(Shell& shell, ChannelTable& channels, DoorTable& table, Single&
   // A listing the interpreter failed to write (or only began) would rank stale or missing
   // logs; the interpreter's general failure is all it tells of why.
   if (!shell.runCommand(Text(kListingCommand)).succeeded())
-    raise(FailCode::DeviceIoError, kListingCommandFailed);
+    raise(FailCode::DeviceIoError, kListingCommandFailed, kListingCommand);
   channels.openChannel(kListingChannel, Text(kListingFile), Direction::Input);
   const Text logExtension("LOG");
   const Text comma(",");

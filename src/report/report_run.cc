@@ -96,7 +96,7 @@ int runReport(Services& services, const std::string* pagePath) {
   try {
     run(services, pagePath);
   } catch (const RunFailure& failure) {
-    return failRun(services, failure.error());
+    return failRun(services, failure.error(), failure.subject());
   }
   return endRun(services);
 }

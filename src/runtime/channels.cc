@@ -50,8 +50,8 @@ constexpr unsigned char kEndOfData = 26;
 
 [[noreturn]] void raiseHostFailure(int err, platform::IoOp op, const std::string& path,
                                    Location location) {
-  if (platform::isDiskFull(err)) raise(FailCode::DiskFull, location);
-  raise(codeForDosError(platform::dosErrorFromErrno(err, op, path)), location);
+  if (platform::isDiskFull(err)) raise(FailCode::DiskFull, location, path);
+  raise(codeForDosError(platform::dosErrorFromErrno(err, op, path)), location, path);
 }
 
 [[noreturn]] void raiseHostFailure(const platform::FileFailure& f, Location location) {
@@ -106,7 +106,7 @@ class TextChannel {
       int byte = peek(kReadLineRefill);
       if (byte < 0 || byte == kEndOfData) {
         // A line that reached its end without a line end; a 26 stays for the next request.
-        if (line.empty()) raise(FailCode::InputPastEnd, kReadLinePastEnd);
+        if (line.empty()) raise(FailCode::InputPastEnd, kReadLinePastEnd, path_);
         break;
       }
       if (byte == kCr) {
@@ -119,7 +119,7 @@ class TextChannel {
       while (end < count_ && block_[end] != kCr && block_[end] != kEndOfData) ++end;
       line.append(reinterpret_cast<const char*>(block_.data()) + index_, end - index_);
       index_ = end;
-      if (line.size() > Text::kMaxLength) raise(FailCode::TextTooLong, kReadLineTooLong);
+      if (line.size() > Text::kMaxLength) raise(FailCode::TextTooLong, kReadLineTooLong, path_);
     }
     return Text(line);
   }
@@ -141,7 +141,7 @@ class TextChannel {
   void write(const void* bytes, size_t count, Location shortWrite, Location failed) {
     platform::SysResult r = sys_.write(out_.fd, bytes, count);
     if (!r.ok()) raiseHostFailure(r.err, platform::IoOp::Write, out_.target, failed);
-    if (static_cast<size_t>(r.value) < count) raise(FailCode::DiskFull, shortWrite);
+    if (static_cast<size_t>(r.value) < count) raise(FailCode::DiskFull, shortWrite, out_.target);
   }
 
   // ---- Closing ----

@@ -37,6 +37,8 @@ class Console {
   void takeBack();
   // The cursor shown again, as the run found it: the end of every run.
   void restoreCursor();
+  // False when what the console shows reaches no screen (no terminal, or let go).
+  bool drawsOnScreen() const { return display_.visible(); }
 
   int rows() const { return rows_; }
   int columns() const { return columns_; }

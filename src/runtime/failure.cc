@@ -2,8 +2,66 @@
 
 namespace doorrpt {
 
-void raise(FailCode code, Location location) {
-  throw RunFailure(RunError{code, location});
+void raise(FailCode code, Location location, std::string_view subject) {
+  throw RunFailure(RunError{code, location}, std::string(subject));
+}
+
+std::string_view describe(FailCode code) {
+  switch (code) {
+    case FailCode::IllegalFunctionCall:
+      return "illegal function call";
+    case FailCode::Overflow:
+      return "overflow";
+    case FailCode::OutOfMemory:
+      return "out of memory";
+    case FailCode::SubscriptOutOfRange:
+      return "subscript out of range";
+    case FailCode::DivisionByZero:
+      return "division by zero";
+    case FailCode::OutOfTextSpace:
+      return "out of text space";
+    case FailCode::TextTooLong:
+      return "text too long";
+    case FailCode::OutOfPaper:
+      return "out of paper";
+    case FailCode::InternalError:
+      return "system failure";
+    case FailCode::BadChannelNumber:
+      return "bad channel number";
+    case FailCode::FileNotFound:
+      return "file not found";
+    case FailCode::BadChannelMode:
+      return "bad channel mode";
+    case FailCode::ChannelAlreadyOpen:
+      return "channel already open";
+    case FailCode::DeviceIoError:
+      return "device I/O error";
+    case FailCode::DiskFull:
+      return "disk full";
+    case FailCode::InputPastEnd:
+      return "input past end";
+    case FailCode::BadFileName:
+      return "bad file name";
+    case FailCode::TooManyFiles:
+      return "too many files";
+    case FailCode::DeviceUnavailable:
+      return "device unavailable";
+    case FailCode::PermissionDenied:
+      return "permission denied";
+    case FailCode::DiskNotReady:
+      return "disk not ready";
+    case FailCode::DiskMediaError:
+      return "disk media error";
+    case FailCode::RenameAcrossDisks:
+      return "rename across disks";
+    case FailCode::PathFileAccessError:
+      return "path/file access error";
+    case FailCode::PathNotFound:
+      return "path not found";
+    case FailCode::MemoryArenaDamaged:
+      return "memory arena damaged";
+  }
+  return "failure";
 }
 
 FailCode codeForDosError(uint16_t dosError) {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <exception>
+#include <string>
+#include <string_view>
 
 namespace doorrpt {
 
@@ -53,18 +55,26 @@ struct RunError {
 
 // Carries a RunError from the place that met it to the run's end. Nothing but the run's
 // outermost frame catches it: a failure is never recovered from.
+// It also names, where there is one, the file or command the failure concerns: not part of the
+// message, only of the report of a run whose screen nobody sees.
 class RunFailure : public std::exception {
  public:
-  explicit RunFailure(RunError error) : error_(error) {}
+  explicit RunFailure(RunError error, std::string subject = {})
+      : error_(error), subject_(std::move(subject)) {}
   const RunError& error() const { return error_; }
+  const std::string& subject() const { return subject_; }
   const char* what() const noexcept override { return "run failure"; }
 
  private:
   RunError error_;
+  std::string subject_;
 };
 
-// Ends the current operation with the given failure.
-[[noreturn]] void raise(FailCode code, Location location);
+// Ends the current operation with the given failure; `subject` names the file or command.
+[[noreturn]] void raise(FailCode code, Location location, std::string_view subject = {});
+
+// What a code means, in a few lower-case words ("file not found").
+std::string_view describe(FailCode code);
 
 // The run-time code that a DOS error code stands for (0 and the unknown ones included).
 FailCode codeForDosError(uint16_t dosError);

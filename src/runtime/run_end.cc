@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/standard_streams.h"
+
 namespace doorrpt {
 
 void startUp(Services& services) {
@@ -16,15 +18,28 @@ int endRun(Services& services) {
   return 0;
 }
 
-int failRun(Services& services, const RunError& error) {
+int failRun(Services& services, const RunError& error, std::string_view subject) {
   Console& console = services.console;
   console.restoreCursor();
   console.showLineEnd();
   // Plain bytes, not texts: the failure may be that no text can be made.
-  console.showBytes("Error");
-  console.showBytes(" " + std::to_string(static_cast<unsigned>(error.code)));
-  console.showBytes(" at pgm-ctr:");
-  console.showBytes(" " + std::to_string(error.location));
+  const std::string pieces[] = {"Error", " " + std::to_string(static_cast<unsigned>(error.code)),
+                                " at pgm-ctr:", " " + std::to_string(error.location)};
+  std::string message;
+  for (const std::string& piece : pieces) {
+    console.showBytes(piece);
+    message += piece;
+  }
+  if (!console.drawsOnScreen()) {
+    message += " (";
+    message += describe(error.code);
+    if (!subject.empty()) {
+      message += ": ";
+      message += subject;
+    }
+    message += ')';
+    platform::reportOnStandardError(message);
+  }
   services.channels.closeAllChannels(Ending::Failed);
   console.restoreCursor();
   return static_cast<int>(error.code);

@@ -53,14 +53,14 @@ void Shell::waitForNextTick() {
 
 platform::ChildEnd Shell::runCommand(const Text& command) {
   InterpreterSetting interpreter = findInterpreter(environment_);
-  if (!interpreter.found) raise(FailCode::IllegalFunctionCall, kAtNoInterpreter);
+  if (!interpreter.found) raise(FailCode::IllegalFunctionCall, kAtNoInterpreter, "COMSPEC not set");
   std::vector<std::string> argv = interpreterArguments(interpreter.path, command);
   console_.handOver();
   int err = runner_.run(argv);
   console_.takeBack();
   if (err != 0) {
     uint16_t dos = platform::dosErrorFromErrno(err, platform::IoOp::Open, interpreter.path);
-    raise(codeForDosError(dos), kAtInterpreterLoad);
+    raise(codeForDosError(dos), kAtInterpreterLoad, interpreter.path);
   }
   return runner_.lastEnd();
 }

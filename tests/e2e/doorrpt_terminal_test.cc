@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -108,6 +109,8 @@ TEST(DoorrptOnATerminal, WithoutComspecTheMessageStandsUnderTheBanner) {
   // Nothing follows the message: the cursor stands right after its last digit.
   EXPECT_EQ(s.cursor(), (CursorPosition{14, static_cast<int>(message.size()) + 1}));
   EXPECT_EQ(s.rowText(13), "");
+  // The screen shows the failure: nothing goes to standard error (here the terminal too).
+  EXPECT_EQ(s.screenText().find("illegal function call"), std::string::npos) << s.screenText();
   expectTerminalGivenBack(s);
 }
 
@@ -290,13 +293,49 @@ TEST(DoorrptWithoutATerminal, CompletesAndDrawsNothing) {
   EXPECT_EQ(calls(board.log).size(), 3u);
 }
 
-TEST(DoorrptWithoutATerminal, AFailureIsTheExitStatusAndNothingIsWrittenToStandardOutput) {
-  Board board;
-  auto run =
-      testing_support::runWithoutTerminal({DOORRPT_BIN}, {"PATH=/usr/bin:/bin"}, board.dir.path());
-  EXPECT_TRUE(run.outcome.exitedWith(5)) << run.outcome.describe();
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "");
+TEST(DoorrptWithoutATerminal, AFailureIsTheExitStatusAndOneLineOnStandardError) {
+  struct Case {
+    const char* title;
+    std::string interpreter;  // written into the board as a program file when not empty
+    std::vector<std::string> env;
+    int code;
+    std::string err;
+  } cases[] = {
+      {"no COMSPEC",
+       "",
+       {},
+       5,
+       "Error 5 at pgm-ctr: 411 (illegal function call: COMSPEC not set)\n"},
+      {"no listing",
+       "",
+       {"COMSPEC=" + kFakeInterpreter, "FAKE_NO_LISTING=1"},
+       53,
+       "Error 53 at pgm-ctr: 303 (file not found: log.tmp)\n"},
+      // Programs the system cannot load: a text without "#!", junk bytes.
+      {"a text", "echo dir\n", {}, 51, "Error 51 at pgm-ctr: 412 (system failure: {PATH})\n"},
+      {"junk",
+       "\x01\x02\x03\xff\xfe",
+       {},
+       51,
+       "Error 51 at pgm-ctr: 412 (system failure: {PATH})\n"},
+  };
+  for (Case& c : cases) {
+    Board board;
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    std::string err = c.err;
+    if (!c.interpreter.empty()) {
+      std::string path = board.dir.path() + "/.interpreter";
+      board.dir.write(".interpreter", c.interpreter);
+      ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+      env.push_back("COMSPEC=" + path);
+      err.replace(err.find("{PATH}"), 6, path);
+    }
+    auto run = testing_support::runWithoutTerminal({DOORRPT_BIN}, env, board.dir.path());
+    EXPECT_TRUE(run.outcome.exitedWith(c.code)) << c.title << ": " << run.outcome.describe();
+    EXPECT_EQ(run.out, "") << c.title;
+    EXPECT_EQ(run.err, err) << c.title;
+  }
 }
 
 }  // namespace
