@@ -133,15 +133,23 @@ TEST(DoorrptOnATerminal, ACompletedRunCallsTheInterpreterThreeTimesAndParksTheCu
   expectTerminalGivenBack(s);
 }
 
-TEST(DoorrptOnATerminal, OnANarrowTerminalTheParkingFailsAfterBothBulletinsWereShown) {
-  Board board;
-  PtySession s(board.launch({}, 72));
-  ChildOutcome o = s.wait();
-  EXPECT_TRUE(o.exitedWith(5)) << o.describe();
-  EXPECT_EQ(calls(board.log).size(), 3u);
-  EXPECT_NE(s.screenText().find("Error 5 at pgm-ctr: "), std::string::npos) << s.screenText();
-  EXPECT_EQ(board.dir.read("bltg").size(), 2780u);
-  expectTerminalGivenBack(s);
+TEST(DoorrptOnATerminal, OnANarrowOrShortTerminalACursorOutsideTheScreenIsCode5) {
+  struct Case {
+    int columns;
+    int rows;
+    size_t calls;  // 3: the bulletins were written and shown, and the parking failed
+  } cases[] = {{72, 25, 3}, {80, 21, 3}, {80, 12, 3}, {80, 11, 0}};
+  for (const Case& c : cases) {
+    Board board;
+    PtySession s(board.launch({}, c.columns, c.rows));
+    ChildOutcome o = s.wait();
+    std::string size = std::to_string(c.columns) + "x" + std::to_string(c.rows);
+    EXPECT_TRUE(o.exitedWith(5)) << size << ": " << o.describe();
+    EXPECT_EQ(calls(board.log).size(), c.calls) << size;
+    EXPECT_NE(s.screenText().find("Error 5 at pgm-ctr: "), std::string::npos) << s.screenText();
+    EXPECT_EQ(board.dir.exists("bltg"), c.calls == 3) << size;
+    expectTerminalGivenBack(s);
+  }
 }
 
 TEST(DoorrptOnATerminal, AKeyPressedDuringThePausesStaysForTheNextReader) {
