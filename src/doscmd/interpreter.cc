@@ -1,5 +1,7 @@
 #include "doscmd/interpreter.h"
 
+#include <cerrno>
+
 #include "doscmd/command_line.h"
 #include "doscmd/dir_command.h"
 #include "doscmd/messages.h"
@@ -134,10 +136,11 @@ int Interpreter::run(std::string_view line) {
     }
     if (err != 0) {
       uint16_t dosError = platform::dosErrorFromErrno(err, platform::IoOp::Open, host);
-      // A FIFO without a reader is a device that is not ready, and says so.
+      // A FIFO without a reader is a device that is not ready, and says so; an output this user
+      // may not touch is access denied; any other output DOS cannot make is a creation error.
       const bool told = r.kind == Redirection::Kind::Input ||
                         dosError == platform::kDosPathNotFound ||
-                        dosError == platform::kDosDriveNotReady;
+                        dosError == platform::kDosDriveNotReady || err == EACCES || err == EPERM;
       tell(streams, told ? dosErrorMessage(dosError) : std::string_view("File creation error"));
       return kFailed;
     }

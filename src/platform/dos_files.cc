@@ -7,14 +7,17 @@
 
 #include <cerrno>
 
+#include "platform/write_target.h"
+
 namespace platform {
 
 namespace {
 
 // open(2) that never waits for the other end of a FIFO or for a device; the descriptor then
 // blocks as usual. -1 with errno on failure.
-int openWithoutWaiting(const std::string& path, int flags, mode_t mode = 0) {
-  int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+// A relative `path` is taken from directory `dirFd`.
+int openWithoutWaiting(const std::string& path, int flags, mode_t mode = 0, int dirFd = AT_FDCWD) {
+  int fd = ::openat(dirFd, path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
   if (fd < 0) return -1;
   int now = ::fcntl(fd, F_GETFL);
   if (now >= 0) ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
@@ -64,8 +67,12 @@ int checkReadable(const std::string& path) {
 
 int OutputStream::open(const std::string& path, bool append) {
   if (owned_ && fd_ >= 0) ::close(fd_);
-  int flags = O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC);
-  fd_ = openWithoutWaiting(path, flags, 0666);
+  fd_ = -1;
+  owned_ = false;
+  WriteTarget target;
+  if (FileFailure f = findWriteTarget(realSyscalls(), path, target)) return f.err;
+  int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC);
+  fd_ = openWithoutWaiting(target.name, flags, 0666, target.dirFd);
   owned_ = fd_ >= 0;
   if (fd_ < 0) return errno;
   struct stat st;

@@ -42,7 +42,9 @@ class OutputStream {
  public:
   // Standard output or standard error, left open at the end.
   static OutputStream standard(int fd) { return OutputStream(fd, false); }
-  // Creates the file or empties it (`append` keeps its bytes and writes after them).
+  // Creates the file or empties it (`append` keeps its bytes and writes after them), found as
+  // findWriteTarget finds it: run as root, a link root does not own is refused with EACCES,
+  // and the file is opened without following a link swapped in after that.
   // 0 or an errno; on failure the stream is unusable.
   int open(const std::string& path, bool append);
 

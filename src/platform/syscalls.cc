@@ -30,6 +30,9 @@ SysResult retried(Call call) {
 SysResult Syscalls::open(const char* path, int flags, unsigned mode) {
   return retried([&] { return sysOpen(path, flags, mode); });
 }
+SysResult Syscalls::openat(int dirFd, const char* name, int flags, unsigned mode) {
+  return retried([&] { return sysOpenat(dirFd, name, flags, mode); });
+}
 SysResult Syscalls::pread(int fd, void* buf, size_t count, int64_t offset) {
   return retried([&] { return sysPread(fd, buf, count, offset); });
 }
@@ -46,17 +49,26 @@ SysResult Syscalls::fstat(int fd, struct stat* st) {
 SysResult Syscalls::lstat(const char* path, struct stat* st) {
   return retried([&] { return sysLstat(path, st); });
 }
+SysResult Syscalls::fstatat(int dirFd, const char* name, struct stat* st, int flags) {
+  return retried([&] { return sysFstatat(dirFd, name, st, flags); });
+}
 SysResult Syscalls::readlink(const char* path, char* buf, size_t size) {
   return retried([&] { return sysReadlink(path, buf, size); });
 }
 SysResult Syscalls::fcntl(int fd, int cmd, int arg) {
   return retried([&] { return sysFcntl(fd, cmd, arg); });
 }
-SysResult Syscalls::rename(const char* from, const char* to) {
-  return retried([&] { return sysRename(from, to); });
+SysResult Syscalls::renameat(int fromDir, const char* from, int toDir, const char* to) {
+  return retried([&] { return sysRenameat(fromDir, from, toDir, to); });
 }
-SysResult Syscalls::unlink(const char* path) {
-  return retried([&] { return sysUnlink(path); });
+SysResult Syscalls::linkat(int fromDir, const char* from, int toDir, const char* to) {
+  return retried([&] { return sysLinkat(fromDir, from, toDir, to); });
+}
+SysResult Syscalls::unlinkat(int dirFd, const char* name) {
+  return retried([&] { return sysUnlinkat(dirFd, name); });
+}
+SysResult Syscalls::ftruncate(int fd, int64_t length) {
+  return retried([&] { return sysFtruncate(fd, length); });
 }
 SysResult Syscalls::fchmod(int fd, unsigned mode) {
   return retried([&] { return sysFchmod(fd, mode); });
@@ -70,6 +82,9 @@ SysResult Syscalls::fsync(int fd) {
 
 SysResult Syscalls::sysOpen(const char* path, int flags, unsigned mode) {
   return result(::open(path, flags, static_cast<mode_t>(mode)));
+}
+SysResult Syscalls::sysOpenat(int dirFd, const char* name, int flags, unsigned mode) {
+  return result(::openat(dirFd, name, flags, static_cast<mode_t>(mode)));
 }
 SysResult Syscalls::sysPread(int fd, void* buf, size_t count, int64_t offset) {
   return result(::pread(fd, buf, count, static_cast<off_t>(offset)));
@@ -103,17 +118,26 @@ SysResult Syscalls::sysFstat(int fd, struct stat* st) {
 SysResult Syscalls::sysLstat(const char* path, struct stat* st) {
   return result(::lstat(path, st));
 }
+SysResult Syscalls::sysFstatat(int dirFd, const char* name, struct stat* st, int flags) {
+  return result(::fstatat(dirFd, name, st, flags));
+}
 SysResult Syscalls::sysReadlink(const char* path, char* buf, size_t size) {
   return result(::readlink(path, buf, size));
 }
 SysResult Syscalls::sysFcntl(int fd, int cmd, int arg) {
   return result(::fcntl(fd, cmd, arg));
 }
-SysResult Syscalls::sysRename(const char* from, const char* to) {
-  return result(::rename(from, to));
+SysResult Syscalls::sysRenameat(int fromDir, const char* from, int toDir, const char* to) {
+  return result(::renameat(fromDir, from, toDir, to));
 }
-SysResult Syscalls::sysUnlink(const char* path) {
-  return result(::unlink(path));
+SysResult Syscalls::sysLinkat(int fromDir, const char* from, int toDir, const char* to) {
+  return result(::linkat(fromDir, from, toDir, to, 0));
+}
+SysResult Syscalls::sysUnlinkat(int dirFd, const char* name) {
+  return result(::unlinkat(dirFd, name, 0));
+}
+SysResult Syscalls::sysFtruncate(int fd, int64_t length) {
+  return result(::ftruncate(fd, static_cast<off_t>(length)));
 }
 SysResult Syscalls::sysFchmod(int fd, unsigned mode) {
   return result(::fchmod(fd, static_cast<mode_t>(mode)));

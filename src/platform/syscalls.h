@@ -29,30 +29,38 @@ class Syscalls {
   virtual ~Syscalls() = default;
 
   SysResult open(const char* path, int flags, unsigned mode = 0);
+  SysResult openat(int dirFd, const char* name, int flags, unsigned mode = 0);
   SysResult pread(int fd, void* buf, size_t count, int64_t offset);
   SysResult write(int fd, const void* buf, size_t count);
   SysResult close(int fd);
   SysResult fstat(int fd, struct stat* st);
   SysResult lstat(const char* path, struct stat* st);
+  SysResult fstatat(int dirFd, const char* name, struct stat* st, int flags);
   SysResult readlink(const char* path, char* buf, size_t size);
   SysResult fcntl(int fd, int cmd, int arg);
-  SysResult rename(const char* from, const char* to);
-  SysResult unlink(const char* path);
+  SysResult renameat(int fromDir, const char* from, int toDir, const char* to);
+  SysResult linkat(int fromDir, const char* from, int toDir, const char* to);
+  SysResult unlinkat(int dirFd, const char* name);
+  SysResult ftruncate(int fd, int64_t length);
   SysResult fchmod(int fd, unsigned mode);
   SysResult fchown(int fd, unsigned uid, unsigned gid);
   SysResult fsync(int fd);
 
  protected:
   virtual SysResult sysOpen(const char* path, int flags, unsigned mode);
+  virtual SysResult sysOpenat(int dirFd, const char* name, int flags, unsigned mode);
   virtual SysResult sysPread(int fd, void* buf, size_t count, int64_t offset);
   virtual SysResult sysWrite(int fd, const void* buf, size_t count);
   virtual SysResult sysClose(int fd);
   virtual SysResult sysFstat(int fd, struct stat* st);
   virtual SysResult sysLstat(const char* path, struct stat* st);
+  virtual SysResult sysFstatat(int dirFd, const char* name, struct stat* st, int flags);
   virtual SysResult sysReadlink(const char* path, char* buf, size_t size);
   virtual SysResult sysFcntl(int fd, int cmd, int arg);
-  virtual SysResult sysRename(const char* from, const char* to);
-  virtual SysResult sysUnlink(const char* path);
+  virtual SysResult sysRenameat(int fromDir, const char* from, int toDir, const char* to);
+  virtual SysResult sysLinkat(int fromDir, const char* from, int toDir, const char* to);
+  virtual SysResult sysUnlinkat(int dirFd, const char* name);
+  virtual SysResult sysFtruncate(int fd, int64_t length);
   virtual SysResult sysFchmod(int fd, unsigned mode);
   virtual SysResult sysFchown(int fd, unsigned uid, unsigned gid);
   virtual SysResult sysFsync(int fd);

@@ -1,5 +1,6 @@
 #include "platform/temp_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -19,41 +20,29 @@ namespace platform {
 namespace {
 
 // ---- The registry -------------------------------------------------------------------------
-// A relative path is removed against the current directory of the moment; neither program
-// changes its directory while it writes.
 
 enum SlotState : int { kFree = 0, kFilling = 1, kLive = 2 };
 
 struct Slot {
   std::atomic<int> state{kFree};
-  char path[kMaxTempPath];
+  int dirFd = -1;
+  char name[kMaxTempName];
 };
 static_assert(std::atomic<int>::is_always_lock_free, "the signal hook reads the slot states");
 
 Slot slots[kTempFileSlots];
 std::atomic<bool> hookAdded{false};
 
-// A temporary file and its registry entry change together under FatalSignalsHeld, so that the
-// hook never sees a file without its entry or an entry for a file not ours.
+// Files and their registry entries change together under FatalSignalsHeld, so that the hook
+// never sees a file without its entry or an entry for a file not ours, and no signal ends the
+// process between the renames of one publication.
 
-// ---- Output files -------------------------------------------------------------------------
+// ---- Names ---------------------------------------------------------------------------------
 
-constexpr int kMaxLinkHops = 40;  // as the kernel's own limit on a path's links
 constexpr int kMaxNameAttempts = 100;
 constexpr size_t kSuffixDigits = 12;
 // A host name holds at most 255 bytes: the point, the base, the point and the suffix.
 constexpr size_t kMaxTempBase = 255 - 2 - kSuffixDigits;
-
-// "dir/" of "dir/name" ("" for a name in the current directory).
-std::string directoryOf(const std::string& path) {
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string nameOf(const std::string& path) {
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // Random hex digits. The name only needs to be unlikely to be taken: O_EXCL makes it unique.
 std::string randomSuffix() {
@@ -69,84 +58,104 @@ std::string randomSuffix() {
   return digits;
 }
 
-// Follows `path` through symbolic links to the entry they end at. `exists` tells whether that
-// entry exists; a dangling link ends at the entry it names, which is then created.
-FileFailure followLinks(Syscalls& sys, const std::string& path, std::string& target,
-                        struct stat& st, bool& exists) {
-  target = path;
-  exists = false;
-  for (int hops = 0;; ++hops) {
-    SysResult r = sys.lstat(target.c_str(), &st);
-    if (!r.ok()) {
-      // A missing entry is a new file; a missing directory shows when it is created.
-      if (r.err == ENOENT) return {};
-      return {r.err, IoOp::Open, target};
-    }
-    if (!S_ISLNK(st.st_mode)) {
-      exists = true;
-      return {};
-    }
-    if (hops == kMaxLinkHops) return {ELOOP, IoOp::Open, path};
-    char link[PATH_MAX];
-    r = sys.readlink(target.c_str(), link, sizeof link);
-    if (!r.ok()) return {r.err, IoOp::Open, target};
-    if (static_cast<size_t>(r.value) >= sizeof link) return {ENAMETOOLONG, IoOp::Open, target};
-    std::string next(link, static_cast<size_t>(r.value));
-    target = next[0] == '/' ? next : directoryOf(target) + next;
-  }
+// ".<name>.<suffix>": hidden, beside the target, and told apart from every other file.
+std::string tempNameFor(const std::string& target) {
+  return "." + target.substr(0, kMaxTempBase) + "." + randomSuffix();
 }
 
-// Creates and registers a new temporary file beside `target`.
-FileFailure createTemp(Syscalls& sys, const std::string& target, unsigned mode, OutputFile& out) {
-  std::string prefix = directoryOf(target) + "." + nameOf(target).substr(0, kMaxTempBase) + ".";
+char upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Whether `entry` is a name tempNameFor gives for `target`, letter case aside.
+bool isTempNameFor(std::string_view entry, std::string_view target) {
+  target = target.substr(0, kMaxTempBase);
+  if (entry.size() != target.size() + 2 + kSuffixDigits || entry[0] != '.') return false;
+  if (entry[target.size() + 1] != '.') return false;
+  for (size_t i = 0; i < target.size(); ++i)
+    if (upper(entry[i + 1]) != upper(target[i])) return false;
+  std::string_view suffix = entry.substr(target.size() + 2);
+  return suffix.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+bool sameDirectory(Syscalls& sys, int a, int b) {
+  struct stat sa, sb;
+  return sys.fstat(a, &sa).ok() && sys.fstat(b, &sb).ok() && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// ---- Output files -------------------------------------------------------------------------
+
+// Creates and registers a new temporary file beside `out.target`.
+FileFailure createTemp(Syscalls& sys, OutputFile& out, unsigned mode) {
   for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
-    std::string temp = prefix + randomSuffix();
+    std::string temp = tempNameFor(out.target.name);
     FatalSignalsHeld held;
-    int slot = registerTempFile(temp.c_str());
-    if (slot < 0) return {temp.size() >= kMaxTempPath ? ENAMETOOLONG : EMFILE, IoOp::Open, target};
-    SysResult fd = sys.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
+    int slot = registerTempFile(out.target.dirFd, temp.c_str());
+    if (slot < 0) return {EMFILE, IoOp::Open, out.target.path};
+    SysResult fd =
+        sys.openat(out.target.dirFd, temp.c_str(),
+                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
     if (!fd.ok()) {
       unregisterTempFile(slot);
       if (fd.err == EEXIST) continue;
-      return {fd.err, IoOp::Open, target};
+      return {fd.err, IoOp::Open, out.target.path};
     }
-    out = {static_cast<int>(fd.value), target, temp, slot};
+    out.fd = static_cast<int>(fd.value);
+    out.mode = OutputMode::Replace;
+    out.tempName = std::move(temp);
+    out.slot = slot;
     return {};
   }
-  return {EEXIST, IoOp::Open, target};
+  return {EEXIST, IoOp::Open, out.target.path};
+}
+
+// The target itself, open on `fd`, emptied.
+FileFailure writeInPlace(Syscalls& sys, OutputFile& out, int fd) {
+  SysResult r = sys.ftruncate(fd, 0);
+  if (!r.ok()) {
+    sys.close(fd);
+    return {r.err, IoOp::Write, out.target.path};
+  }
+  out.fd = fd;
+  out.mode = OutputMode::InPlace;
+  return {};
 }
 
 }  // namespace
 
-FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& out,
-                           int newFileMode) {
-  out = {};
-  if (path.empty()) return {ENOENT, IoOp::Open, path};
-  std::string target;
-  struct stat st = {};
-  bool exists = false;
-  if (FileFailure f = followLinks(sys, path, target, st, exists)) return f;
-
-  if (!exists) {
-    if (newFileMode == kUmaskedMode) return createTemp(sys, target, 0666, out);
+FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& out, int newFileMode,
+                           int staleIn) {
+  out = OutputFile();
+  WriteTarget target;
+  if (FileFailure f = findWriteTarget(sys, path, target)) return f;
+  if (staleIn >= 0 && sameDirectory(sys, staleIn, target.dirFd))
+    removeStaleTempFiles(sys, target.dirFd, target.name);
+  out.target = std::move(target);
+  if (!out.target.exists) {
+    if (newFileMode == kUmaskedMode) return createTemp(sys, out, 0666);
     // Set after the creation, which the umask restricts.
-    if (FileFailure f = createTemp(sys, target, 0600, out)) return f;
+    if (FileFailure f = createTemp(sys, out, 0600)) return f;
     SysResult r = sys.fchmod(out.fd, static_cast<unsigned>(newFileMode));
     if (!r.ok()) {
+      FileFailure failure{r.err, IoOp::Write, out.target.path};
       discardOutputFile(sys, out);
-      return {r.err, IoOp::Write, target};
+      return failure;
     }
     return {};
   }
 
-  // The check of the existing target: never truncating, never blocking on a FIFO or device.
-  SysResult check = sys.open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (!check.ok()) return {check.err, IoOp::Open, target};
+  // The check of the existing target: never truncating, never blocking on a FIFO or device,
+  // never following a link put there since it was found.
+  SysResult check = sys.openat(out.target.dirFd, out.target.name.c_str(),
+                               O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+  if (!check.ok()) return {check.err, IoOp::Open, out.target.path};
   int fd = static_cast<int>(check.value);
+  struct stat st;
   SysResult r = sys.fstat(fd, &st);
   if (!r.ok()) {
     sys.close(fd);
-    return {r.err, IoOp::Open, target};
+    return {r.err, IoOp::Open, out.target.path};
   }
   if (!S_ISREG(st.st_mode)) {
     // Written directly, with blocking writes from here on.
@@ -154,63 +163,119 @@ FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& o
     if (r.ok()) r = sys.fcntl(fd, F_SETFL, static_cast<int>(r.value) & ~O_NONBLOCK);
     if (!r.ok()) {
       sys.close(fd);
-      return {r.err, IoOp::Open, target};
+      return {r.err, IoOp::Open, out.target.path};
     }
-    out = {fd, target, std::string(), -1};
+    out.fd = fd;
+    out.mode = OutputMode::Direct;
     return {};
   }
+  if ((st.st_mode & S_IWUSR) == 0) {
+    sys.close(fd);
+    return {EACCES, IoOp::Open, out.target.path};
+  }
+  // A rename would cut the file off from its other names.
+  if (st.st_nlink > 1) return writeInPlace(sys, out, fd);
+  if (createTemp(sys, out, 0600)) return writeInPlace(sys, out, fd);
   sys.close(fd);
-  if ((st.st_mode & S_IWUSR) == 0) return {EACCES, IoOp::Open, target};
-
-  if (FileFailure f = createTemp(sys, target, 0600, out)) return f;
   // The owner where this user may give it (the group alone, failing that); the mode after,
   // since a change of owner clears the set-user and set-group bits.
   if (!sys.fchown(out.fd, st.st_uid, st.st_gid).ok())
     sys.fchown(out.fd, static_cast<unsigned>(-1), st.st_gid);
   r = sys.fchmod(out.fd, st.st_mode & 07777);
   if (!r.ok()) {
+    FileFailure failure{r.err, IoOp::Write, out.target.path};
     discardOutputFile(sys, out);
-    return {r.err, IoOp::Write, target};
+    return failure;
   }
   return {};
 }
 
-FileFailure commitOutputFile(Syscalls& sys, OutputFile& out) {
+FileFailure completeOutputFile(Syscalls& sys, OutputFile& out) {
+  if (out.fd < 0) return {};
   FileFailure failure;
-  if (out.temp.empty()) {
-    SysResult r = sys.close(out.fd);
-    if (!r.ok()) failure = {r.err, IoOp::Close, out.target};
-    out = {};
-    return failure;
+  if (out.mode != OutputMode::Direct) {
+    SysResult r = sys.fsync(out.fd);
+    if (!r.ok()) failure = {r.err, IoOp::Write, out.target.path};
   }
-  SysResult r = sys.fsync(out.fd);
-  if (!r.ok()) failure = {r.err, IoOp::Write, out.target};
   // A file system that writes late may report its failure only now.
-  r = sys.close(out.fd);
+  SysResult r = sys.close(out.fd);
   out.fd = -1;
-  if (!r.ok() && !failure) failure = {r.err, IoOp::Write, out.target};
-  if (!failure) {
-    FatalSignalsHeld held;
-    r = sys.rename(out.temp.c_str(), out.target.c_str());
-    if (r.ok()) {
-      unregisterTempFile(out.slot);
-      out = {};
-      return {};
+  if (!r.ok() && !failure) failure = {r.err, IoOp::Write, out.target.path};
+  if (failure) discardOutputFile(sys, out);
+  return failure;
+}
+
+FileFailure publishOutputFiles(Syscalls& sys, std::vector<OutputFile>& files) {
+  FatalSignalsHeld held;
+  const size_t n = files.size();
+  auto replaces = [&](size_t i) {
+    return files[i].mode == OutputMode::Replace && !files[i].tempName.empty() && files[i].fd < 0;
+  };
+  // A second name for each target being replaced, so that a failed set can be taken back.
+  std::vector<std::string> kept(n);
+  for (size_t i = 0; i < n; ++i) {
+    if (!replaces(i) || !files[i].target.exists) continue;
+    const WriteTarget& t = files[i].target;
+    for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+      std::string name = tempNameFor(t.name);
+      SysResult r = sys.linkat(t.dirFd, t.name.c_str(), t.dirFd, name.c_str());
+      if (r.ok()) kept[i] = std::move(name);
+      if (r.ok() || r.err != EEXIST) break;  // without a second name it cannot be taken back
     }
-    failure = {r.err, IoOp::Write, out.target};
   }
-  discardOutputFile(sys, out);
+  FileFailure failure;
+  std::vector<bool> renamed(n, false);
+  for (size_t i = 0; i < n && !failure; ++i) {
+    if (!replaces(i)) continue;
+    const WriteTarget& t = files[i].target;
+    SysResult r = sys.renameat(t.dirFd, files[i].tempName.c_str(), t.dirFd, t.name.c_str());
+    if (r.ok())
+      renamed[i] = true;
+    else
+      failure = {r.err, IoOp::Write, t.path};
+  }
+  for (size_t i = 0; i < n; ++i) {
+    OutputFile& f = files[i];
+    const WriteTarget& t = f.target;
+    if (failure && renamed[i]) {
+      if (!kept[i].empty()) {
+        if (sys.renameat(t.dirFd, kept[i].c_str(), t.dirFd, t.name.c_str()).ok()) kept[i].clear();
+      } else if (!t.exists) {
+        sys.unlinkat(t.dirFd, t.name.c_str());  // a new target goes again
+      }
+    }
+    if (replaces(i) && !renamed[i]) sys.unlinkat(t.dirFd, f.tempName.c_str());
+    if (!kept[i].empty()) sys.unlinkat(t.dirFd, kept[i].c_str());
+    if (f.mode == OutputMode::Replace) unregisterTempFile(f.slot);
+    if (f.fd >= 0) sys.close(f.fd);
+    f = OutputFile();
+  }
   return failure;
 }
 
 void discardOutputFile(Syscalls& sys, OutputFile& out) {
   if (out.fd >= 0) sys.close(out.fd);
-  if (!out.temp.empty()) {
+  if (out.mode == OutputMode::Replace && !out.tempName.empty()) {
     // Removed before its entry goes, so that a signal in between still finds it.
-    sys.unlink(out.temp.c_str());
+    sys.unlinkat(out.target.dirFd, out.tempName.c_str());
     unregisterTempFile(out.slot);
   }
-  out = {};
+  out = OutputFile();
+}
+
+void removeStaleTempFiles(Syscalls& sys, int dirFd, std::string_view name) {
+  SysResult fd = sys.openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (!fd.ok()) return;
+  DIR* d = ::fdopendir(static_cast<int>(fd.value));
+  if (d == nullptr) {
+    sys.close(static_cast<int>(fd.value));
+    return;
+  }
+  std::vector<std::string> stale;
+  while (struct dirent* e = ::readdir(d))
+    if (isTempNameFor(e->d_name, name)) stale.emplace_back(e->d_name);
+  ::closedir(d);
+  for (const std::string& s : stale) sys.unlinkat(dirFd, s.c_str());
 }
 
 SysResult openInputFile(Syscalls& sys, const std::string& path) {
@@ -218,14 +283,15 @@ SysResult openInputFile(Syscalls& sys, const std::string& path) {
   return sys.open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
 }
 
-int registerTempFile(const char* path) {
-  size_t length = std::strlen(path);
-  if (length >= kMaxTempPath) return -1;
+int registerTempFile(int dirFd, const char* name) {
+  size_t length = std::strlen(name);
+  if (length >= kMaxTempName) return -1;
   if (!hookAdded.exchange(true)) addFatalSignalHook(removeRegisteredTempFiles);
   for (int i = 0; i < kTempFileSlots; ++i) {
     int expected = kFree;
     if (slots[i].state.compare_exchange_strong(expected, kFilling)) {
-      std::memcpy(slots[i].path, path, length + 1);
+      slots[i].dirFd = dirFd;
+      std::memcpy(slots[i].name, name, length + 1);
       slots[i].state.store(kLive);
       return i;
     }
@@ -239,7 +305,7 @@ void unregisterTempFile(int slot) {
 
 void removeRegisteredTempFiles() {
   for (Slot& slot : slots)
-    if (slot.state.load() == kLive) ::unlink(slot.path);
+    if (slot.state.load() == kLive) ::unlinkat(slot.dirFd, slot.name, 0);
 }
 
 }  // namespace platform

@@ -1,64 +1,88 @@
-// Output files that replace their target only when complete: the bytes go into a new hidden
-// temporary file beside the target, which rename(2) puts in place at the end, so a reader sees
-// the old file or the new one and never a part. Also the process-wide registry of the temporary
-// files being written, which a fatal signal empties so that none is ever left behind.
+// Output files that replace their targets only when complete, and together: the bytes go into
+// a new hidden temporary file beside each target; completing a file syncs and closes it, and
+// publishing puts a set of completed files in place by renames that either all happen or, when
+// one fails, are taken back, with every signal that could end the process held off meanwhile.
+// A reader sees the old files or the new ones, never a part of one. Also the process-wide
+// registry of the temporary files being written, which a fatal signal empties so that none is
+// ever left behind, and the removal of those that a killed process (SIGKILL) did leave.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/dos_error.h"
 #include "platform/syscalls.h"
+#include "platform/write_target.h"
 
 namespace platform {
 
-// A host call that failed: its errno, what it was doing and the path it concerned (the path
-// tells a missing file from a missing directory). err 0 means no failure. The caller turns it
-// into a DOS error with dosErrorFromErrno, or a full disk with isDiskFull.
-struct FileFailure {
-  int err = 0;
-  IoOp op = IoOp::Open;
-  std::string path;
-  explicit operator bool() const { return err != 0; }
+// How an output file reaches its target.
+enum class OutputMode {
+  Replace,  // a temporary file, renamed onto the target when published
+  InPlace,  // the target itself, emptied at the open: its other hard links stay its names
+  Direct,   // a FIFO or a device, written as it is
 };
 
 // An output file being written.
 struct OutputFile {
   int fd = -1;
-  std::string target;  // the file that receives the bytes; a symbolic link followed to its end
-  std::string temp;    // the temporary file written; empty when the target is written directly
-  int slot = -1;       // the temporary file's registry slot
+  WriteTarget target;  // the file that receives the bytes; a symbolic link followed to its end
+  OutputMode mode = OutputMode::Replace;
+  std::string tempName;  // Replace: the temporary file, in the target's directory
+  int slot = -1;         // Replace: the temporary file's registry slot
 };
 
-// Opens host path `path` for output. An existing target is first checked to be writable by
-// opening it for writing without truncating it and without blocking: a directory, a file this
-// user may not write, and a regular file without its owner's write bit (DOS's read-only
-// attribute, refused even for root) fail with EISDIR or EACCES. A regular or missing target
-// gets a new temporary file in the target's directory with the old file's permission bits and,
-// where this user may set it, its owner. A new file gets `newFileMode` exactly, or with
-// kUmaskedMode 0666 less the umask. Any other existing target (a FIFO, a device) is opened for
-// plain blocking writes and written directly.
+// Opens host path `path` for output. The target is found by findWriteTarget (run as root, a
+// link root does not own is refused with EACCES). An existing target is first checked to be
+// writable by opening it for writing, never following a link, without truncating it and
+// without blocking: a directory, a file this user may not write, and a regular file without
+// its owner's write bit (DOS's read-only attribute, refused even for root) fail with EISDIR or
+// EACCES. A regular or missing target gets a new temporary file in the target's directory with
+// the old file's permission bits and, where this user may set it, its owner; a new file gets
+// `newFileMode` exactly, or with kUmaskedMode 0666 less the umask. A regular target with other
+// hard links, or one beside which no new file can
+// be made (a directory this user may not write), is written in place, as DOS writes a file:
+// emptied now, its bytes not all-or-nothing. Any other existing target (a FIFO, a device) is
+// opened for plain blocking writes and written directly.
+// With `staleIn` (a directory descriptor, or -1), a target in that directory first loses the
+// temporary files that a killed writer left beside it (removeStaleTempFiles); the caller holds
+// that directory's lock, so no live writer can own them.
 constexpr int kUmaskedMode = -1;
 FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& out,
-                           int newFileMode = kUmaskedMode);
+                           int newFileMode = kUmaskedMode, int staleIn = -1);
 
-// Syncs and closes the file and renames the temporary file onto the target. On failure the
-// temporary file is removed and the target is as it was. `out` is released in every case.
-FileFailure commitOutputFile(Syscalls& sys, OutputFile& out);
+// Syncs and closes the file; a temporary file then waits for publishOutputFiles. On failure the
+// temporary file is removed and the target is as it was. The descriptor is released in every
+// case.
+FileFailure completeOutputFile(Syscalls& sys, OutputFile& out);
 
-// Closes the file and removes the temporary file; the target stays as it was. Never fails.
+// Puts every completed temporary file of `files` onto its target, in their order, with all
+// signals that can be held held until the set is done. When a rename fails, the renames before
+// it are taken back (each replaced target was kept under a second name first), so the targets
+// are all as they were. Every file is released in every case, and no temporary file remains.
+FileFailure publishOutputFiles(Syscalls& sys, std::vector<OutputFile>& files);
+
+// Closes the file and removes its temporary file; the target stays as it was (an in-place
+// target keeps what was written to it). Never fails.
 void discardOutputFile(Syscalls& sys, OutputFile& out);
+
+// Removes from directory `dirFd` the temporary files this module makes for target `name`
+// (matched without regard to letter case). Only safe while no live writer of that target
+// exists. Failures are ignored: a file that stays is removed by a later run.
+void removeStaleTempFiles(Syscalls& sys, int dirFd, std::string_view name);
 
 // Opens host path `path` for reading as an input channel does: never creating it and without
 // taking it as a controlling terminal.
 SysResult openInputFile(Syscalls& sys, const std::string& path);
 
-// The registry. Slots are few and paths bounded; registerTempFile gives -1 when no slot is
-// free or the path is kMaxTempPath bytes or longer. The first registration adds
-// removeRegisteredTempFiles to the fatal signal hooks.
+// The registry. Slots are few; registerTempFile gives -1 when no slot is free or the name is
+// kMaxTempName bytes or longer. The first registration adds removeRegisteredTempFiles to the
+// fatal signal hooks. A file is named by its directory's descriptor and its name there.
 constexpr int kTempFileSlots = 32;
-constexpr size_t kMaxTempPath = 4096;
-int registerTempFile(const char* path);
+constexpr size_t kMaxTempName = 256;
+int registerTempFile(int dirFd, const char* name);
 void unregisterTempFile(int slot);
 // Unlinks every registered file. Async-signal-safe: it runs inside the fatal signal handler.
 void removeRegisteredTempFiles();

@@ -82,6 +82,7 @@ void run(Services& s, const std::string* pagePath) {
   s.console.placeCursor(12, 18);
   s.console.showText(Text(kBanner));
   s.console.showLineEnd();
+  s.channels.claimDirectory();  // waits while another run works here
   std::string colourBytes;
   const Row entries = makeBulletins(s.shell, s.channels, table, pagePath ? &colourBytes : nullptr);
   showBulletin(s, "TYPE BLT.");

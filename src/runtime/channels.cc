@@ -41,6 +41,8 @@ constexpr Location kWholeFileOpen = 360;
 constexpr Location kWholeFileShort = 361;
 constexpr Location kWholeFileFailed = 362;
 constexpr Location kWholeFileCommit = 363;
+constexpr Location kPublishFailed = 352;
+constexpr Location kClaimDirectoryFailed = 370;
 
 constexpr size_t kBlockSize = 128;
 constexpr size_t kMaxNameLength = 255;
@@ -131,30 +133,32 @@ class TextChannel {
 
   // ---- Output ----
 
-  void openOutput(const std::string& path, Location failed = kOpenOutputFailed,
+  void openOutput(const std::string& path, int staleIn, Location failed = kOpenOutputFailed,
                   int newFileMode = platform::kUmaskedMode) {
-    if (platform::FileFailure f = platform::openOutputFile(sys_, path, out_, newFileMode))
+    if (platform::FileFailure f = platform::openOutputFile(sys_, path, out_, newFileMode, staleIn))
       raiseHostFailure(f, failed);
   }
 
   // One write of exactly these bytes.
   void write(const void* bytes, size_t count, Location shortWrite, Location failed) {
     platform::SysResult r = sys_.write(out_.fd, bytes, count);
-    if (!r.ok()) raiseHostFailure(r.err, platform::IoOp::Write, out_.target, failed);
-    if (static_cast<size_t>(r.value) < count) raise(FailCode::DiskFull, shortWrite, out_.target);
+    if (!r.ok()) raiseHostFailure(r.err, platform::IoOp::Write, out_.target.path, failed);
+    if (static_cast<size_t>(r.value) < count)
+      raise(FailCode::DiskFull, shortWrite, out_.target.path);
   }
 
   // ---- Closing ----
 
-  // Releases the channel's file. An output file is put in place, or with `keepTarget` dropped
-  // so that its target stays as it was. A failure is given back, not raised.
+  // Releases the channel's file. An output file is completed (then waiting in takeOutput to be
+  // published), or with `keepTarget` dropped so that its target stays as it was. A failure is
+  // given back, not raised; a file that failed to complete is dropped.
   platform::FileFailure release(bool keepTarget) {
     if (direction_ == Direction::Output) {
       if (keepTarget) {
         platform::discardOutputFile(sys_, out_);
         return {};
       }
-      return platform::commitOutputFile(sys_, out_);
+      return platform::completeOutputFile(sys_, out_);
     }
     if (fd_ < 0) return {};
     platform::SysResult r = sys_.close(fd_);
@@ -162,6 +166,8 @@ class TextChannel {
     if (!r.ok()) return {r.err, platform::IoOp::Close, path_};
     return {};
   }
+
+  platform::OutputFile takeOutput() { return std::move(out_); }
 
  private:
   platform::Syscalls& sys_;
@@ -184,6 +190,22 @@ ChannelTable::ChannelTable(platform::Syscalls& sys) : sys_(sys) {}
 
 ChannelTable::~ChannelTable() {
   closeAllChannels(Ending::Failed);
+}
+
+void ChannelTable::claimDirectory() {
+  if (int err = lock_.acquire("."))
+    raiseHostFailure(err, platform::IoOp::Open, ".", kClaimDirectoryFailed);
+}
+
+void ChannelTable::dropCompleted() {
+  for (platform::OutputFile& f : completed_) platform::discardOutputFile(sys_, f);
+  completed_.clear();
+}
+
+bool ChannelTable::outputOpen() const {
+  for (const auto& channel : open_)
+    if (channel->direction() == Direction::Output) return true;
+  return false;
 }
 
 namespace {
@@ -214,7 +236,7 @@ void ChannelTable::openChannel(int16_t number, const Text& name, Direction direc
   if (direction == Direction::Input)
     channel->openInput(path);
   else
-    channel->openOutput(path);
+    channel->openOutput(path, lock_.fd());
   open_.push_front(std::move(channel));
 }
 
@@ -255,28 +277,56 @@ void ChannelTable::closeChannel(int16_t number) {
     // The channel leaves the table before its file is released: gone even when that fails.
     std::unique_ptr<TextChannel> channel = std::move(*it);
     open_.erase(it);
-    Direction direction = channel->direction();
-    if (platform::FileFailure f = channel->release(false))
-      raiseHostFailure(f, direction == Direction::Output ? kCloseOutputFailed : kCloseInputFailed);
+    if (channel->direction() == Direction::Input) {
+      if (platform::FileFailure f = channel->release(false)) raiseHostFailure(f, kCloseInputFailed);
+      return;
+    }
+    if (platform::FileFailure f = channel->release(false)) {
+      dropCompleted();  // the set cannot be published whole
+      raiseHostFailure(f, kCloseOutputFailed);
+    }
+    completed_.push_back(channel->takeOutput());
+    if (outputOpen()) return;
+    platform::FileFailure f = platform::publishOutputFiles(sys_, completed_);
+    completed_.clear();
+    if (f) raiseHostFailure(f, kPublishFailed);
     return;
   }
 }
 
 void ChannelTable::closeAllChannels(Ending ending) {
-  // Every channel is released even when one fails, so that no temporary file stays behind.
+  // Every channel is released even when one fails, so that no temporary file stays behind; a
+  // failure of one output drops the others too, as the set is published whole or not at all.
+  bool failed = ending == Ending::Failed;
   while (!open_.empty()) {
     std::unique_ptr<TextChannel> channel = std::move(open_.front());
     open_.pop_front();
-    channel->release(ending == Ending::Failed);
+    if (channel->direction() == Direction::Input || failed) {
+      channel->release(failed);
+    } else if (channel->release(false)) {
+      failed = true;
+    } else {
+      completed_.push_back(channel->takeOutput());
+    }
   }
+  if (failed) {
+    dropCompleted();
+    return;
+  }
+  platform::publishOutputFiles(sys_, completed_);
+  completed_.clear();
 }
 
 void ChannelTable::writeWholeFile(const std::string& path, std::string_view bytes,
                                   int newFileMode) {
-  TextChannel file(sys_, 0, Direction::Output);  // dropped unless committed
-  file.openOutput(path, kWholeFileOpen, newFileMode);
+  TextChannel file(sys_, 0, Direction::Output);  // dropped unless published
+  file.openOutput(path, -1, kWholeFileOpen, newFileMode);
   file.write(bytes.data(), bytes.size(), kWholeFileShort, kWholeFileFailed);
   if (platform::FileFailure f = file.release(false)) raiseHostFailure(f, kWholeFileCommit);
+  std::vector<platform::OutputFile> done;
+  done.push_back(file.takeOutput());
+  if (platform::FileFailure f = platform::publishOutputFiles(sys_, done))
+    raiseHostFailure(f, kWholeFileCommit);
 }
 
 bool ChannelTable::isOpen(int16_t number) const {

@@ -1,6 +1,7 @@
 // Text channels: numbered open files, read line by line in 128-byte blocks or written
 // unbuffered with CR LF line ends. An output channel writes into a fresh temporary file beside
-// its target and puts it in place on close, so readers never see a bulletin half written.
+// its target; the files of the output channels are put in place together when the last of them
+// closes, so readers never see a bulletin half written, nor one new bulletin beside an old one.
 #pragma once
 
 #include <cstdint>
@@ -8,12 +9,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/directory_lock.h"
+#include "platform/temp_files.h"
 #include "runtime/text.h"
-
-namespace platform {
-class Syscalls;
-}
 
 namespace doorrpt {
 
@@ -45,11 +45,20 @@ class ChannelTable {
   void writeText(int16_t number, const Text& text);
   // One write of CR LF.
   void endLine(int16_t number);
-  // Nothing for a number that is not open. An output channel's file is put in place here.
+  // Nothing for a number that is not open. An output channel's file is completed (synced and
+  // closed); when no other output channel is open, every file completed since the last such
+  // moment is put in place at once, all or none (a failure leaves every target as it was).
   void closeChannel(int16_t number);
-  // Closes every open channel, newest first, and reports no failure. With Ending::Failed the
-  // targets of output channels still open are left as they were.
+  // Closes every open channel, newest first, and reports no failure. With Ending::Completed the
+  // output files are then put in place together, unless one of them failed; with
+  // Ending::Failed every target of an output channel not yet put in place stays as it was.
   void closeAllChannels(Ending ending = Ending::Completed);
+
+  // Takes the exclusive lock on the current directory for the life of the table, waiting while
+  // another run holds it: two runs never share the directory's files. While it is held, an
+  // output opened in this directory first removes the temporary files that a killed run left
+  // for its target. The code of the DOS error when the lock cannot be taken.
+  void claimDirectory();
 
   bool isOpen(int16_t number) const;
 
@@ -60,8 +69,13 @@ class ChannelTable {
   void writeWholeFile(const std::string& path, std::string_view bytes, int newFileMode);
 
  private:
+  void dropCompleted();
+  bool outputOpen() const;
+
   platform::Syscalls& sys_;
   std::list<std::unique_ptr<TextChannel>> open_;  // newest first
+  std::vector<platform::OutputFile> completed_;   // closed, waiting to be put in place
+  platform::DirectoryLock lock_;
 };
 
 }  // namespace doorrpt

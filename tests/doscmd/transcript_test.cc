@@ -1,5 +1,7 @@
 // Transcripts of the real doscmd: command line, files present, standard output, standard
 // error, files written and exit status, byte for byte.
+#include <unistd.h>
+
 #include <cstdio>
 #include <ostream>
 
@@ -362,6 +364,26 @@ TEST(DirSizes, WideSizesDropCommasThenWiden) {
                                      "        4 file(s) 10,019,999,999,999 bytes\r\n"
                                      "{FREE}\r\n");
   EXPECT_EQ(r.status, 0);
+}
+
+// Run as root, a redirection does not write through a link another user planted; a link root
+// owns is followed. Run as its own user, the board keeps its links.
+TEST(RedirectionLinks, ALinkRootDoesNotOwnIsRefusedAsRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  ScratchDir scratch;
+  scratch.create({{"victim", "precious"}});
+  const fs::path planted = scratch.path() / "log.tmp";
+  ASSERT_EQ(::symlink("victim", planted.c_str()), 0);
+  ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0);
+  RunResult r = scratch.run({"/C", "dir > log.tmp"});
+  EXPECT_EQ(r.err, "Access denied\r\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(readFile(scratch.path() / "victim"), "precious");
+
+  ASSERT_EQ(::lchown(planted.c_str(), 0, 0), 0);
+  r = scratch.run({"/C", "echo hi>log.tmp"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(readFile(scratch.path() / "victim"), "hi\r\n");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ constexpr auto In = Direction::Input;
 constexpr auto Out = Direction::Output;
 
 // Real calls, with failures injected on request, and a record of the writes that went out.
+// `fault` makes the n-th call of one kind fail, or raise a signal just before it is made.
 class InjectingSyscalls : public platform::Syscalls {
  public:
   int writeErr = 0;  // the next writeErrTimes writes fail with this errno
@@ -45,11 +47,24 @@ class InjectingSyscalls : public platform::Syscalls {
   int preadErrTimes = 0;
   int fsyncErr = 0;
   int fsyncErrTimes = 0;
+  struct Fault {
+    std::string call;  // "write", "fsync", "close", "linkat", "renameat"
+    int nth = 0;       // 1 for the first such call
+    int err = 0;       // the errno it fails with, or 0
+    int signal = 0;    // the signal raised before it, or 0
+  } fault;
   std::vector<std::string> written;  // the bytes of each write that went out
   std::vector<std::string> renamedTo;
 
  protected:
+  // True when this call is to fail with fault.err; raises fault.signal first when asked.
+  bool faulted(const char* call) {
+    if (fault.call != call || ++counts_[call] != fault.nth) return false;
+    if (fault.signal != 0) ::kill(::getpid(), fault.signal);
+    return fault.err != 0;
+  }
   SysResult sysWrite(int fd, const void* buf, size_t count) override {
+    if (faulted("write")) return {-1, fault.err};
     if (writeErrTimes > 0) {
       --writeErrTimes;
       return {-1, writeErr};
@@ -57,6 +72,17 @@ class InjectingSyscalls : public platform::Syscalls {
     SysResult r = Syscalls::sysWrite(fd, buf, halfWrites ? count / 2 : count);
     if (r.ok()) written.emplace_back(static_cast<const char*>(buf), static_cast<size_t>(r.value));
     return r;
+  }
+  SysResult sysClose(int fd) override {
+    if (faulted("close")) {
+      Syscalls::sysClose(fd);
+      return {-1, fault.err};
+    }
+    return Syscalls::sysClose(fd);
+  }
+  SysResult sysLinkat(int fromDir, const char* from, int toDir, const char* to) override {
+    if (faulted("linkat")) return {-1, fault.err};
+    return Syscalls::sysLinkat(fromDir, from, toDir, to);
   }
   SysResult sysPread(int fd, void* buf, size_t count, int64_t offset) override {
     if (preadErrTimes > 0) {
@@ -66,16 +92,21 @@ class InjectingSyscalls : public platform::Syscalls {
     return Syscalls::sysPread(fd, buf, count, offset);
   }
   SysResult sysFsync(int fd) override {
+    if (faulted("fsync")) return {-1, fault.err};
     if (fsyncErrTimes > 0) {
       --fsyncErrTimes;
       return {-1, fsyncErr};
     }
     return Syscalls::sysFsync(fd);
   }
-  SysResult sysRename(const char* from, const char* to) override {
+  SysResult sysRenameat(int fromDir, const char* from, int toDir, const char* to) override {
+    if (faulted("renameat")) return {-1, fault.err};
     renamedTo.emplace_back(to);
-    return Syscalls::sysRename(from, to);
+    return Syscalls::sysRenameat(fromDir, from, toDir, to);
   }
+
+ private:
+  std::map<std::string, int> counts_;
 };
 
 // Runs `body` in a child process: its exit status, or 128 plus the signal that ended it.
@@ -421,7 +452,7 @@ TEST(ChannelReplace, AFailedRunLeavesTheEarlierBulletins) {
   }
 }
 
-// A close that fails keeps that target as it was; the channels after it are still closed.
+// A close that fails keeps every target as it was; the channels after it are still closed.
 TEST(ChannelReplace, FailedCloses) {
   ScratchDir dir;
   dir.write("blt", "old plain");
@@ -438,8 +469,8 @@ TEST(ChannelReplace, FailedCloses) {
     channels.closeAllChannels(Ending::Completed);  // newest first: bltg's sync fails
     EXPECT_FALSE(channels.isOpen(4));
   }
-  EXPECT_EQ(sys.renamedTo, std::vector<std::string>{"blt"});
-  EXPECT_EQ(dir.read("blt"), "new plain");
+  EXPECT_TRUE(sys.renamedTo.empty());
+  EXPECT_EQ(dir.read("blt"), "old plain");
   EXPECT_EQ(dir.read("bltg"), "old colour");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"blt", "bltg"}));
 
@@ -450,7 +481,7 @@ TEST(ChannelReplace, FailedCloses) {
   sys.fsyncErrTimes = 1;
   EXPECT_EQ(failureCode([&] { channels.closeChannel(4); }), 61);
   EXPECT_FALSE(channels.isOpen(4));  // gone even so
-  EXPECT_EQ(dir.read("blt"), "new plain");
+  EXPECT_EQ(dir.read("blt"), "old plain");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"blt", "bltg"}));
 }
 
@@ -538,6 +569,237 @@ TEST(ChannelReplace, FatalSignalsLeaveNoTemporaryFile) {
     EXPECT_EQ(dir.read("blt"), "old");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"blt"});
   }
+}
+
+// ---- Publishing both bulletins together -----------------------------------------------------
+
+using Fault = InjectingSyscalls::Fault;
+
+// The report's order: both opened, a line each, 4 closed, 5 closed; a failure ends the run as
+// failRun does. The code the run ends with (0 when it completes).
+int writeBothBulletins(InjectingSyscalls& sys) {
+  ChannelTable channels(sys);
+  int code = failureCode([&] {
+    channels.openChannel(4, "BLT.", Out);
+    channels.openChannel(5, "BLTG.", Out);
+    channels.writeText(4, "new plain");
+    channels.writeText(5, "new colour");
+    channels.closeChannel(4);
+    channels.closeChannel(5);
+  });
+  channels.closeAllChannels(code == 0 ? Ending::Completed : Ending::Failed);
+  return code;
+}
+
+// Whatever step of the publishing fails, the bulletins are both old or both new, and no
+// temporary file stays: with earlier bulletins, and without (then none or both exist).
+TEST(ChannelPublish, AFailedStepLeavesBothOldOrBothNew) {
+  const struct Case {
+    const char* what;
+    Fault fault;
+    int code;
+  } cases[] = {
+      {"completes", {}, 0},
+      {"the plain bulletin's write", {"write", 1, EIO}, 72},
+      {"the colour bulletin's write", {"write", 2, ENOSPC}, 61},
+      {"the plain bulletin's flush", {"fsync", 1, EIO}, 72},
+      {"the colour bulletin's flush", {"fsync", 2, EIO}, 72},
+      {"the colour bulletin's close", {"close", 2, EIO}, 72},
+      {"the first rename", {"renameat", 1, EIO}, 72},
+      {"the second rename", {"renameat", 2, EIO}, 72},
+      {"the second rename, no second name kept", {"linkat", 1, EPERM}, 0},
+  };
+  for (bool earlier : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (earlier ? ", earlier bulletins" : ", none before"));
+      ScratchDir dir;
+      if (earlier) {
+        dir.write("blt", "old plain");
+        dir.write("bltg", "old colour");
+      }
+      InjectingSyscalls sys;
+      sys.fault = c.fault;
+      // The check of each existing target opens and closes it first.
+      if (earlier && sys.fault.call == "close") sys.fault.nth += 2;
+      EXPECT_EQ(writeBothBulletins(sys), c.code);
+      if (c.code == 0) {
+        EXPECT_EQ(dir.read("blt"), "new plain");
+        EXPECT_EQ(dir.read("bltg"), "new colour");
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"blt", "bltg"}));
+      } else if (earlier) {
+        EXPECT_EQ(dir.read("blt"), "old plain");
+        EXPECT_EQ(dir.read("bltg"), "old colour");
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"blt", "bltg"}));
+      } else {
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+      }
+    }
+  }
+}
+
+// A fatal signal before the renames leaves both old bulletins; one that comes while they are
+// made waits until both are done. Either way the process dies by it and leaves no temporary file.
+TEST(ChannelPublish, AFatalSignalAtEachPointLeavesBothOldOrBothNew) {
+  const struct Case {
+    const char* what;
+    Fault fault;
+    bool bothNew;
+  } cases[] = {
+      {"writing the plain bulletin", {"write", 1, 0, SIGTERM}, false},
+      {"writing the colour bulletin", {"write", 2, 0, SIGHUP}, false},
+      {"flushing the plain bulletin", {"fsync", 1, 0, SIGINT}, false},
+      {"flushing the colour bulletin", {"fsync", 2, 0, SIGTERM}, false},
+      {"closing the colour bulletin", {"close", 4, 0, SIGTERM}, false},  // after the checks
+      {"keeping the old plain bulletin", {"linkat", 1, 0, SIGTERM}, true},
+      {"the first rename", {"renameat", 1, 0, SIGTERM}, true},
+      {"the second rename", {"renameat", 2, 0, SIGQUIT}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write("blt", "old plain");
+    dir.write("bltg", "old colour");
+    int status = inChild([&] {
+      platform::installFatalSignalHandlers();
+      InjectingSyscalls sys;
+      sys.fault = c.fault;
+      writeBothBulletins(sys);
+      return 0;
+    });
+    EXPECT_EQ(status, 128 + c.fault.signal);
+    EXPECT_EQ(dir.read("blt"), c.bothNew ? "new plain" : "old plain");
+    EXPECT_EQ(dir.read("bltg"), c.bothNew ? "new colour" : "old colour");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"blt", "bltg"}));
+  }
+}
+
+// ---- Written in place ------------------------------------------------------------------------
+
+nlink_t linksOf(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? st.st_nlink : 0;
+}
+
+// A bulletin with other hard links keeps them: it is emptied and written where it is.
+TEST(ChannelInPlace, AHardLinkedBulletinKeepsItsLinks) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkdir("menu", 0755), 0);
+  dir.write("blt", "old plain");
+  ASSERT_EQ(::link("blt", "menu/bulletin"), 0);
+  ChannelTable channels;
+  channels.openChannel(4, "BLT.", Out);
+  channels.writeText(4, "new plain");
+  channels.closeChannel(4);
+  EXPECT_EQ(dir.read("blt"), "new plain");
+  EXPECT_EQ(dir.read("menu/bulletin"), "new plain");
+  EXPECT_EQ(linksOf("blt"), 2u);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"blt", "menu"}));
+}
+
+// A bulletin the user may write in a directory the user may not: written in place, as DOS
+// would. Run as root, the run is made by another user (root may write any directory).
+TEST(ChannelInPlace, ADirectoryWithoutRoomForANewFile) {
+  ScratchDir dir;
+  dir.write("blt", "old plain");
+  const bool asRoot = ::geteuid() == 0;
+  if (asRoot) {
+    ASSERT_EQ(::chown("blt", 65534, 65534), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  } else {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+  }
+  int status = inChild([&] {
+    if (asRoot && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 98;
+    ChannelTable channels;
+    return failureCode([&] {
+             channels.openChannel(4, "BLT.", Out);
+             channels.openChannel(5, "BLTG.", Out);  // new: cannot be made here
+           }) == 75 &&
+                   channels.isOpen(4)
+               ? failureCode([&] {
+                   channels.writeText(4, "new plain");
+                   channels.closeChannel(4);
+                 })
+               : 97;
+  });
+  ::chmod(dir.path().c_str(), 0755);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(dir.read("blt"), "new plain");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"blt"});
+}
+
+// ---- Links planted by another user, and stale temporary files ----------------------------------
+
+// Run as root, a link that root does not own is not written through; one root owns is.
+TEST(ChannelRootLinks, ALinkRootDoesNotOwnIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  ScratchDir dir;
+  dir.write("victim", "precious");
+  ASSERT_EQ(::symlink("victim", "blt"), 0);
+  ASSERT_EQ(::lchown("blt", 65534, 65534), 0);
+  ASSERT_EQ(::symlink("victim", "bltg"), 0);  // root's own: followed
+  ASSERT_EQ(::symlink("blt", "hop"), 0);      // root's, but on to the planted one
+  ChannelTable channels;
+  EXPECT_EQ(failureCode([&] { channels.openChannel(4, "BLT.", Out); }), 75);
+  EXPECT_EQ(failureCode([&] { channels.openChannel(6, "HOP", Out); }), 75);
+  channels.openChannel(5, "BLTG.", Out);
+  channels.writeText(5, "colour");
+  channels.closeChannel(5);
+  EXPECT_EQ(dir.read("victim"), "colour");
+  struct stat st;
+  ASSERT_EQ(::lstat("bltg", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// A temporary file a killed run left is removed by the next run that holds the directory,
+// whatever the case of its name; other hidden files stay.
+TEST(ChannelClaim, StaleTemporaryFilesGoWhenTheDirectoryIsHeld) {
+  ScratchDir dir;
+  dir.write(".blt.0123456789ab", "killed run");
+  dir.write(".BLT.ba9876543210", "killed run");
+  dir.write(".blt.keepme", "not ours");
+  dir.write(".bltg.0123456789ab", "another target's");
+  {
+    ChannelTable unclaimed;
+    unclaimed.openChannel(4, "BLT.", Out);
+    unclaimed.closeChannel(4);
+  }
+  EXPECT_TRUE(dir.exists(".blt.0123456789ab")) << "only a run that holds the directory cleans";
+  ChannelTable channels;
+  channels.claimDirectory();
+  channels.openChannel(4, "BLT.", Out);
+  channels.closeChannel(4);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{".blt.keepme", ".bltg.0123456789ab", "blt"}));
+}
+
+// The directory is held until the table goes: another holder waits for it.
+TEST(ChannelClaim, ASecondClaimWaitsForTheFirst) {
+  ScratchDir dir;
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t holder = ::fork();
+  if (holder == 0) {
+    ChannelTable channels;
+    channels.claimDirectory();
+    char go = 'x';
+    if (::write(ready[1], &go, 1) != 1) ::_exit(1);
+    ::usleep(300 * 1000);
+    dir.write("order", "first ");
+    ::_exit(0);
+  }
+  char go = 0;
+  ASSERT_EQ(::read(ready[0], &go, 1), 1);
+  {
+    ChannelTable channels;
+    channels.claimDirectory();  // returns only once the holder has ended
+    std::string before = dir.read("order");
+    dir.write("order", before + "second");
+  }
+  int status = 0;
+  ::waitpid(holder, &status, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_EQ(dir.read("order"), "first second");
 }
 
 }  // namespace

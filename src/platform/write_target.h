@@ -1,0 +1,50 @@
+// Where the bytes written to a host path land, found so that nothing swapped in afterwards is
+// followed: the path's symbolic links are followed one hop at a time to the entry they end at,
+// that entry's directory is held open, and the entry is named within it, to be opened (with
+// O_NOFOLLOW), renamed or removed relative to the directory's descriptor. Run as root, a link
+// that root does not own is refused: a user who may write the directory could otherwise point
+// it at any file and have root overwrite that file.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "platform/dos_error.h"
+#include "platform/syscalls.h"
+
+namespace platform {
+
+// A host call that failed: its errno, what it was doing and the path it concerned (the path
+// tells a missing file from a missing directory). err 0 means no failure. The caller turns it
+// into a DOS error with dosErrorFromErrno, or a full disk with isDiskFull.
+struct FileFailure {
+  int err = 0;
+  IoOp op = IoOp::Open;
+  std::string path;
+  explicit operator bool() const { return err != 0; }
+};
+
+// The entry a path ends at. Owns the directory's descriptor.
+struct WriteTarget {
+  int dirFd = -1;    // the entry's directory (O_PATH)
+  std::string path;  // the entry's path, for messages and DOS errors
+  std::string name;  // the entry's name in its directory
+  bool exists = false;
+  struct stat st = {};  // the entry's own status (not followed) when it exists
+
+  WriteTarget() = default;
+  WriteTarget(WriteTarget&& other) noexcept;
+  WriteTarget& operator=(WriteTarget&& other) noexcept;
+  ~WriteTarget();
+  WriteTarget(const WriteTarget&) = delete;
+  WriteTarget& operator=(const WriteTarget&) = delete;
+};
+
+// Finds the entry host path `path` ends at, following its symbolic links (at most 40 hops, as
+// the kernel's own limit). A missing entry is a new file (`exists` false); a dangling link ends
+// at the entry it names. A missing directory fails with ENOENT for that path, a path naming a
+// directory itself ("dir/") with EISDIR, and, run as root, a link root does not own with EACCES.
+FileFailure findWriteTarget(Syscalls& sys, const std::string& path, WriteTarget& out);
+
+}  // namespace platform
