@@ -42,10 +42,10 @@ struct OutputFile {
 // EACCES. A regular or missing target gets a new temporary file in the target's directory with
 // the old file's permission bits and, where this user may set it, its owner; a new file gets
 // `newFileMode` exactly, or with kUmaskedMode 0666 less the umask. A regular target with other
-// hard links, or one beside which no new file can
-// be made (a directory this user may not write), is written in place, as DOS writes a file:
-// emptied now, its bytes not all-or-nothing. Any other existing target (a FIFO, a device) is
-// opened for plain blocking writes and written directly.
+// hard links, or one beside which no new file can be made (a directory this user may not
+// write), is written in place, as DOS writes a file: emptied now, its bytes not all-or-nothing.
+// Any other existing target (a FIFO, a device) is opened for plain blocking writes and written
+// directly.
 // With `staleIn` (a directory descriptor, or -1), a target in that directory first loses the
 // temporary files that a killed writer left beside it (removeStaleTempFiles); the caller holds
 // that directory's lock, so no live writer can own them.
