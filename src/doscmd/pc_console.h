@@ -5,22 +5,28 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/pc_screen.h"
 
 namespace doscmd {
 
-// Turns bytes written to a PC console into host terminal output. State (cursor column, colour,
-// a control sequence cut between calls) carries over from one feed to the next.
-//  - Printable bytes and every control byte but TAB, CR, LF, BEL, BS and ESC are drawn as
-//    their code page 437 glyphs (raw bytes when the terminal takes code page 437).
+// Turns bytes written to a PC console into host terminal output, the stream read as the PC's
+// driver reads it (platform/pc_screen.h) and each step drawn as the PC screen would show it; the
+// host terminal keeps the rows. State (cursor column, colour, a control sequence cut between
+// calls) carries over from one feed to the next.
+//  - Glyphs are drawn as code page 437 in UTF-8 (raw bytes when the terminal takes code page
+//    437; control bytes always in UTF-8).
 //  - Writing the last column moves the cursor to the next line at once, as the PC does.
 //  - TAB writes blanks up to the next multiple of 8 columns; LF goes down without returning
 //    to column 1 (host terminals would return); BS moves left and erases nothing.
-//  - ESC [ ... takes the driver's sequences: m (SGR in the PC palette), J (any parameter:
-//    clear and home), K, H and f, A, B, C, D, s, u; other final bytes are dropped. ESC not
-//    followed by '[' is drawn as its glyph.
-class PcConsole {
+//  - m is SGR in the PC palette; J (any parameter) clears and homes; K, H and f, A, B, C, D,
+//    s, u move and clear as the host does; other final bytes are dropped.
+class PcConsole : private platform::PcDriverSink {
  public:
   PcConsole(int columns, bool rawBytes) : columns_(columns), rawBytes_(rawBytes) {}
+  PcConsole(const PcConsole&) = delete;
+  PcConsole& operator=(const PcConsole&) = delete;
 
   // Appends to `out` the host bytes that show `bytes`.
   void feed(std::string_view bytes, std::string& out);
@@ -31,19 +37,20 @@ class PcConsole {
   int column() const { return column_; }
 
  private:
-  void put(uint8_t byte, std::string& out);
-  void useColour(std::string& out);
-  void runSequence(char final, std::string& out);
-  void moveToColumn(std::string& out);
+  void glyph(uint8_t byte) override;
+  void control(uint8_t byte) override;
+  void sequence(char final, const std::vector<int>& params) override;
+  void useColour();
+  void moveToColumn();
 
   int columns_;
   bool rawBytes_;
   int column_ = 1;
   int savedColumn_ = 1;
-  uint8_t colour_ = 0x07;
+  uint8_t colour_ = platform::kPcDefaultColour;
   int hostColour_ = -1;  // what the host terminal draws with; -1 when unknown
-  enum class State { Text, Escape, Sequence } state_ = State::Text;
-  std::string params_;
+  platform::PcDriverParser parser_;
+  std::string* out_ = nullptr;  // where the feed in progress appends
 };
 
 }  // namespace doscmd

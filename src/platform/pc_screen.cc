@@ -153,9 +153,7 @@ void PcScreen::control(uint8_t byte) {
       if (column_ > 1) --column_;
       break;
     case 9:
-      do {
-        glyph(' ');
-      } while ((column_ - 1) % 8 != 0);
+      for (int n = pcTabBlanks(column_); n > 0; --n) glyph(' ');
       break;
     case 10:
       lineFeed();

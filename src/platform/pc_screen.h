@@ -38,6 +38,11 @@ constexpr uint32_t pcRgb(int colour) {
 // red 4); the rest change nothing.
 uint8_t applySgr(uint8_t colour, const std::vector<int>& params);
 
+// The blanks that TAB writes from `column`: up to the next multiple of 8 columns.
+constexpr int pcTabBlanks(int column) {
+  return 8 - (column - 1) % 8;
+}
+
 // What the driver is asked to do, one call per glyph, control byte or complete sequence.
 class PcDriverSink {
  public:
