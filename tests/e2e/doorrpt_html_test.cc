@@ -131,6 +131,18 @@ TEST(DoorrptHtml, APageThatCannotBeWrittenFailsTheRunAfterTheBulletins) {
   }
 }
 
+// Without a terminal the failure is also the one line on standard error, naming the page.
+TEST(DoorrptHtml, APageThatCannotBeWrittenWithoutATerminal) {
+  ScratchDir dir;
+  writeLogs(dir);
+  auto run = testing_support::runWithoutTerminal(
+      {DOORRPT_BIN, "--html", "www/doors.html"},
+      {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", std::string("COMSPEC=") + DOSCMD_BIN}, dir.path());
+  EXPECT_TRUE(run.outcome.exitedWith(76)) << run.outcome.describe();
+  EXPECT_EQ(run.err, "Error 76 at pgm-ctr: 360 (path not found: www/doors.html)\n");
+  expectGoldenBulletins(dir);
+}
+
 TEST(DoorrptHtml, AFailedRunWritesNoPage) {
   ScratchDir dir;
   dir.write("doors.html", "old page");
