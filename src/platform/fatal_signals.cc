@@ -71,6 +71,7 @@ void passOnToChild(int sig) {
   pid_t child = watchedChild.exchange(0);
   if (child <= 0) return;
   kill(child, sig);
+  kill(child, SIGCONT);  // a stopped child would hold a signal it handles, and us, for ever
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }

@@ -204,22 +204,25 @@ TEST(DoorrptOnATerminal, SignalsIgnoredAtTheStartStayIgnored) {
 }
 
 TEST(DoorrptOnATerminal, AFatalSignalIsPassedToTheInterpreterWhichEndsFirst) {
-  Board board;
-  std::string pidFile = board.dir.path() + "/.interpreter-pid";
-  PtySession s(board.launch({"FAKE_HANG=" + pidFile}));
-  // The stand-in hangs in the listing command once it has written its process id.
-  ASSERT_TRUE(s.waitUntil([&](const PtySession&) {
-    return testing_support::readFile(pidFile).ends_with("\n");
-  })) << s.screenText();
-  pid_t child = std::stoi(testing_support::readFile(pidFile));
-  s.sendSignal(SIGTERM, false);  // to doorrpt alone, as kill(1) sends it
-  ChildOutcome o = s.wait();
-  EXPECT_EQ(o.how, ChildOutcome::How::Signalled) << o.describe();
-  EXPECT_EQ(o.signal, SIGTERM);
-  // doorrpt has reaped it: not even a zombie is left.
-  EXPECT_EQ(kill(child, 0), -1);
-  EXPECT_EQ(errno, ESRCH);
-  expectTerminalGivenBack(s);
+  for (bool stopped : {false, true}) {
+    Board board;
+    std::string pidFile = board.dir.path() + "/.interpreter-pid";
+    PtySession s(board.launch({"FAKE_HANG=" + pidFile}));
+    // The stand-in hangs in the listing command once it has written its process id.
+    ASSERT_TRUE(s.waitUntil([&](const PtySession&) {
+      return testing_support::readFile(pidFile).ends_with("\n");
+    })) << s.screenText();
+    pid_t child = std::stoi(testing_support::readFile(pidFile));
+    if (stopped) kill(child, SIGSTOP);  // a stopped child takes no signal until continued
+    s.sendSignal(SIGTERM, false);       // to doorrpt alone, as kill(1) sends it
+    ChildOutcome o = s.wait();
+    EXPECT_EQ(o.how, ChildOutcome::How::Signalled) << o.describe();
+    EXPECT_EQ(o.signal, SIGTERM);
+    // doorrpt has reaped it: not even a zombie is left.
+    EXPECT_EQ(kill(child, 0), -1) << (stopped ? "stopped" : "running");
+    EXPECT_EQ(errno, ESRCH);
+    expectTerminalGivenBack(s);
+  }
 }
 
 TEST(DoorrptOnATerminal, TheInterpreterDrawsOnTheTerminalWhereverStandardOutputGoes) {

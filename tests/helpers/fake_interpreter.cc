@@ -12,7 +12,7 @@
 //   FAKE_STREAMS_LOG=<path>      append "<command line>: in=K out=K err=K", one line per call,
 //                                each K one of tty, null (/dev/null), closed, other
 //   FAKE_HANG=<path>             "dir ..." writes the process id to this file and then waits for
-//                                ever (until a signal ends it)
+//                                ever (until a signal ends it; SIGTERM is handled: exit 143)
 //
 // "type <name>" (any letter case) writes the file ./<name>, lower-cased and without a trailing
 // point, to stdout unchanged. Anything else does nothing. The exit status is 0 unless asked.
@@ -89,6 +89,9 @@ void recordStreams(const std::string& command) {
 void hangIfAsked() {
   const char* pidFile = std::getenv("FAKE_HANG");
   if (!pidFile) return;
+  // As a script with a trap: the signal is handled, so a stopped stand-in only takes it once
+  // it is continued.
+  signal(SIGTERM, [](int) { _exit(143); });
   std::ofstream(pidFile) << getpid() << '\n';
   for (;;) pause();
 }
