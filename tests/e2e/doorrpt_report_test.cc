@@ -166,8 +166,10 @@ TEST(DoorrptWithCraftedListings, AFailedListingCommandIsCode57) {
     const char* what;
     std::string comspec;
     std::vector<std::string> env;
+    bool fifo = false;  // with doscmd: LOG.TMP a FIFO nobody reads, else a directory
   } cases[] = {
       {"doscmd cannot create log.tmp", DOSCMD_BIN, {}},
+      {"doscmd does not wait for a reader of log.tmp", DOSCMD_BIN, {}, true},
       {"the interpreter ends with status 1", kFakeInterpreter, {"FAKE_DIR_STATUS=1"}},
       {"the interpreter dies by a signal", kFakeInterpreter, {"FAKE_DIR_SIGNAL=9"}},
   };
@@ -177,7 +179,8 @@ TEST(DoorrptWithCraftedListings, AFailedListingCommandIsCode57) {
     writeEarlierBulletins(dir);
     dir.write("LORD.LOG", "a log");
     if (c.comspec == DOSCMD_BIN) {
-      ASSERT_EQ(::mkdir((dir.path() + "/LOG.TMP").c_str(), 0755), 0);
+      std::string path = dir.path() + "/LOG.TMP";
+      ASSERT_EQ(c.fifo ? ::mkfifo(path.c_str(), 0644) : ::mkdir(path.c_str(), 0755), 0);
     }
     std::vector<std::string> env = c.env;
     dir.write("listing", listingLine("FRESH", "950") + "\r\n");

@@ -254,23 +254,30 @@ TEST(DoorrptOnATerminal, TheInterpreterDrawsOnTheTerminalWhereverStandardOutputG
 
 TEST(DoorrptOnATerminal, StoppedAndContinuedInTheBackgroundItFinishesWithoutTheTerminal) {
   Board board;
-  Launch l = board.launch();
-  // A job-control shell: the run is its foreground job; ^Z stops it, bg continues it.
+  std::string go = board.dir.path() + "/.go";
+  Launch l = board.launch({"FAKE_WAIT_FOR=" + go});
+  // A job-control shell: the run is its foreground job; ^Z stops it, bg continues it. With
+  // tostop even a write to the terminal from the background would stop it again.
   l.argv = {"/bin/bash", "-c",
-            std::string("set -m; '") + DOORRPT_BIN +
-                "'; echo stopped=$?; bg >/dev/null; wait %%; echo status=$?"};
+            std::string("set -m; stty tostop; '") + DOORRPT_BIN +
+                "'; echo stopped=$?; bg >/dev/null; wait %%; echo status=$?; stty -tostop"};
   PtySession s(l);
-  // The plain bulletin is on the screen: the run is in the pause after it.
-  ASSERT_TRUE(s.waitForText(1, "TOP 20 BBS DOORS")) << s.screenText();
+  // Stopped while the listing command runs, and continued before it ends.
+  ASSERT_TRUE(s.waitUntil([&](const PtySession&) { return board.streams().size() == 1; }));
   s.sendKeys("\x1a");
+  ASSERT_TRUE(s.waitUntil([](const PtySession& p) {
+    return p.screenText().find("stopped=148") != std::string::npos;
+  })) << s.screenText();
+  board.dir.write(".go", "");
   ChildOutcome o = s.wait();
   ASSERT_TRUE(o.exitedWith(0)) << o.describe();
   std::string screen = s.screenText();
-  EXPECT_NE(screen.find("stopped=148"), std::string::npos) << screen;
   EXPECT_NE(screen.find("status=0"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("TOP 20"), std::string::npos) << screen;
   std::vector<std::string> streams = board.streams();
   ASSERT_EQ(streams.size(), 3u);
-  EXPECT_EQ(streams[2], threeCallsWith("null")[2]) << "the colour bulletin was drawn";
+  EXPECT_EQ(streams[1], threeCallsWith("null")[1]);
+  EXPECT_EQ(streams[2], threeCallsWith("null")[2]);
   EXPECT_EQ(board.dir.read("bltg").size(), 2780u);
   expectTerminalGivenBack(s);
 }

@@ -13,6 +13,7 @@
 //                                each K one of tty, null (/dev/null), closed, other
 //   FAKE_HANG=<path>             "dir ..." writes the process id to this file and then waits for
 //                                ever (until a signal ends it; SIGTERM is handled: exit 143)
+//   FAKE_WAIT_FOR=<path>         "dir ..." first waits until this file exists (60 s at most)
 //
 // "type <name>" (any letter case) writes the file ./<name>, lower-cased and without a trailing
 // point, to stdout unchanged. Anything else does nothing. The exit status is 0 unless asked.
@@ -96,8 +97,15 @@ void hangIfAsked() {
   for (;;) pause();
 }
 
+void waitIfAsked() {
+  const char* path = std::getenv("FAKE_WAIT_FOR");
+  if (!path) return;
+  for (int i = 0; i < 6000 && access(path, F_OK) != 0; ++i) usleep(10000);
+}
+
 void listing() {
   hangIfAsked();
+  waitIfAsked();
   const char* none = std::getenv("FAKE_NO_LISTING");
   if (none && std::string(none) == "1") return;
   const char* from = std::getenv("FAKE_LISTING");
