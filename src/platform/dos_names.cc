@@ -324,7 +324,9 @@ std::string resolveDosName(std::string_view dosName) {
     rest.remove_prefix(2);
   }
   if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) {
-    path = "/";
+    // Not `path = "/"`: g++ 12 at -O3 reports a false -Wrestrict overlap for a one-character
+    // literal assigned to a string.
+    path.push_back('/');
     while (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) rest.remove_prefix(1);
   }
   while (!rest.empty()) {

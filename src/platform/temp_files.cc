@@ -60,7 +60,13 @@ std::string randomSuffix() {
 
 // ".<name>.<suffix>": hidden, beside the target, and told apart from every other file.
 std::string tempNameFor(const std::string& target) {
-  return "." + target.substr(0, kMaxTempBase) + "." + randomSuffix();
+  // Appended piece by piece, not `"." + ...`: g++ 12 at -O3 reports a false -Wrestrict overlap
+  // for a literal put before a string.
+  std::string name(1, '.');
+  name.append(target, 0, kMaxTempBase);
+  name += '.';
+  name += randomSuffix();
+  return name;
 }
 
 char upper(char c) {
