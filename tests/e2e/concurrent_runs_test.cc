@@ -82,6 +82,16 @@ TEST(ConcurrentRuns, EachWaitsForTheLastAndEveryBulletinPairIsWholeAndMatched) {
   dir.write("comspec.sh", standInScript());
   ASSERT_EQ(::chmod((dir.path() + "/comspec.sh").c_str(), 0755), 0);
 
+  auto runDoorrpt = [&](int n) {
+    return testing_support::runWithoutTerminal(
+        {DOORRPT_BIN},
+        {"PATH=/usr/bin:/bin", "TZ=UTC", "RUN=" + std::to_string(n),
+         "COMSPEC=" + dir.path() + "/comspec.sh"},
+        dir.path(), std::chrono::minutes(5));
+  };
+  // An earlier pair, so that the reader finds both bulletins from its first look on.
+  ASSERT_TRUE(runDoorrpt(kRuns).outcome.exitedWith(0));
+
   std::atomic<bool> done{false};
   // Pairs seen: plain bulletin's run, colour bulletin's run.
   std::map<std::pair<int, int>, int> pairs;
@@ -92,7 +102,6 @@ TEST(ConcurrentRuns, EachWaitsForTheLastAndEveryBulletinPairIsWholeAndMatched) {
       std::string before = dir.read("blt");
       std::string colour = dir.read("bltg");
       std::string after = dir.read("blt");
-      if (before.empty() && colour.empty()) continue;  // nothing published yet
       ++reads;
       int plainRun = runOfPlain(before);
       int colourRun = runOfColour(colour);
@@ -106,13 +115,7 @@ TEST(ConcurrentRuns, EachWaitsForTheLastAndEveryBulletinPairIsWholeAndMatched) {
   std::vector<DetachedRun> results(kRuns);
   std::vector<std::thread> runs;
   for (int n = 0; n < kRuns; ++n) {
-    runs.emplace_back([&, n] {
-      results[n] = testing_support::runWithoutTerminal(
-          {DOORRPT_BIN},
-          {"PATH=/usr/bin:/bin", "TZ=UTC", "RUN=" + std::to_string(n),
-           "COMSPEC=" + dir.path() + "/comspec.sh"},
-          dir.path(), std::chrono::minutes(5));
-    });
+    runs.emplace_back([&, n] { results[n] = runDoorrpt(n); });
   }
   for (std::thread& t : runs) t.join();
   done.store(true);
@@ -123,17 +126,17 @@ TEST(ConcurrentRuns, EachWaitsForTheLastAndEveryBulletinPairIsWholeAndMatched) {
   // The order in which the runs had the directory, and each run's three calls together.
   std::vector<int> turns;
   for (const std::string& t : linesOf(dir.read("turns"), "\n")) turns.push_back(std::stoi(t));
-  ASSERT_EQ(turns.size(), static_cast<size_t>(kRuns));
+  ASSERT_EQ(turns.size(), static_cast<size_t>(kRuns + 1));
   std::vector<std::string> calls = linesOf(dir.read("calls"), "\n");
-  ASSERT_EQ(calls.size(), static_cast<size_t>(3 * kRuns));
-  for (int i = 0; i < kRuns; ++i) {
+  ASSERT_EQ(calls.size(), static_cast<size_t>(3 * (kRuns + 1)));
+  for (int i = 0; i <= kRuns; ++i) {
     const std::string run = std::to_string(turns[i]) + " ";
     EXPECT_EQ(calls[3 * i], run + "dir *.log > log.tmp");
     EXPECT_EQ(calls[3 * i + 1], run + "TYPE BLT.");
     EXPECT_EQ(calls[3 * i + 2], run + "type bltg.");
   }
   std::map<int, int> previous;  // run -> the run that had the directory just before it
-  for (int i = 1; i < kRuns; ++i) previous[turns[i]] = turns[i - 1];
+  for (int i = 1; i <= kRuns; ++i) previous[turns[i]] = turns[i - 1];
 
   EXPECT_TRUE(broken.empty()) << broken.size() << " bulletins not whole, first:\n" << broken[0];
   for (const auto& [pair, count] : pairs) {
