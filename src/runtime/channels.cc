@@ -320,7 +320,7 @@ void ChannelTable::closeAllChannels(Ending ending) {
 void ChannelTable::writeWholeFile(const std::string& path, std::string_view bytes,
                                   int newFileMode) {
   TextChannel file(sys_, 0, Direction::Output);  // dropped unless published
-  file.openOutput(path, -1, kWholeFileOpen, newFileMode);
+  file.openOutput(path, lock_.fd(), kWholeFileOpen, newFileMode);
   file.write(bytes.data(), bytes.size(), kWholeFileShort, kWholeFileFailed);
   if (platform::FileFailure f = file.release(false)) raiseHostFailure(f, kWholeFileCommit);
   std::vector<platform::OutputFile> done;
