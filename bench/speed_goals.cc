@@ -1,0 +1,244 @@
+// What a run costs against what its work must cost, each figure beside its reference from the
+// same invocation:
+//   - whole runs of doorrpt with the real doscmd (no terminal, a scratch board of 20, 1,000 and
+//     15,000 logs): CPU of the run and every process it waits for;
+//   - the floor: a static program that starts a static do-nothing program three times;
+//   - one `ls -l` of the 15,000-log board;
+//   - doscmd DIR of 100,000 entries against `ls -l` of them: CPU and peak memory;
+//   - the wall time of the run's work between the start-up wait and the first pause (and between
+//     the pauses), which must stay inside one timer tick, at 20 and 1,000 logs.
+// Every figure is the median of several runs; the wall figures give the worst run as well.
+// Usage: speed_goals [REPEAT]  (REPEAT scales the number of runs of each kind; default 1)
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/tick_clock.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One child process's cost: CPU of it and of the children it waited for, its peak memory.
+struct Cost {
+  double cpuMs = 0;
+  double maxRssMb = 0;
+};
+
+double millis(const timeval& t) {
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+}
+
+[[noreturn]] void die(const std::string& what) {
+  std::fprintf(stderr, "speed_goals: %s\n", what.c_str());
+  std::exit(1);
+}
+
+// Runs argv in `dir`, in a session of its own (no controlling terminal), with every standard
+// stream on /dev/null and exactly the environment `env`. Dies unless it exits with 0.
+Cost run(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+         const fs::path& dir) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  std::vector<std::string> a = argv, e = env;
+  std::vector<char*> args, envp;
+  for (std::string& s : a) args.push_back(s.data());
+  for (std::string& s : e) envp.push_back(s.data());
+  args.push_back(nullptr);
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, args[0], &actions, &attr, args.data(), envp.data()) != 0)
+    die("cannot start " + argv[0]);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  int status = 0;
+  rusage usage = {};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    die(argv[0] + " failed in " + dir.string());
+  return {millis(usage.ru_utime) + millis(usage.ru_stime),
+          static_cast<double>(usage.ru_maxrss) / 1024.0};
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The median CPU and median peak memory of `times` runs.
+Cost measure(int times, const std::vector<std::string>& argv, const std::vector<std::string>& env,
+             const fs::path& dir) {
+  std::vector<double> cpu, rss;
+  for (int i = 0; i < times; ++i) {
+    Cost c = run(argv, env, dir);
+    cpu.push_back(c.cpuMs);
+    rss.push_back(c.maxRssMb);
+  }
+  return {median(cpu), median(rss)};
+}
+
+fs::path scratchDirectory(const char* stem) {
+  std::string tmpl = (fs::temp_directory_path() / (std::string(stem) + "XXXXXX")).string();
+  if (!mkdtemp(tmpl.data())) die("cannot make a scratch directory");
+  return tmpl;
+}
+
+// An empty file of `size` bytes (sparse: the benchmark measures listings, not the disk).
+void makeFile(const fs::path& path, off_t size) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0 || ftruncate(fd, size) != 0) die("cannot make " + path.string());
+  ::close(fd);
+}
+
+// A board of `logs` 8.3-named logs, two in three upper case and one in three lower case, with
+// sizes spread over five million bytes.
+fs::path makeBoard(int logs) {
+  fs::path dir = scratchDirectory("doorrpt-goals-board-");
+  char name[32];
+  for (int i = 0; i < logs; ++i) {
+    std::snprintf(name, sizeof name, i % 3 == 2 ? "dr%05d.log" : "DR%05d.LOG", i);
+    makeFile(dir / name, static_cast<off_t>((static_cast<int64_t>(i) * 7919) % 5'000'000 + 1));
+  }
+  return dir;
+}
+
+// 100,000 entries: half 8.3 names, half long names that all need aliases of one stem.
+fs::path makeBigDirectory() {
+  fs::path dir = scratchDirectory("doorrpt-goals-dir-");
+  char name[64];
+  for (int i = 0; i < 50000; ++i) {
+    std::snprintf(name, sizeof name, "d%05d.log", i);
+    makeFile(dir / name, i * 13);
+    std::snprintf(name, sizeof name, "activity_log_%05d.txt", i);
+    makeFile(dir / name, i * 17);
+  }
+  return dir;
+}
+
+const std::vector<std::string> kEnv = {"PATH=/usr/bin:/bin", "LC_ALL=C", "TZ=UTC"};
+
+std::vector<std::string> withEnv(std::vector<std::string> extra) {
+  std::vector<std::string> env = kEnv;
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
+// The stamps of one run through stamp_interpreter: {start, end} of each interpreter run.
+std::vector<std::pair<uint64_t, uint64_t>> readStamps(const fs::path& file) {
+  std::vector<std::pair<uint64_t, uint64_t>> stamps;
+  std::ifstream in(file);
+  uint64_t s = 0, e = 0;
+  while (in >> s >> e) stamps.emplace_back(s, e);
+  return stamps;
+}
+
+// The wall time of the run's work inside the tick where it starts: from the tick change that
+// ended the start-up wait to the end of the first display command (where the first pause
+// begins), and from the tick change that ended the first pause to the end of the second. The
+// medians and the worst of `times` runs.
+struct TickWork {
+  double firstMs = 0, firstWorstMs = 0;
+  double secondMs = 0, secondWorstMs = 0;
+};
+
+TickWork tickWork(int logs, int times) {
+  fs::path board = makeBoard(logs);
+  fs::path stamps = board.parent_path() / (board.filename().string() + ".stamps");
+  std::vector<double> first, second;
+  for (int i = 0; i < times; ++i) {
+    fs::remove(stamps);
+    run({DOORRPT_BIN},
+        withEnv({std::string("COMSPEC=") + STAMP_BIN,
+                 std::string("STAMP_INTERPRETER=") + DOSCMD_BIN, "STAMP_FILE=" + stamps.string()}),
+        board);
+    auto s = readStamps(stamps);
+    if (s.size() != 3) die("expected three interpreter runs");
+    // The work between the start-up wait and the listing command is a few system calls, so the
+    // tick the listing command starts in is the one the start-up wait ended in.
+    auto inTick = [](uint64_t start, uint64_t end) {
+      return static_cast<double>(end - platform::tickStart(platform::ticksAt(start))) / 1e6;
+    };
+    first.push_back(inTick(s[0].first, s[1].second));
+    second.push_back(inTick(s[2].first, s[2].second));
+  }
+  fs::remove(stamps);
+  fs::remove_all(board);
+  return {median(first), *std::max_element(first.begin(), first.end()), median(second),
+          *std::max_element(second.begin(), second.end())};
+}
+
+void row(const char* what, double figure, const char* unit, const char* refName, double ref,
+         double goal) {
+  double ratio = figure / ref;
+  std::printf("%-34s %9.2f %-3s %-12s %9.2f %-3s %6.2f x  goal <= %.2f x  %s\n", what, figure, unit,
+              refName, ref, unit, ratio, goal, ratio <= goal ? "met" : "MISSED");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int repeat = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+  std::printf(
+      "doorrpt speed goals (CPU = user + system of the process and its waited children;"
+      " medians)\n\n");
+
+  Cost floor = measure(21 * repeat, {FLOOR_BIN, NOTHING_BIN}, kEnv, fs::temp_directory_path());
+
+  struct Size {
+    int logs;
+    int times;
+  };
+  const Size sizes[] = {{20, 5}, {1000, 3}, {15000, 3}};
+  double runCpu[3] = {};
+  double lsBoard = 0;
+  for (int i = 0; i < 3; ++i) {
+    fs::path board = makeBoard(sizes[i].logs);
+    runCpu[i] = measure(sizes[i].times * repeat, {DOORRPT_BIN},
+                        withEnv({std::string("COMSPEC=") + DOSCMD_BIN}), board)
+                    .cpuMs;
+    if (sizes[i].logs == 15000) lsBoard = measure(5 * repeat, {"ls", "-l"}, kEnv, board).cpuMs;
+    fs::remove_all(board);
+  }
+
+  fs::path big = makeBigDirectory();
+  Cost dir = measure(3 * repeat, {DOSCMD_BIN, "/C", "dir"}, kEnv, big);
+  Cost ls = measure(3 * repeat, {"ls", "-l"}, kEnv, big);
+  fs::remove_all(big);
+
+  TickWork work20 = tickWork(20, 5 * repeat);
+  TickWork work1000 = tickWork(1000, 5 * repeat);
+  const double tickMs = 65536.0 / 1193180.0 * 1e3;
+
+  row("whole run, 20 logs: CPU", runCpu[0], "ms", "floor", floor.cpuMs, 2.0);
+  std::printf("%-34s %9.2f ms  %-12s %9.2f ms  %6.2f x\n", "whole run, 1,000 logs: CPU", runCpu[1],
+              "floor", floor.cpuMs, runCpu[1] / floor.cpuMs);
+  row("whole run, 15,000 logs: CPU", runCpu[2], "ms", "ls -l", lsBoard, 0.8);
+  row("DIR of 100,000 entries: CPU", dir.cpuMs, "ms", "ls -l", ls.cpuMs, 0.6);
+  row("DIR of 100,000 entries: peak RSS", dir.maxRssMb, "MB", "ls -l", ls.maxRssMb, 1.0);
+  for (auto [logs, w] : {std::pair{"20", work20}, std::pair{"1,000", work1000}}) {
+    std::string first = std::string("work in first tick, ") + logs + " logs";
+    std::string second = std::string("work after 1st pause, ") + logs + " logs";
+    row(first.c_str(), w.firstMs, "ms", "one tick", tickMs, 1.0);
+    std::printf("%-34s %9.2f ms (worst)\n", "", w.firstWorstMs);
+    row(second.c_str(), w.secondMs, "ms", "one tick", tickMs, 1.0);
+    std::printf("%-34s %9.2f ms (worst)\n", "", w.secondWorstMs);
+  }
+  return 0;
+}
