@@ -9,6 +9,7 @@
 //     the pauses), which must stay inside one timer tick, at 20 and 1,000 logs.
 // Every figure is the median of several runs; the wall figures give the worst run as well.
 // Usage: speed_goals [REPEAT]  (REPEAT scales the number of runs of each kind; default 1)
+// SPEED_GOALS_DOORRPT and SPEED_GOALS_DOSCMD name other builds of the two programs to measure.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -82,16 +83,23 @@ double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// The median CPU and median peak memory of `times` runs.
-Cost measure(int times, const std::vector<std::string>& argv, const std::vector<std::string>& env,
-             const fs::path& dir) {
-  std::vector<double> cpu, rss;
+struct Command {
+  std::vector<std::string> argv;
+  std::vector<std::string> env;
+};
+
+// The median CPU and median peak memory of `times` runs of each command, run by turns so that
+// a change in the machine's load falls on both alike.
+std::pair<Cost, Cost> measure(int times, const Command& a, const Command& b, const fs::path& dir) {
+  std::vector<double> cpu[2], rss[2];
   for (int i = 0; i < times; ++i) {
-    Cost c = run(argv, env, dir);
-    cpu.push_back(c.cpuMs);
-    rss.push_back(c.maxRssMb);
+    for (int k = 0; k < 2; ++k) {
+      Cost c = run(k == 0 ? a.argv : b.argv, k == 0 ? a.env : b.env, dir);
+      cpu[k].push_back(c.cpuMs);
+      rss[k].push_back(c.maxRssMb);
+    }
   }
-  return {median(cpu), median(rss)};
+  return {{median(cpu[0]), median(rss[0])}, {median(cpu[1]), median(rss[1])}};
 }
 
 fs::path scratchDirectory(const char* stem) {
@@ -132,6 +140,14 @@ fs::path makeBigDirectory() {
   return dir;
 }
 
+// The programs measured: this build's, unless the environment names others.
+std::string program(const char* variable, const char* built) {
+  const char* other = std::getenv(variable);
+  return other && *other ? other : built;
+}
+const std::string kDoorrpt = program("SPEED_GOALS_DOORRPT", DOORRPT_BIN);
+const std::string kDoscmd = program("SPEED_GOALS_DOSCMD", DOSCMD_BIN);
+
 const std::vector<std::string> kEnv = {"PATH=/usr/bin:/bin", "LC_ALL=C", "TZ=UTC"};
 
 std::vector<std::string> withEnv(std::vector<std::string> extra) {
@@ -164,9 +180,9 @@ TickWork tickWork(int logs, int times) {
   std::vector<double> first, second;
   for (int i = 0; i < times; ++i) {
     fs::remove(stamps);
-    run({DOORRPT_BIN},
-        withEnv({std::string("COMSPEC=") + STAMP_BIN,
-                 std::string("STAMP_INTERPRETER=") + DOSCMD_BIN, "STAMP_FILE=" + stamps.string()}),
+    run({kDoorrpt},
+        withEnv({std::string("COMSPEC=") + STAMP_BIN, "STAMP_INTERPRETER=" + kDoscmd,
+                 "STAMP_FILE=" + stamps.string()}),
         board);
     auto s = readStamps(stamps);
     if (s.size() != 3) die("expected three interpreter runs");
@@ -199,37 +215,36 @@ int main(int argc, char** argv) {
       "doorrpt speed goals (CPU = user + system of the process and its waited children;"
       " medians)\n\n");
 
-  Cost floor = measure(21 * repeat, {FLOOR_BIN, NOTHING_BIN}, kEnv, fs::temp_directory_path());
+  const Command floor{{FLOOR_BIN, NOTHING_BIN}, kEnv};
+  const Command report{{kDoorrpt}, withEnv({"COMSPEC=" + kDoscmd})};
+  const Command lsLong{{"ls", "-l"}, kEnv};
+  const Command dirAll{{kDoscmd, "/C", "dir"}, kEnv};
 
   struct Size {
     int logs;
     int times;
   };
-  const Size sizes[] = {{20, 5}, {1000, 3}, {15000, 3}};
-  double runCpu[3] = {};
-  double lsBoard = 0;
+  const Size sizes[] = {{20, 7}, {1000, 5}, {15000, 5}};
+  std::pair<Cost, Cost> runs[3];
   for (int i = 0; i < 3; ++i) {
     fs::path board = makeBoard(sizes[i].logs);
-    runCpu[i] = measure(sizes[i].times * repeat, {DOORRPT_BIN},
-                        withEnv({std::string("COMSPEC=") + DOSCMD_BIN}), board)
-                    .cpuMs;
-    if (sizes[i].logs == 15000) lsBoard = measure(5 * repeat, {"ls", "-l"}, kEnv, board).cpuMs;
+    runs[i] = measure(sizes[i].times * repeat, report, i < 2 ? floor : lsLong, board);
     fs::remove_all(board);
   }
 
   fs::path big = makeBigDirectory();
-  Cost dir = measure(3 * repeat, {DOSCMD_BIN, "/C", "dir"}, kEnv, big);
-  Cost ls = measure(3 * repeat, {"ls", "-l"}, kEnv, big);
+  auto [dir, ls] = measure(5 * repeat, dirAll, lsLong, big);
   fs::remove_all(big);
 
   TickWork work20 = tickWork(20, 5 * repeat);
   TickWork work1000 = tickWork(1000, 5 * repeat);
   const double tickMs = 65536.0 / 1193180.0 * 1e3;
 
-  row("whole run, 20 logs: CPU", runCpu[0], "ms", "floor", floor.cpuMs, 2.0);
-  std::printf("%-34s %9.2f ms  %-12s %9.2f ms  %6.2f x\n", "whole run, 1,000 logs: CPU", runCpu[1],
-              "floor", floor.cpuMs, runCpu[1] / floor.cpuMs);
-  row("whole run, 15,000 logs: CPU", runCpu[2], "ms", "ls -l", lsBoard, 0.8);
+  row("whole run, 20 logs: CPU", runs[0].first.cpuMs, "ms", "floor", runs[0].second.cpuMs, 2.0);
+  std::printf("%-34s %9.2f ms  %-12s %9.2f ms  %6.2f x\n", "whole run, 1,000 logs: CPU",
+              runs[1].first.cpuMs, "floor", runs[1].second.cpuMs,
+              runs[1].first.cpuMs / runs[1].second.cpuMs);
+  row("whole run, 15,000 logs: CPU", runs[2].first.cpuMs, "ms", "ls -l", runs[2].second.cpuMs, 0.8);
   row("DIR of 100,000 entries: CPU", dir.cpuMs, "ms", "ls -l", ls.cpuMs, 0.6);
   row("DIR of 100,000 entries: peak RSS", dir.maxRssMb, "MB", "ls -l", ls.maxRssMb, 1.0);
   for (auto [logs, w] : {std::pair{"20", work20}, std::pair{"1,000", work1000}}) {
