@@ -1,12 +1,15 @@
 # How doorrpt and doscmd are linked. A run starts four processes, so what a start costs counts:
 # with the C and C++ run-times inside the program a start maps one file and loads and relocates
-# no shared library. static-pie keeps address-space randomisation. Where the toolchain cannot
-# link that way, libstdc++ and libgcc alone go inside. The sanitizer build stays dynamic, as its
+# no shared library (static-pie keeps address-space randomisation). Without
+# DOORRPT_STATIC_RUNTIME, or where the toolchain cannot link static-pie, the C library stays
+# shared and only libstdc++ and libgcc go inside: the form for a distribution's package, whose
+# C library gets security updates of its own. The sanitizer build stays dynamic, as its
 # run-time requires.
 include_guard(GLOBAL)
 include(CheckCXXSourceCompiles)
 
-if(NOT DOORRPT_SANITIZE)
+option(DOORRPT_STATIC_RUNTIME "Link the C library into doorrpt and doscmd too (static-pie)" ON)
+if(DOORRPT_STATIC_RUNTIME AND NOT DOORRPT_SANITIZE)
   set(CMAKE_REQUIRED_LINK_OPTIONS -static-pie)
   check_cxx_source_compiles("int main() { return 0; }" DOORRPT_HAVE_STATIC_PIE)
   unset(CMAKE_REQUIRED_LINK_OPTIONS)
@@ -15,7 +18,7 @@ endif()
 function(doorrpt_link_self_contained target)
   if(DOORRPT_SANITIZE)
     return()
-  elseif(DOORRPT_HAVE_STATIC_PIE)
+  elseif(DOORRPT_STATIC_RUNTIME AND DOORRPT_HAVE_STATIC_PIE)
     target_link_options(${target} PRIVATE -static-pie)
   else()
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)

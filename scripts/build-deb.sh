@@ -10,10 +10,12 @@ export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
 LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
 export CXXFLAGS LDFLAGS
-# A fresh configuration each time, so that the flags above are the ones used.
+# A fresh configuration each time, so that the flags above are the ones used. The package takes
+# the C library from the system (DOORRPT_STATIC_RUNTIME=OFF), so its security updates reach the
+# programs and dpkg-shlibdeps can name it.
 rm -rf build-deb
 cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOORRPT_TESTS=OFF -DDOORRPT_BENCH=OFF \
-  >/dev/null
+  -DDOORRPT_STATIC_RUNTIME=OFF >/dev/null
 cmake --build build-deb -j"$(nproc 2>/dev/null || echo 2)"
 (cd build-deb && cpack -G DEB >/dev/null)
 ls "$PWD"/build-deb/doorrpt_*.deb

@@ -23,8 +23,13 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = utils ] || fail "Section: $(field Section)"
 [[ "$(field Description)" == "door activity bulletins for BBS sysops"$'\n'* ]] ||
   fail "Description: $(field Description)"
-# Computed by dpkg-shlibdeps: at least the C library, with a version.
-[[ "$(field Depends)" =~ (^|, )libc6\ \(\>=\ [0-9] ]] || fail "Depends: $(field Depends)"
+# Computed by dpkg-shlibdeps: at least the C library, with a version, when the programs use the
+# shared one; none when they carry the whole run-time (DOORRPT_STATIC_RUNTIME).
+if readelf -d "$build/doorrpt" | grep -q 'NEEDED.*libc\.so'; then
+  [[ "$(field Depends)" =~ (^|, )libc6\ \(\>=\ [0-9] ]] || fail "Depends: $(field Depends)"
+else
+  [ -z "$(field Depends)" ] || fail "Depends of static programs: $(field Depends)"
+fi
 
 # The contents as dpkg-deb -c lists them: the installed files, owned by root.
 listing=$(dpkg-deb -c "$deb")
