@@ -119,9 +119,9 @@ void appendStamp(std::string& out, int64_t mtime) {
 }
 
 void appendDirEntryLine(std::string& line, const platform::DosEntry& e) {
-  padRight(line, e.dos.base, 8);
+  line.append(e.dos.bytes.data(), 8);  // the key's fields are the padded columns
   line += ' ';
-  padRight(line, e.dos.ext, 3);
+  line.append(e.dos.bytes.data() + 8, 3);
   line += ' ';
   if (e.directory) {
     padRight(line, "<DIR>", 13);
@@ -177,18 +177,20 @@ int runDir(const std::vector<std::string>& args, Streams& s) {
 
   Target t = targetOf(patternArg);
   int err = 0;
-  auto entries = platform::listDosDirectory(t.hostDir, t.pattern, err);
-  if (!entries) {
+  auto listing = platform::listDosDirectory(t.hostDir, t.pattern, err);
+  if (!listing) {
     uint16_t dosError = platform::dosErrorFromErrno(err, platform::IoOp::Open, t.hostDir);
     tell(s, dosError == platform::kDosFileNotFound ? "Path not found" : dosErrorMessage(dosError));
     return kFailed;
   }
+  std::vector<platform::DosEntry>& entries = listing->entries;
   if (!t.onlyHostName.empty()) {
-    std::erase_if(*entries,
-                  [&](const platform::DosEntry& e) { return e.hostName != t.onlyHostName; });
+    std::erase_if(entries, [&](const platform::DosEntry& e) {
+      return listing->hostName(e) != t.onlyHostName;
+    });
   }
   if (bare)
-    std::erase_if(*entries, [](const platform::DosEntry& e) { return e.dos.base[0] == '.'; });
+    std::erase_if(entries, [](const platform::DosEntry& e) { return e.dos.bytes[0] == '.'; });
 
   std::string out;
   platform::VolumeInfo volume;
@@ -196,26 +198,36 @@ int runDir(const std::vector<std::string>& args, Streams& s) {
     volume = platform::volumeOf(t.hostDir);
     out = heading(platform::dosPathOf(platform::absoluteHostPath(t.hostDir)), volume.serial);
   }
-  if (entries->empty()) {
+  if (entries.empty()) {
     // Nothing to list is work done, as DOS's DIR sets no error level for it.
     if (writeOut(s, out) != kDone) return kFailed;
     tell(s, "File not found");
     return kDone;
   }
 
-  out.reserve(out.size() + entries->size() * 45 + 128);
+  // The lines go out in pieces as they are formed, so a long listing is never held whole.
+  constexpr size_t kPiece = 64 * 1024;
+  out.reserve(kPiece + 256);
   uint64_t bytes = 0;
-  for (const platform::DosEntry& e : *entries) {
+  for (const platform::DosEntry& e : entries) {
     if (bare) {
-      out += e.dos.text();
+      out += e.dos.base();
+      if (!e.dos.ext().empty()) {
+        out += '.';
+        out += e.dos.ext();
+      }
       out += kLineEnd;
     } else {
       appendDirEntryLine(out, e);
     }
     bytes += e.size;
+    if (out.size() >= kPiece) {
+      if (writeOut(s, out) != kDone) return kFailed;
+      out.clear();
+    }
   }
   if (!bare) {
-    padLeft(out, std::to_string(entries->size()), 9);
+    padLeft(out, std::to_string(entries.size()), 9);
     out += " file(s) ";  // a blank stays between count and bytes even when they widen
     padLeft(out, withCommas(bytes), 14);
     out += " bytes";

@@ -8,11 +8,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
-#include <numeric>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace platform {
 
@@ -68,6 +67,30 @@ DosName splitValid(std::string_view name) {
   return {toUpper(name.substr(0, point)), toUpper(name.substr(point + 1))};
 }
 
+// The key of base `base` and extension `ext` (at most 8 and 3 characters), upper case.
+DosKey keyOf(std::string_view base, std::string_view ext) {
+  DosKey k;
+  k.bytes.fill(' ');
+  for (size_t i = 0; i < base.size() && i < 8; ++i) k.bytes[i] = upper(base[i]);
+  for (size_t i = 0; i < ext.size() && i < 3; ++i) k.bytes[8 + i] = upper(ext[i]);
+  return k;
+}
+
+// The key of a valid 8.3 name.
+DosKey validKey(std::string_view name) {
+  auto point = name.find('.');
+  if (point == std::string_view::npos) return keyOf(name, "");
+  return keyOf(name.substr(0, point), name.substr(point + 1));
+}
+
+// No DOS name: the key of a name DOS hides. A real key is padded with blanks, never zero.
+constexpr DosKey kNoKey = {};
+
+std::string_view trimmed(const char* field, size_t width) {
+  while (width > 0 && field[width - 1] == ' ') --width;
+  return {field, width};
+}
+
 int digitCount(unsigned n) {
   int d = 1;
   while (n >= 10) {
@@ -77,9 +100,27 @@ int digitCount(unsigned n) {
   return d;
 }
 
-// The names of a directory, without "." and "..". Empty with `err` set when it cannot be read.
-std::vector<std::string> readNames(const std::string& dir, int& err) {
-  std::vector<std::string> names;
+// The host names of one directory, "." and ".." left out, in one buffer: each name is followed
+// by a zero byte, so it can be passed to the system as it stands.
+struct NameList {
+  std::string chars;
+  std::vector<size_t> starts{0};  // name i is chars[starts[i]] up to starts[i + 1] - 1
+
+  size_t size() const { return starts.size() - 1; }
+  std::string_view operator[](size_t i) const {
+    return {chars.data() + starts[i], starts[i + 1] - starts[i] - 1};
+  }
+  const char* cString(size_t i) const { return chars.c_str() + starts[i]; }
+  void add(std::string_view name) {
+    chars += name;
+    chars += '\0';
+    starts.push_back(chars.size());
+  }
+};
+
+// The names of a directory, read in one pass. Empty with `err` set when it cannot be read.
+NameList readNames(const std::string& dir, int& err) {
+  NameList names;
   err = 0;
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (d == nullptr) {
@@ -90,11 +131,88 @@ std::vector<std::string> readNames(const std::string& dir, int& err) {
   while (struct dirent* e = ::readdir(d)) {
     std::string_view n(e->d_name);
     if (n == "." || n == "..") continue;
-    names.emplace_back(n);
+    names.add(n);
   }
   if (errno != 0) err = errno;
   ::closedir(d);
   return names;
+}
+
+// The DOS names already held while aliases are handed out: open addressing over keys, with a
+// zero key for a free slot. Room for twice the names keeps the probe sequences short.
+class TakenNames {
+ public:
+  explicit TakenNames(size_t names) : slots_(std::bit_ceil(2 * names + 16), kNoKey) {}
+
+  // False when `key` was held already.
+  bool insert(const DosKey& key) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash(key) & mask;; i = (i + 1) & mask) {
+      if (slots_[i] == key) return false;
+      if (slots_[i] == kNoKey) {
+        slots_[i] = key;
+        return true;
+      }
+    }
+  }
+
+ private:
+  static size_t hash(const DosKey& key) {
+    uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (char c : key.bytes) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+  std::vector<DosKey> slots_;
+};
+
+// The rule of dosNamesOf (in the header) for the `count` names `nameAt(0)` to
+// `nameAt(count - 1)`: their keys in that order, kNoKey for the names DOS hides.
+template <typename NameAt>
+std::vector<DosKey> dosKeysOf(size_t count, NameAt nameAt) {
+  std::vector<size_t> order;
+  order.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    std::string_view n = nameAt(i);
+    if (n != "." && n != ".." && !isHidden(n)) order.push_back(i);
+  }
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return nameAt(a) < nameAt(b); });
+
+  std::vector<DosKey> keys(count, kNoKey);
+  std::vector<bool> needsAlias(count, false);
+  TakenNames taken(order.size());
+  // Valid names first, so that no alias can take a name a real entry holds.
+  for (size_t i : order) {
+    std::string_view n = nameAt(i);
+    if (isValid83(n)) {
+      keys[i] = validKey(n);
+      if (taken.insert(keys[i])) continue;
+    }
+    needsAlias[i] = true;
+  }
+  // Per stem and extension the next number to try: the numbers only grow, so handing out n
+  // aliases of one stem costs O(n), not O(n^2).
+  std::unordered_map<std::string, unsigned> nextNumber;
+  for (size_t i : order) {
+    if (!needsAlias[i]) continue;
+    std::string_view n = nameAt(i);
+    auto lastPoint = n.rfind('.');
+    std::string stem = keepAllowed(n.substr(0, lastPoint));
+    std::string ext =
+        lastPoint == std::string::npos ? std::string() : keepAllowed(n.substr(lastPoint + 1));
+    if (ext.size() > 3) ext.resize(3);
+    if (stem.size() > 6) stem.resize(6);
+    unsigned& number = nextNumber.try_emplace(stem + "." + ext, 1).first->second;
+    for (;; ++number) {
+      size_t keep = std::min<size_t>(stem.size(), 8 - 1 - digitCount(number));
+      DosKey candidate = keyOf(stem.substr(0, keep) + "~" + std::to_string(number), ext);
+      if (taken.insert(candidate)) {
+        keys[i] = candidate;
+        ++number;
+        break;
+      }
+    }
+  }
+  return keys;
 }
 
 std::string joinPath(const std::string& dir, std::string_view name) {
@@ -156,57 +274,21 @@ bool isValid83(std::string_view name) {
   return !ext.empty() && ext.size() <= 3 && allAllowed(ext);
 }
 
+std::string_view DosKey::base() const {
+  return trimmed(bytes.data(), 8);
+}
+std::string_view DosKey::ext() const {
+  return trimmed(bytes.data() + 8, 3);
+}
+
 std::vector<NamedEntry> dosNamesOf(const std::vector<std::string>& hostNames) {
-  std::vector<size_t> order;
-  order.reserve(hostNames.size());
-  for (size_t i = 0; i < hostNames.size(); ++i) {
-    const std::string& n = hostNames[i];
-    if (n != "." && n != ".." && !isHidden(n)) order.push_back(i);
-  }
-  std::sort(order.begin(), order.end(),
-            [&](size_t a, size_t b) { return hostNames[a] < hostNames[b]; });
-
-  std::vector<DosName> dos(hostNames.size());
-  std::vector<bool> needsAlias(hostNames.size(), false);
-  std::unordered_set<std::string> taken;
-  taken.reserve(order.size() * 2);
-  // Valid names first, so that no alias can take a name a real entry holds.
-  for (size_t i : order) {
-    if (isValid83(hostNames[i])) {
-      dos[i] = splitValid(hostNames[i]);
-      if (taken.insert(dos[i].text()).second) continue;
-    }
-    needsAlias[i] = true;
-  }
-  // Per stem and extension the next number to try: the numbers only grow, so handing out n
-  // aliases of one stem costs O(n), not O(n^2).
-  std::unordered_map<std::string, unsigned> nextNumber;
-  for (size_t i : order) {
-    if (!needsAlias[i]) continue;
-    const std::string& n = hostNames[i];
-    auto lastPoint = n.rfind('.');
-    std::string stem = keepAllowed(n.substr(0, lastPoint));
-    std::string ext =
-        lastPoint == std::string::npos ? std::string() : keepAllowed(n.substr(lastPoint + 1));
-    if (ext.size() > 3) ext.resize(3);
-    if (stem.size() > 6) stem.resize(6);
-    unsigned& number = nextNumber.try_emplace(stem + "." + ext, 1).first->second;
-    for (;; ++number) {
-      size_t keep = std::min<size_t>(stem.size(), 8 - 1 - digitCount(number));
-      DosName candidate{stem.substr(0, keep) + "~" + std::to_string(number), ext};
-      if (taken.insert(candidate.text()).second) {
-        dos[i] = std::move(candidate);
-        ++number;
-        break;
-      }
-    }
-  }
-
+  std::vector<DosKey> keys =
+      dosKeysOf(hostNames.size(), [&](size_t i) -> std::string_view { return hostNames[i]; });
   std::vector<NamedEntry> out;
   out.reserve(hostNames.size());
   for (size_t i = 0; i < hostNames.size(); ++i) {
-    if (dos[i].base.empty()) continue;  // left out: ".", ".." and hidden names
-    out.push_back({hostNames[i], std::move(dos[i])});
+    if (keys[i] == kNoKey) continue;  // left out: ".", ".." and hidden names
+    out.push_back({hostNames[i], {std::string(keys[i].base()), std::string(keys[i].ext())}});
   }
   return out;
 }
@@ -260,61 +342,52 @@ bool dosPatternSelects(std::string_view pattern, std::string_view hostName) {
   return partMatches(pbase, nbase) && partMatches(pext, next);
 }
 
-std::optional<std::vector<DosEntry>> listDosDirectory(const std::string& hostDir,
-                                                      std::string_view pattern, int& err) {
-  std::vector<std::string> names = readNames(hostDir, err);
+std::optional<DosListing> listDosDirectory(const std::string& hostDir, std::string_view pattern,
+                                           int& err) {
+  NameList names = readNames(hostDir, err);
   if (err != 0) return std::nullopt;
   int dirFd = ::open(hostDir.empty() ? "." : hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) {
     err = errno;
     return std::nullopt;
   }
+  const size_t count = names.size();
+  std::vector<DosKey> keys = dosKeysOf(count, [&](size_t i) { return names[i]; });
 
-  std::vector<DosEntry> entries;
-  auto add = [&](const std::string& hostName, DosName dos) {
+  DosListing listing;
+  listing.entries.reserve(count + 2);
+  auto add = [&](size_t i, const DosKey& key) {
     struct stat st;
-    if (::fstatat(dirFd, hostName.c_str(), &st, 0) != 0) return;  // vanished or dangling link
+    if (::fstatat(dirFd, names.cString(i), &st, 0) != 0) return;  // vanished or dangling link
     DosEntry e;
-    e.hostName = hostName;
-    e.dos = std::move(dos);
+    e.dos = key;
     e.directory = S_ISDIR(st.st_mode);
+    e.hostNameAt = names.starts[i];
     e.size = e.directory ? 0 : static_cast<uint64_t>(st.st_size);
     e.mtime = st.st_mtim.tv_sec;
-    entries.push_back(std::move(e));
+    listing.entries.push_back(e);
   };
 
   // The root of the drive has no "." and "..".
   bool isRoot = absoluteHostPath(hostDir) == "/";
   if (!isRoot) {
     for (const char* dot : {".", ".."}) {
-      DosName d{dot, ""};
-      if (dosWildcardMatch(pattern, d)) add(dot, d);
+      if (dosWildcardMatch(pattern, DosName{dot, ""})) {
+        names.add(dot);
+        add(names.size() - 1, keyOf(dot, ""));
+      }
     }
   }
-  size_t dots = entries.size();
-  for (NamedEntry& n : dosNamesOf(names)) {
-    if (dosPatternSelects(pattern, n.hostName)) add(n.hostName, std::move(n.dos));
+  const size_t dots = listing.entries.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (keys[i] != kNoKey && dosPatternSelects(pattern, names[i])) add(i, keys[i]);
   }
   ::close(dirFd);
-  // Sorted by an 11-byte key, base and extension padded with blanks: a blank sorts below every
-  // character a DOS name holds, so the key orders as (base, extension) does.
-  std::vector<std::pair<std::array<char, 11>, size_t>> keys;
-  keys.reserve(entries.size() - dots);
-  for (size_t i = dots; i < entries.size(); ++i) {
-    std::array<char, 11> key;
-    key.fill(' ');
-    std::copy_n(entries[i].dos.base.begin(), std::min<size_t>(8, entries[i].dos.base.size()),
-                key.begin());
-    std::copy_n(entries[i].dos.ext.begin(), std::min<size_t>(3, entries[i].dos.ext.size()),
-                key.begin() + 8);
-    keys.emplace_back(key, i);
-  }
-  std::sort(keys.begin(), keys.end());
-  std::vector<DosEntry> sorted;
-  sorted.reserve(entries.size());
-  for (size_t i = 0; i < dots; ++i) sorted.push_back(std::move(entries[i]));
-  for (const auto& k : keys) sorted.push_back(std::move(entries[k.second]));
-  return sorted;
+  // DOS names are unique within a directory, so the order is total.
+  std::sort(listing.entries.begin() + static_cast<std::ptrdiff_t>(dots), listing.entries.end(),
+            [](const DosEntry& a, const DosEntry& b) { return a.dos < b.dos; });
+  listing.names = std::move(names.chars);
+  return listing;
 }
 
 std::string resolveDosName(std::string_view dosName) {
@@ -380,11 +453,15 @@ std::string dosPathOf(const std::string& hostPath) {
     std::string shown = toUpper(component);  // a hidden component shows as it is named
     if (!isHidden(component)) {
       int err = 0;
-      std::vector<std::string> names = readNames(parent, err);
-      if (err != 0) names = {component};  // an unreadable parent: the component alone
-      for (const NamedEntry& e : dosNamesOf(names)) {
-        if (e.hostName == component) {
-          shown = e.dos.text();
+      NameList names = readNames(parent, err);
+      if (err != 0) {  // an unreadable parent: the component alone
+        names = NameList();
+        names.add(component);
+      }
+      std::vector<DosKey> keys = dosKeysOf(names.size(), [&](size_t i) { return names[i]; });
+      for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == component) {
+          shown = keys[i].text();
           break;
         }
       }

@@ -3,6 +3,7 @@
 // directory as DOS shows it. Both programs resolve names here and nowhere else.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -68,13 +69,34 @@ bool dosWildcardMatch(std::string_view pattern, const DosName& name);
 // "VeryLongDoorName.log" is selected by "*.log" and a rotated or backup log is not.
 bool dosPatternSelects(std::string_view pattern, std::string_view hostName);
 
+// A DOS name in the 11 bytes a directory entry gives it: the base padded with blanks to 8, the
+// extension padded to 3. A blank sorts below every character a DOS name holds, so keys order
+// as (base, extension) does, and the two padded fields are DIR's name columns as they stand.
+struct DosKey {
+  std::array<char, 11> bytes;
+  std::string_view base() const;  // without the padding
+  std::string_view ext() const;
+  std::string text() const { return DosName{std::string(base()), std::string(ext())}.text(); }
+  friend bool operator==(const DosKey&, const DosKey&) = default;
+  friend auto operator<=>(const DosKey&, const DosKey&) = default;
+};
+
 // One entry of a directory as DIR lists it.
 struct DosEntry {
-  std::string hostName;
-  DosName dos;
+  DosKey dos;
   bool directory = false;
-  uint64_t size = 0;  // bytes; 0 for a directory
-  int64_t mtime = 0;  // modification time, seconds since the epoch
+  size_t hostNameAt = 0;  // where its host name starts in the listing's `names`
+  uint64_t size = 0;      // bytes; 0 for a directory
+  int64_t mtime = 0;      // modification time, seconds since the epoch
+};
+
+// The entries DIR lists from one directory. The host names of the whole directory are held
+// once, each ended by a zero byte, and an entry refers to its own: a listing of n entries costs
+// a few tens of bytes per entry, not a copy of every name per step.
+struct DosListing {
+  std::vector<DosEntry> entries;
+  std::string names;
+  std::string_view hostName(const DosEntry& e) const { return names.c_str() + e.hostNameAt; }
 };
 
 // The entries of host directory `hostDir` that `pattern` selects, sorted by DOS name,
@@ -82,8 +104,8 @@ struct DosEntry {
 // matches them. The directory is read once and only matching entries are examined further;
 // an entry that vanishes meanwhile is left out. nullopt with `err` (an errno) when the
 // directory cannot be read.
-std::optional<std::vector<DosEntry>> listDosDirectory(const std::string& hostDir,
-                                                      std::string_view pattern, int& err);
+std::optional<DosListing> listDosDirectory(const std::string& hostDir, std::string_view pattern,
+                                           int& err);
 
 // Absolute host path `hostPath` as DOS shows it: "C:\" for the root, each component by its
 // DOS name in its parent directory, `\` between them ("C:\HOME\BBS").

@@ -386,5 +386,26 @@ TEST(RedirectionLinks, ALinkRootDoesNotOwnIsRefusedAsRoot) {
   EXPECT_EQ(readFile(scratch.path() / "victim"), "hi\r\n");
 }
 
+// A listing longer than the pieces DIR writes it in: every line once, in order, none cut.
+TEST(DirSizes, LongListingWholeAndInOrder) {
+  ScratchDir scratch;
+  constexpr int kFiles = 3000;  // about 130,000 bytes of lines
+  std::vector<ScratchFile> files;
+  std::string lines;
+  char name[16], line[64];
+  for (int i = 0; i < kFiles; ++i) {
+    std::snprintf(name, sizeof name, "f%04d.log", i);
+    files.push_back({name, std::string(static_cast<size_t>(i % 7), 'x'), kOldTime});
+    std::snprintf(line, sizeof line, "F%04d    LOG %13d 03-15-95   1:22p\r\n", i, i % 7);
+    lines += line;
+  }
+  scratch.create(files);
+  setMtime(scratch.path(), kOldTime);
+  RunResult r = scratch.run({"/C", "dir *.log"});
+  EXPECT_EQ(maskFreeLine(r.out), heading(scratch.path()) + lines +
+                                     "     3000 file(s)          8,994 bytes\r\n{FREE}\r\n");
+  EXPECT_EQ(r.status, 0);
+}
+
 }  // namespace
 }  // namespace doscmd_test

@@ -242,19 +242,23 @@ TEST_F(InDirectory, DosPathShowsAliasesUpperCase) {
 
 TEST_F(InDirectory, ListingSortedWithDotsFirst) {
   int err = 0;
-  auto entries = platform::listDosDirectory("", "*.*", err);
-  ASSERT_TRUE(entries);
+  auto listing = platform::listDosDirectory("", "*.*", err);
+  ASSERT_TRUE(listing);
+  const auto& entries = listing->entries;
   std::vector<std::string> names;
-  for (const auto& e : *entries) names.push_back(e.dos.text());
+  for (const auto& e : entries) names.push_back(e.dos.text());
   EXPECT_EQ(names, (std::vector<std::string>{".", "..", "BLT", "BLTG", "LORD.LOG", "LORD~1.LOG",
                                              "SUBDIR~1", "VERYLO~1.LOG"}));
-  EXPECT_TRUE((*entries)[6].directory);
-  EXPECT_EQ((*entries)[6].size, 0u);
-  EXPECT_EQ((*entries)[2].size, 3u);
+  EXPECT_TRUE(entries[6].directory);
+  EXPECT_EQ(entries[6].size, 0u);
+  EXPECT_EQ(entries[2].size, 3u);
+  EXPECT_EQ(listing->hostName(entries[0]), ".");
+  EXPECT_EQ(listing->hostName(entries[6]), "Sub Dir");
 
   auto root = platform::listDosDirectory("/", "*.*", err);
   ASSERT_TRUE(root);
-  for (const auto& e : *root) EXPECT_NE(e.dos.base[0], '.') << "the root has no dot entries";
+  for (const auto& e : root->entries)
+    EXPECT_NE(e.dos.base()[0], '.') << "the root has no dot entries";
 
   EXPECT_FALSE(platform::listDosDirectory("nodir", "*.*", err));
   EXPECT_EQ(err, ENOENT);
