@@ -152,6 +152,10 @@ void installFatalSignalHandlers() {
   handle(SIGTTOU, onContinue, false);
 }
 
+bool fatalSignalHandlersInstalled() {
+  return installed.load(std::memory_order_relaxed);
+}
+
 void addFatalSignalHook(SignalHook hook) {
   fatalHooks.add(hook);
 }

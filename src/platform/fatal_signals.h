@@ -30,6 +30,8 @@ using SignalHook = void (*)();
 
 // Installs the handlers once; later calls do nothing.
 void installFatalSignalHandlers();
+// Whether installFatalSignalHandlers has run in this process.
+bool fatalSignalHandlersInstalled();
 
 // Hooks run in the order added. At most 8 of each kind; adding the same hook twice adds it once.
 void addFatalSignalHook(SignalHook hook);

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/fatal_signals.h"
+
 namespace platform {
 
 namespace {
@@ -91,8 +93,16 @@ SysResult Syscalls::sysPread(int fd, void* buf, size_t count, int64_t offset) {
 }
 SysResult Syscalls::sysWrite(int fd, const void* buf, size_t count) {
   // A FIFO whose reader went away must not end the process by SIGPIPE, which would leave the
-  // other channels' temporary files behind: the write fails with EPIPE instead, and the signal
-  // it raised is taken back (unless one was already waiting).
+  // other channels' temporary files behind: the write fails with EPIPE instead. Where the
+  // fatal-signal handlers are in place, the flag tells them that the SIGPIPE of this write is
+  // its report and not fatal: two stores, no system call. Elsewhere the signal is blocked around
+  // the write and taken back (unless one was already waiting).
+  if (fatalSignalHandlersInstalled()) {
+    writeInProgress.store(true, std::memory_order_relaxed);
+    SysResult r = result(::write(fd, buf, count));
+    writeInProgress.store(false, std::memory_order_relaxed);
+    return r;
+  }
   sigset_t pipe;
   sigset_t saved;
   sigemptyset(&pipe);

@@ -550,6 +550,35 @@ TEST(ChannelReplace, AFifoDoesNotBlock) {
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"blt"});
 }
 
+// As in a run, with the fatal-signal handlers in place: the SIGPIPE of a write to a FIFO
+// without a reader is that write's failure, while one sent from outside is fatal as ever and
+// leaves no temporary file.
+TEST(ChannelReplace, BrokenPipeUnderFatalSignalHandlers) {
+  ScratchDir dir;
+  dir.write("bltg", "old");
+  ASSERT_EQ(::mkfifo("blt", 0644), 0);
+  int status = inChild([&] {
+    platform::installFatalSignalHandlers();
+    int reader = ::open("blt", O_RDONLY | O_NONBLOCK);
+    ChannelTable channels;
+    channels.openChannel(4, "BLT.", Out);
+    ::close(reader);
+    return failureCode([&] { channels.writeText(4, "lost"); }) == 57 ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
+  status = inChild([&] {
+    platform::installFatalSignalHandlers();
+    ChannelTable channels;
+    channels.openChannel(5, "BLTG.", Out);
+    channels.writeText(5, "half");
+    ::kill(::getpid(), SIGPIPE);
+    return 0;
+  });
+  EXPECT_EQ(status, 128 + SIGPIPE);
+  EXPECT_EQ(dir.read("bltg"), "old");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"blt", "bltg"}));
+}
+
 // A fatal signal while a bulletin is written leaves the earlier one and no temporary file.
 TEST(ChannelReplace, FatalSignalsLeaveNoTemporaryFile) {
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
