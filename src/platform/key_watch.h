@@ -10,6 +10,8 @@ class KeyWatch {
   // Forgets earlier presses: only presses after this call count.
   virtual void reset() = 0;
   virtual bool pressed() = 0;
+  // True for a watch that can never notice a press (there is no terminal to watch).
+  virtual bool watchesNothing() const { return false; }
 };
 
 // Watches the input queue of terminal `fd` with FIONREAD; fd -1 watches nothing, and neither
@@ -19,6 +21,7 @@ class TtyKeyWatch final : public KeyWatch {
   explicit TtyKeyWatch(int fd) : fd_(fd) {}
   void reset() override;
   bool pressed() override;
+  bool watchesNothing() const override { return fd_ < 0; }
 
  private:
   int queued() const;

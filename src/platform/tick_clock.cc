@@ -37,12 +37,16 @@ uint64_t MonotonicTickClock::ticks() {
 }
 
 void MonotonicTickClock::waitForTickChange() {
-  uint64_t start = ticks();
-  uint64_t wake = tickStart(start + 1);
+  waitForTicks(1);
+}
+
+void MonotonicTickClock::waitForTicks(uint64_t n) {
+  uint64_t target = ticks() + n;
+  uint64_t wake = tickStart(target);
   struct timespec until;
   until.tv_sec = static_cast<time_t>(wake / kNanosPerSecond);
   until.tv_nsec = static_cast<long>(wake % kNanosPerSecond);
-  while (ticks() == start) {
+  while (ticks() < target) {
     int rc = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
     if (rc != 0 && rc != EINTR) break;  // cannot sleep: the loop re-reads the clock
   }

@@ -75,6 +75,12 @@ void Shell::pauseOrKey(Extended seconds) {
     while (!keys_.pressed()) clock_.waitForTickChange();
     return;
   }
+  // With no key to notice the pause is its ticks alone: one sleep to the last of them, where a
+  // look at the keys at each tick would wake the process 18 times a second.
+  if (keys_.watchesNothing()) {
+    clock_.waitForTicks(ticks);
+    return;
+  }
   while (!keys_.pressed()) {
     clock_.waitForTickChange();
     if (--ticks == 0) return;

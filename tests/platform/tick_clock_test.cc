@@ -34,6 +34,9 @@ TEST(MonotonicTickClock, WaitingReturnsOnceTheCountHasChanged) {
   uint64_t before = clock.ticks();
   clock.waitForTickChange();
   EXPECT_GT(clock.ticks(), before);
+  before = clock.ticks();
+  clock.waitForTicks(3);
+  EXPECT_GE(clock.ticks(), before + 3);
 }
 
 }  // namespace

@@ -162,6 +162,17 @@ TEST(PauseOrKey, ZeroSecondsWaitsForAKeyWithoutLimit) {
   EXPECT_EQ(rig.clock.waits, 5000u);
 }
 
+// Without a terminal no key can end a pause: it is its ticks in one sleep.
+TEST(PauseOrKey, WithNothingToWatchSleepsThroughAtOnce) {
+  Rig rig;
+  rig.keys.nothing = true;
+  rig.clock.sleepsThrough = true;
+  rig.shell.pauseOrKey(1);
+  EXPECT_EQ(rig.clock.now, 1000u + 18u);
+  EXPECT_EQ(rig.clock.sleeps, 1u);
+  EXPECT_EQ(rig.clock.waits, 0u);
+}
+
 TEST(StartUp, WaitsForTheNextTick) {
   Rig rig;
   rig.shell.waitForNextTick();

@@ -53,8 +53,15 @@ class ManualClock final : public platform::TickClock {
     ++waits;
     if (onTick) onTick(now);
   }
+  void waitForTicks(uint64_t n) override {
+    if (!sleepsThrough) return TickClock::waitForTicks(n);
+    now += n;
+    ++sleeps;
+  }
   uint64_t now = 1000;
   uint64_t waits = 0;
+  bool sleepsThrough = false;  // waitForTicks is one sleep (counted in `sleeps`)
+  uint64_t sleeps = 0;
   std::function<void(uint64_t)> onTick;
 };
 
@@ -65,8 +72,10 @@ class FakeKeys final : public platform::KeyWatch {
     ++resets;
   }
   bool pressed() override { return down; }
+  bool watchesNothing() const override { return nothing; }
   void press() { down = true; }
   bool down = false;
+  bool nothing = false;
   int resets = 0;
 };
 
