@@ -221,20 +221,88 @@ std::string joinPath(const std::string& dir, std::string_view name) {
   return dir + "/" + std::string(name);
 }
 
+// A component with at most this many letters may be looked up by its spellings (below): 64
+// stats at most, where a pass over a board's directory reads thousands of entries. A stat
+// costs about what reading kDirectoryBytesPerStat bytes of directory entries does, so a small
+// directory is read instead.
+constexpr size_t kProbedLetters = 6;
+constexpr int64_t kDirectoryBytesPerStat = 96;
+
+// The first in byte order of the entries of directory `dirFd` whose names are spellings of
+// `component` (the same bytes, letters in either case), found by trying the spellings in byte
+// order: every letter upper case before lower case, the first letter deciding first. nullopt
+// when no spelling exists, and also when the answer is not certain, which a pass then settles:
+// the component has too many letters for the directory's size, a stat fails otherwise than
+// for a missing name (a directory that can be read but not searched), or two spellings are one
+// file (a file system that ignores case, or hard links), where the name the entry is stored
+// under is unknown.
+std::optional<std::string> firstSpelling(int dirFd, std::string_view component, bool& certain) {
+  certain = false;
+  std::vector<size_t> letters;
+  for (size_t i = 0; i < component.size(); ++i) {
+    if (upper(component[i]) != lower(component[i])) letters.push_back(i);
+  }
+  const size_t k = letters.size();
+  struct stat directory;
+  if (k > kProbedLetters || ::fstat(dirFd, &directory) != 0 ||
+      (int64_t{1} << k) * kDirectoryBytesPerStat > directory.st_size) {
+    return std::nullopt;
+  }
+  std::string spelling(component);
+  auto spell = [&](unsigned bits) {
+    for (size_t j = 0; j < k; ++j) {
+      char c = spelling[letters[j]];
+      spelling[letters[j]] = (bits >> (k - 1 - j)) & 1 ? lower(c) : upper(c);
+    }
+  };
+  const unsigned last = (1u << k) - 1;
+  struct stat hit;
+  for (unsigned bits = 0; bits <= last; ++bits) {
+    spell(bits);
+    if (::fstatat(dirFd, spelling.c_str(), &hit, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) return std::nullopt;
+      continue;
+    }
+    if (bits != last) {
+      std::string found = spelling;
+      spell(last);
+      struct stat other;
+      if (::fstatat(dirFd, spelling.c_str(), &other, AT_SYMLINK_NOFOLLOW) == 0 &&
+          other.st_dev == hit.st_dev && other.st_ino == hit.st_ino) {
+        return std::nullopt;
+      }
+      spelling = std::move(found);
+    }
+    certain = true;
+    return spelling;
+  }
+  certain = true;
+  return std::nullopt;
+}
+
 // The host name in `dir` that DOS name component `component` (trailing point already
-// dropped) stands for, or the lower-case new name. One pass over the directory: the entries
-// equal to the component without regard to case are the only candidates, since a DOS name
-// that is not an alias is an entry's own name; only a name with `~` that no entry holds needs
-// the directory's alias table, gathered in the same pass. An unreadable directory (search
-// permission only) still finds an entry of exactly that name.
+// dropped) stands for, or the lower-case new name. The entries equal to the component without
+// regard to case are the only candidates, since a DOS name that is not an alias is an entry's
+// own name: a short name is settled by trying its spellings, any other by one pass over the
+// directory. Only a name with `~` that no entry holds needs the directory's alias table,
+// gathered in that pass. An unreadable directory (search permission only) still finds an entry
+// of exactly that name.
 std::string resolveComponent(const std::string& dir, std::string_view component) {
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* d = dirFd < 0 ? nullptr : ::fdopendir(dirFd);
   if (d == nullptr) {
+    if (dirFd >= 0) ::close(dirFd);
     struct stat st;
     if (::lstat(joinPath(dir, component).c_str(), &st) == 0) return std::string(component);
     return toLower(component);
   }
   const bool mayBeAlias = component.find('~') != std::string_view::npos && isValid83(component);
+  bool certain = false;
+  std::optional<std::string> spelled = firstSpelling(dirFd, component, certain);
+  if (certain && (spelled || !mayBeAlias)) {
+    ::closedir(d);
+    return spelled ? *spelled : toLower(component);
+  }
   std::string best;
   bool found = false;
   std::vector<std::string> names;  // only for an alias

@@ -225,6 +225,20 @@ TEST(Resolver, EverySpellingReachesTheSameEntry) {
   fs::remove_all(dir);
 }
 
+// Short names are settled by trying their spellings; the answer is the one a pass gives: the
+// first spelling in byte order, hard links of one file included.
+TEST_F(InDirectory, SpellingsOfAShortNameGiveTheFirstInByteOrder) {
+  fs::create_directory("pair");
+  for (const char* n : {"pair/door", "pair/dOOR", "pair/Door", "pair/mail", "pair/x1"})
+    std::ofstream(n) << n;
+  ASSERT_EQ(::link("pair/mail", "pair/Mail"), 0);
+  const std::pair<const char*, const char*> cases[] = {
+      {"pair\\DOOR", "pair/Door"}, {"pair\\door.", "pair/Door"}, {"pair\\MAIL", "pair/Mail"},
+      {"pair\\X1", "pair/x1"},     {"pair\\x1", "pair/x1"},      {"pair\\NEW", "pair/new"},
+  };
+  for (const auto& [dos, host] : cases) EXPECT_EQ(platform::resolveDosName(dos), host) << dos;
+}
+
 TEST_F(InDirectory, AbsoluteNames) {
   EXPECT_EQ(platform::resolveDosName("C:\\"), "/");
   EXPECT_EQ(platform::resolveDosName("\\TMP"), "/tmp");
