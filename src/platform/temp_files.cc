@@ -84,6 +84,14 @@ bool isTempNameFor(std::string_view entry, std::string_view target) {
   return suffix.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
+// Shaped like a temporary name for some target: a point, a base, a point, the suffix.
+bool looksLikeTempName(std::string_view entry) {
+  if (entry.size() < 3 + kSuffixDigits || entry[0] != '.') return false;
+  if (entry[entry.size() - kSuffixDigits - 1] != '.') return false;
+  return entry.substr(entry.size() - kSuffixDigits).find_first_not_of("0123456789abcdef") ==
+         std::string_view::npos;
+}
+
 bool sameDirectory(Syscalls& sys, int a, int b) {
   struct stat sa, sb;
   return sys.fstat(a, &sa).ok() && sys.fstat(b, &sb).ok() && sa.st_dev == sb.st_dev &&
@@ -131,12 +139,11 @@ FileFailure writeInPlace(Syscalls& sys, OutputFile& out, int fd) {
 }  // namespace
 
 FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& out, int newFileMode,
-                           int staleIn) {
+                           StaleTempFiles* stale) {
   out = OutputFile();
   WriteTarget target;
   if (FileFailure f = findWriteTarget(sys, path, target)) return f;
-  if (staleIn >= 0 && sameDirectory(sys, staleIn, target.dirFd))
-    removeStaleTempFiles(sys, target.dirFd, target.name);
+  if (stale) stale->removeFor(sys, target.dirFd, target.name);
   out.target = std::move(target);
   if (!out.target.exists) {
     if (newFileMode == kUmaskedMode) return createTemp(sys, out, 0666);
@@ -269,19 +276,26 @@ void discardOutputFile(Syscalls& sys, OutputFile& out) {
   out = OutputFile();
 }
 
-void removeStaleTempFiles(Syscalls& sys, int dirFd, std::string_view name) {
-  SysResult fd = sys.openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (!fd.ok()) return;
-  DIR* d = ::fdopendir(static_cast<int>(fd.value));
-  if (d == nullptr) {
-    sys.close(static_cast<int>(fd.value));
-    return;
+void StaleTempFiles::removeFor(Syscalls& sys, int targetDirFd, std::string_view name) {
+  if (dirFd_ < 0 || !sameDirectory(sys, dirFd_, targetDirFd)) return;
+  if (!read_) {
+    read_ = true;
+    SysResult fd = sys.openat(dirFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!fd.ok()) return;
+    DIR* d = ::fdopendir(static_cast<int>(fd.value));
+    if (d == nullptr) {
+      sys.close(static_cast<int>(fd.value));
+      return;
+    }
+    while (struct dirent* e = ::readdir(d))
+      if (looksLikeTempName(e->d_name)) left_.emplace_back(e->d_name);
+    ::closedir(d);
   }
-  std::vector<std::string> stale;
-  while (struct dirent* e = ::readdir(d))
-    if (isTempNameFor(e->d_name, name)) stale.emplace_back(e->d_name);
-  ::closedir(d);
-  for (const std::string& s : stale) sys.unlinkat(dirFd, s.c_str());
+  std::erase_if(left_, [&](const std::string& entry) {
+    if (!isTempNameFor(entry, name)) return false;
+    sys.unlinkat(dirFd_, entry.c_str());
+    return true;
+  });
 }
 
 SysResult openInputFile(Syscalls& sys, const std::string& path) {

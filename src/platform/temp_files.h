@@ -46,12 +46,12 @@ struct OutputFile {
 // write), is written in place, as DOS writes a file: emptied now, its bytes not all-or-nothing.
 // Any other existing target (a FIFO, a device) is opened for plain blocking writes and written
 // directly.
-// With `staleIn` (a directory descriptor, or -1), a target in that directory first loses the
-// temporary files that a killed writer left beside it (removeStaleTempFiles); the caller holds
-// that directory's lock, so no live writer can own them.
+// With `stale`, a target in its directory first loses the temporary files that a killed writer
+// left beside it.
 constexpr int kUmaskedMode = -1;
+class StaleTempFiles;
 FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& out,
-                           int newFileMode = kUmaskedMode, int staleIn = -1);
+                           int newFileMode = kUmaskedMode, StaleTempFiles* stale = nullptr);
 
 // Syncs and closes the file; a temporary file then waits for publishOutputFiles. On failure the
 // temporary file is removed and the target is as it was. The descriptor is released in every
@@ -68,10 +68,23 @@ FileFailure publishOutputFiles(Syscalls& sys, std::vector<OutputFile>& files);
 // target keeps what was written to it). Never fails.
 void discardOutputFile(Syscalls& sys, OutputFile& out);
 
-// Removes from directory `dirFd` the temporary files this module makes for target `name`
-// (matched without regard to letter case). Only safe while no live writer of that target
-// exists. Failures are ignored: a file that stays is removed by a later run.
-void removeStaleTempFiles(Syscalls& sys, int dirFd, std::string_view name);
+// The temporary files that killed writers left in directory `dirFd`, which the caller holds
+// locked so that no live writer can own them. The directory is read once, when the first
+// target there is opened, before any temporary file of this holder exists; each target then
+// loses the ones made for it (matched without regard to letter case). A board of thousands of
+// logs is read once for both bulletins and the web page instead of once for each. Failures are
+// ignored: a file that stays is removed by a later run.
+class StaleTempFiles {
+ public:
+  explicit StaleTempFiles(int dirFd = -1) : dirFd_(dirFd) {}
+  // Removes those left for target `name` when `targetDirFd` is the locked directory.
+  void removeFor(Syscalls& sys, int targetDirFd, std::string_view name);
+
+ private:
+  int dirFd_;
+  bool read_ = false;
+  std::vector<std::string> left_;  // the names shaped like temporary ones, not yet removed
+};
 
 // Opens host path `path` for reading as an input channel does: never creating it and without
 // taking it as a controlling terminal.

@@ -133,9 +133,9 @@ class TextChannel {
 
   // ---- Output ----
 
-  void openOutput(const std::string& path, int staleIn, Location failed = kOpenOutputFailed,
-                  int newFileMode = platform::kUmaskedMode) {
-    if (platform::FileFailure f = platform::openOutputFile(sys_, path, out_, newFileMode, staleIn))
+  void openOutput(const std::string& path, platform::StaleTempFiles* stale,
+                  Location failed = kOpenOutputFailed, int newFileMode = platform::kUmaskedMode) {
+    if (platform::FileFailure f = platform::openOutputFile(sys_, path, out_, newFileMode, stale))
       raiseHostFailure(f, failed);
   }
 
@@ -195,6 +195,7 @@ ChannelTable::~ChannelTable() {
 void ChannelTable::claimDirectory() {
   if (int err = lock_.acquire("."))
     raiseHostFailure(err, platform::IoOp::Open, ".", kClaimDirectoryFailed);
+  stale_ = platform::StaleTempFiles(lock_.fd());
 }
 
 void ChannelTable::dropCompleted() {
@@ -236,7 +237,7 @@ void ChannelTable::openChannel(int16_t number, const Text& name, Direction direc
   if (direction == Direction::Input)
     channel->openInput(path);
   else
-    channel->openOutput(path, lock_.fd());
+    channel->openOutput(path, &stale_);
   open_.push_front(std::move(channel));
 }
 
@@ -320,7 +321,7 @@ void ChannelTable::closeAllChannels(Ending ending) {
 void ChannelTable::writeWholeFile(const std::string& path, std::string_view bytes,
                                   int newFileMode) {
   TextChannel file(sys_, 0, Direction::Output);  // dropped unless published
-  file.openOutput(path, lock_.fd(), kWholeFileOpen, newFileMode);
+  file.openOutput(path, &stale_, kWholeFileOpen, newFileMode);
   file.write(bytes.data(), bytes.size(), kWholeFileShort, kWholeFileFailed);
   if (platform::FileFailure f = file.release(false)) raiseHostFailure(f, kWholeFileCommit);
   std::vector<platform::OutputFile> done;

@@ -77,6 +77,7 @@ class ChannelTable {
   std::list<std::unique_ptr<TextChannel>> open_;  // newest first
   std::vector<platform::OutputFile> completed_;   // closed, waiting to be put in place
   platform::DirectoryLock lock_;
+  platform::StaleTempFiles stale_;  // of the locked directory
 };
 
 }  // namespace doorrpt
