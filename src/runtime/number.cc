@@ -1,15 +1,8 @@
 #include "runtime/number.h"
 
 #include <algorithm>
-#include <cfenv>
-#include <cmath>
-#include <limits>
 #include <string_view>
 #include <vector>
-
-#if defined(__i386__) || defined(__x86_64__)
-#include <fpu_control.h>
-#endif
 
 #include "runtime/failure.h"
 
@@ -19,7 +12,6 @@ namespace {
 
 // Each place that can fail has its own number.
 enum : Location {
-  kArithmeticSetUp = 201,
   kSingleNaN = 202,
   kSingleOverflow = 203,
   kAddOverflow = 204,
@@ -34,14 +26,11 @@ enum : Location {
   kWholeOutOfRange = 213,
 };
 
-constexpr Extended kInfinity = std::numeric_limits<Extended>::infinity();
-
-// Faults are read off the result, not off the exception flags: the compiler may move
-// arithmetic across flag tests, but not across a use of the result. Overflow from finite
-// operands always gives an infinity, and an invalid operation always gives a NaN.
+// Faults are read off the result: overflow from finite operands always gives an infinity, and an
+// invalid operation always gives a NaN.
 Extended checked(Extended a, Extended b, Extended result, Location overflow, Location invalid) {
-  if (std::isnan(result)) raise(FailCode::IllegalFunctionCall, invalid);
-  if (std::isinf(result) && std::isfinite(a) && std::isfinite(b)) {
+  if (result.isNaN()) raise(FailCode::IllegalFunctionCall, invalid);
+  if (result.isInfinite() && a.isFinite() && b.isFinite()) {
     raise(FailCode::Overflow, overflow);
   }
   return result;
@@ -108,8 +97,7 @@ Extended radixForm(std::string_view s, size_t i) {
     }
   }
   if (tooLarge) return 0;
-  return value >= 32768 ? static_cast<Extended>(static_cast<int32_t>(value) - 65536)
-                        : static_cast<Extended>(value);
+  return value >= 32768 ? Extended(static_cast<int32_t>(value) - 65536) : Extended(value);
 }
 
 bool isExponentLetter(char c) {
@@ -118,69 +106,46 @@ bool isExponentLetter(char c) {
 
 }  // namespace
 
-void setUpArithmetic() {
-  // Non-stop mode: every floating-point exception masked, so a fault shows in the result
-  // (and is turned into a failure there) instead of as a signal.
-  std::fenv_t saved;
-  std::feholdexcept(&saved);
-  std::fesetround(FE_TONEAREST);
-  bool ready = std::fegetround() == FE_TONEAREST;
-#if defined(__i386__) || defined(__x86_64__)
-  // The x87 precision control must select the 64-bit significand; Linux starts with it,
-  // but a library or the process's creator may have narrowed it.
-  fpu_control_t word;
-  _FPU_GETCW(word);
-  word = static_cast<fpu_control_t>((word & ~_FPU_EXTENDED) | _FPU_EXTENDED);
-  word = static_cast<fpu_control_t>((word & ~_FPU_RC_ZERO) | _FPU_RC_NEAREST);
-  _FPU_SETCW(word);
-  fpu_control_t check;
-  _FPU_GETCW(check);
-  ready = ready && (check & _FPU_EXTENDED) == _FPU_EXTENDED &&
-          (check & _FPU_RC_ZERO) == _FPU_RC_NEAREST;
-#endif
-  if (!ready) raise(FailCode::InternalError, kArithmeticSetUp);
-}
-
 Single toSingle(Extended x) {
-  if (std::isnan(x)) raise(FailCode::IllegalFunctionCall, kSingleNaN);
-  const volatile Single stored = static_cast<Single>(x);
-  if (std::isinf(stored)) raise(FailCode::Overflow, kSingleOverflow);
+  if (x.isNaN()) raise(FailCode::IllegalFunctionCall, kSingleNaN);
+  const Single stored = nearestSingle(x);
+  if (Extended(stored).isInfinite()) raise(FailCode::Overflow, kSingleOverflow);
   return stored;
 }
 
 Extended add(Extended a, Extended b) {
-  return checked(a, b, a + b, kAddOverflow, kAddInvalid);
+  return checked(a, b, sum(a, b), kAddOverflow, kAddInvalid);
 }
 
 Extended subtract(Extended a, Extended b) {
-  return checked(a, b, a - b, kSubtractOverflow, kSubtractInvalid);
+  return checked(a, b, difference(a, b), kSubtractOverflow, kSubtractInvalid);
 }
 
 Extended multiply(Extended a, Extended b) {
-  return checked(a, b, a * b, kMultiplyOverflow, kMultiplyInvalid);
+  return checked(a, b, product(a, b), kMultiplyOverflow, kMultiplyInvalid);
 }
 
 Extended divide(Extended a, Extended b) {
   // x / 0 and 0 / 0 alike; an invalid division (infinity by infinity) is the same code.
-  if (b == 0) raise(FailCode::DivisionByZero, kDivideByZero);
-  const Extended result = a / b;
-  if (std::isnan(result)) raise(FailCode::DivisionByZero, kDivideInvalid);
+  if (b.isZero()) raise(FailCode::DivisionByZero, kDivideByZero);
+  const Extended result = quotient(a, b);
+  if (result.isNaN()) raise(FailCode::DivisionByZero, kDivideInvalid);
   return checked(a, b, result, kDivideOverflow, kDivideInvalid);
 }
 
 int16_t roundToWhole(Extended x) {
-  // nearbyintl rounds in the current mode (to nearest, ties to even) without raising inexact.
-  const Extended whole = std::isnan(x) ? kInfinity : std::nearbyintl(x);
+  // A NaN compares false and fails too.
+  const Extended whole = nearestWhole(x);
   if (!(whole >= -32768 && whole <= 32767)) raise(FailCode::Overflow, kWholeOutOfRange);
-  return static_cast<int16_t>(whole);
+  return static_cast<int16_t>(whole.wholeValue());
 }
 
 Extended powerOfTen(unsigned n) {
-  if (n >= kFirstInfinitePower) return kInfinity;
+  if (n >= kFirstInfinitePower) return Extended::infinity();
   if (n <= kLargestExactPower) {
     uint64_t five = 1;
     for (unsigned k = 0; k < n; ++k) five *= 5;
-    return std::ldexp(static_cast<Extended>(five), static_cast<int>(n));
+    return Extended::exact(false, five, static_cast<int32_t>(n));
   }
   // 10^n = 5^n * 2^n: round the odd part once to 64 bits, ties to even, then scale exactly.
   const std::vector<uint32_t> five = powerOfFive(n);
@@ -201,7 +166,7 @@ Extended powerOfTen(unsigned n) {
       ++scale;
     }
   }
-  return std::ldexp(static_cast<Extended>(top), scale);
+  return Extended::exact(false, top, scale);
 }
 
 Extended textToNumber(const Text& t) {
@@ -244,7 +209,7 @@ Extended textToNumber(const Text& t) {
       ++kept;
     }
   }
-  const Extended zero = negative ? -0.0L : 0.0L;
+  const Extended zero = negative ? -Extended() : Extended();
   if (!anyDigit) return zero;
 
   int exponent = 0;
@@ -265,15 +230,19 @@ Extended textToNumber(const Text& t) {
 
   const int d = place + exponent;
   constexpr int kRangeEdge = 4933;
-  if (d >= kRangeEdge) return negative ? -0x1p127L : 0x1p127L;
+  const Extended edge = Extended::exact(negative, 1, 127);
+  if (d >= kRangeEdge) return edge;
   if (d <= -kRangeEdge) return zero;
 
   // One multiplication or division by the power of ten, rounded to nearest. A divisor past
   // the extended range is infinite and gives 0.
   const int power = d - kept;
-  Extended value = static_cast<Extended>(whole);
-  value = power >= 0 ? value * powerOfTen(static_cast<unsigned>(power))
-                     : value / powerOfTen(static_cast<unsigned>(-power));
+  Extended value = whole;
+  // Times 10^0 is exact: the common case of a size, without a rounding step.
+  if (power != 0) {
+    value = power > 0 ? product(value, powerOfTen(static_cast<unsigned>(power)))
+                      : quotient(value, powerOfTen(static_cast<unsigned>(-power)));
+  }
   return negative ? -value : value;
 }
 

@@ -7,7 +7,6 @@
 namespace doorrpt {
 
 void startUp(Services& services) {
-  setUpArithmetic();
   services.console.startUp();
   services.shell.waitForNextTick();
 }

@@ -15,7 +15,7 @@ struct Services {
   ChannelTable& channels;
 };
 
-// Arithmetic environment, console take-over, the wait for the next tick.
+// Console take-over and the wait for the next tick.
 void startUp(Services& services);
 // Closes every open channel, shows the cursor again. Exit status 0.
 int endRun(Services& services);

@@ -1,6 +1,5 @@
 #include "runtime/shell.h"
 
-#include <cmath>
 #include <utility>
 
 #include "platform/dos_error.h"
@@ -68,8 +67,8 @@ platform::ChildEnd Shell::runCommand(const Text& command) {
 void Shell::pauseOrKey(Extended seconds) {
   if (!(seconds >= 0 && seconds <= kLongestPause))
     raise(FailCode::IllegalFunctionCall, kAtPauseRange);
-  // At most 86400 x 18.2 ticks: the count fits 32 bits. nearbyintl rounds ties to even.
-  auto ticks = static_cast<uint32_t>(std::nearbyintl(seconds * kTicksPerSecond));
+  // At most 86400 x 18.2 ticks: the count fits 32 bits. Rounded to nearest, ties to even.
+  auto ticks = static_cast<uint32_t>(nearestWhole(product(seconds, kTicksPerSecond)).wholeValue());
   keys_.reset();
   if (ticks == 0) {
     while (!keys_.pressed()) clock_.waitForTickChange();

@@ -29,7 +29,8 @@ std::vector<std::string> interpreterArguments(const std::string& path, const Tex
 
 class Shell {
  public:
-  static constexpr Extended kTicksPerSecond = 18.20648193359375L;
+  // 1,193,180 / 65,536 ticks a second, exactly.
+  static constexpr Extended kTicksPerSecond = Extended::exact(false, 1193180, -16);
   static constexpr Extended kLongestPause = 86400;
 
   Shell(Console& console, std::vector<std::string> environment, platform::ProcessRunner& runner,

@@ -8,6 +8,7 @@
 #include "report/colour_bulletin.h"
 #include "report/plain_bulletin.h"
 #include "report_harness.h"
+#include "support/extended_values.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ TEST(PlainBulletin, ABarThatCannotBeMadeLeavesTheLineAtItsColon) {
       {32767, FailCode::TextTooLong}, {-1, FailCode::IllegalFunctionCall},  // below 0
   };
   for (const BarFailure& c : cases) {
-    SCOPED_TRACE("W = " + std::to_string(static_cast<double>(c.scaled)));
+    SCOPED_TRACE("W = " + testing::PrintToString(c.scaled));
     Harness h;
     PlainBulletin plain(h.channels);
     plain.open();
@@ -83,7 +84,7 @@ TEST(ColourBulletin, BarAndBandEachTakeTheirOwnRounding) {
   Harness h;
   ColourBulletin colour(h.channels);
   colour.open();
-  colour.writeRankLine(Text("LORD    "), 64.5L);
+  colour.writeRankLine(Text("LORD    "), testing_support::binary(129, -1));
   colour.writeClosingLine();
   colour.close();
   EXPECT_EQ(h.dir.read("bltg"), kColourLabel + "\x1b[31;40m" + std::string(64, '\xdc') +

@@ -2,18 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cfenv>
 #include <cfloat>
-#include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <limits>
 #include <string>
 
-#if defined(__i386__) || defined(__x86_64__)
-#include <fpu_control.h>
-#endif
-
+#include "support/extended_values.h"
 #include "support/run_failure.h"
 
 namespace {
@@ -29,11 +23,21 @@ using doorrpt::subtract;
 using doorrpt::Text;
 using doorrpt::textToNumber;
 using doorrpt::toSingle;
+using testing_support::above;
+using testing_support::below;
+using testing_support::binary;
 using testing_support::failureCode;
 using testing_support::failureOf;
+using testing_support::sameBits;
 
-constexpr Extended kInf = std::numeric_limits<Extended>::infinity();
-constexpr Extended kNaN = std::numeric_limits<Extended>::quiet_NaN();
+constexpr Extended kInf = Extended::infinity();
+constexpr Extended kNaN = Extended::indefinite();
+constexpr Extended kLargest = Extended::fromBits(0x7FFE, UINT64_MAX);
+constexpr Extended kSmallestNormal = Extended::fromBits(0x0001, Extended::kLeadingBit);
+// The values nearest to 0.1, 0.2 and 0.05.
+constexpr Extended kTenth = Extended::fromBits(0x3FFB, 0xCCCCCCCCCCCCCCCD);
+constexpr Extended kFifth = Extended::fromBits(0x3FFC, 0xCCCCCCCCCCCCCCCD);
+constexpr Extended kTwentieth = Extended::fromBits(0x3FFA, 0xCCCCCCCCCCCCCCCD);
 
 Extended number(const std::string& bytes) {
   return textToNumber(Text(bytes));
@@ -58,16 +62,16 @@ TEST(TextToNumber, DecimalForm) {
       {"- 5", 0},
       {"-5", -5},
       {"+5", 5},
-      {".5", 0.5L},
+      {".5", binary(1, -1)},
       {".", 0},
-      {"1.5.2", 1.5L},
+      {"1.5.2", binary(3, -1)},
       {"1E3", 1000},
       {"1e3", 1000},
       {"1D3", 1000},
       {"1d3", 1000},
       {"1E+03", 1000},
       {"1E3x", 1000},
-      {"2E-1", 0.2L},
+      {"2E-1", kFifth},
       {"5E", 5},
       {"5E+", 5},
       {"5E-", 5},
@@ -77,24 +81,25 @@ TEST(TextToNumber, DecimalForm) {
       {"$5", 0},
       {"*5", 0},
       {"000123", 123},
-      {"00.05", 0.05L},
+      {"00.05", kTwentieth},
       {"0.000", 0},
       {"0E5000", 0},
-      {"0.1", 0.1L},
-      {"-0.25", -0.25L},
+      {"0.1", kTenth},
+      {"-0.25", binary(-1, -2)},
       {"  1234567", 1234567},
       {"16777217", 16777217},
-      {"123456789012345678", 123456789012345678.0L},
-      {"1234567890123456789", 1234567890123456780.0L},
-      {"12345678901234567890", 12345678901234567800.0L},
-      {"999999999999999999.9", 999999999999999999.0L},   // the 19th digit is dropped, not rounded
-      {"123456789012345678E-17", 1.23456789012345678L},  // one division, rounded once
-      {"1E400", 1e400L},
-      {"1E4931", 1e4931L},
-      {"1E4932", 0x1p127L},  // d = 4933
-      {"0.1E4933", 0x1p127L},
-      {"-1E5000", -0x1p127L},
-      {"1E99999", 0x1p127L},
+      {"123456789012345678", 123456789012345678},
+      {"1234567890123456789", 1234567890123456780},
+      {"12345678901234567890", 12345678901234567800u},
+      {"999999999999999999.9", 999999999999999999},  // the 19th digit is dropped, not rounded
+      // One division, rounded once: the value nearest to 1.23456789012345678.
+      {"123456789012345678E-17", Extended::fromBits(0x3FFF, 0x9E06521462CFDB3A)},
+      {"1E400", Extended::fromBits(0x452F, 0xDA763FC8CB9FF9E6)},
+      {"1E4931", Extended::fromBits(0x7FFB, 0xAC23C22116CBF8A4)},
+      {"1E4932", binary(1, 127)},  // d = 4933
+      {"0.1E4933", binary(1, 127)},
+      {"-1E5000", binary(-1, 127)},
+      {"1E99999", binary(1, 127)},
       {"1E-99999", 0},
       {"1E-4933", 0},
       {"1" + std::string(9999, '0') + "E-10000", 1},  // the exponent's magnitude counts as 9999
@@ -105,12 +110,12 @@ TEST(TextToNumber, DecimalForm) {
 }
 
 TEST(TextToNumber, NegativeZeroAndTheSmallestPowers) {
-  EXPECT_TRUE(std::signbit(number("-")));
-  EXPECT_TRUE(std::signbit(number("-0.0")));
-  EXPECT_TRUE(std::signbit(number("-1E-5000")));
-  EXPECT_FALSE(std::signbit(number("0")));
+  EXPECT_TRUE(sameBits(number("-"), -Extended()));
+  EXPECT_TRUE(sameBits(number("-0.0"), -Extended()));
+  EXPECT_TRUE(sameBits(number("-1E-5000"), -Extended()));
+  EXPECT_TRUE(sameBits(number("0"), Extended()));
   EXPECT_GT(number("1E-4932"), 0);
-  EXPECT_LT(number("1E-4932"), LDBL_MIN);  // a denormal number, not an error
+  EXPECT_LT(number("1E-4932"), kSmallestNormal);  // a denormal number, not an error
 }
 
 TEST(TextToNumber, RadixForms) {
@@ -128,17 +133,24 @@ TEST(TextToNumber, RadixForms) {
 }
 
 TEST(TextToNumber, LongDigitRunsKeepTheirFirst18Digits) {
-  EXPECT_EQ(number("98765432109876543299"), 987654321098765432.0L * 100);
+  EXPECT_EQ(number("98765432109876543299"), multiply(987654321098765432, 100));
   EXPECT_EQ(failureCode([] { number(std::string(Text::kMaxLength, '9')); }), 0);
-  EXPECT_EQ(number(std::string(Text::kMaxLength, '9')), 0x1p127L);
+  EXPECT_EQ(number(std::string(Text::kMaxLength, '9')), binary(1, 127));
 }
 
-// An independent reference: the C library's strtold rounds correctly to nearest.
+// An independent reference where long double is the x87 format: the C library's strtold
+// rounds correctly to nearest.
 TEST(PowerOfTen, IsTheNearestExtendedValue) {
+#if DOORRPT_X87_ORACLE
   for (unsigned n = 0; n <= 4932; ++n) {
     const std::string text = "1e" + std::to_string(n);
-    ASSERT_EQ(powerOfTen(n), std::strtold(text.c_str(), nullptr)) << n;
+    ASSERT_TRUE(
+        sameBits(powerOfTen(n), testing_support::fromNative(std::strtold(text.c_str(), nullptr))))
+        << n;
   }
+#endif
+  EXPECT_TRUE(sameBits(powerOfTen(27), Extended::exact(false, 7450580596923828125, 27)));
+  EXPECT_TRUE(sameBits(powerOfTen(4932), Extended::fromBits(0x7FFE, 0xD72CB2A95C7EF6CD)));
   EXPECT_EQ(powerOfTen(4933), kInf);
   EXPECT_EQ(powerOfTen(100000), kInf);
 }
@@ -152,22 +164,25 @@ TEST(ToSingle, RoundsToNearestEvenAndRefusesWhatDoesNotFit) {
       {16777217, 16777216.0f, 0},
       {16777219, 16777220.0f, 0},
       {16777218, 16777218.0f, 0},
-      {0x1p127L, 0x1p127f, 0},
+      {binary(1, 127), 0x1p127f, 0},
       {FLT_MAX, FLT_MAX, 0},
-      {std::nextafter(0x1.ffffffp127L, 0.0L), FLT_MAX, 0},  // just below the tie with 2^128
-      {0x1.ffffffp127L, 0, 6},                              // the tie goes to 2^128
-      {1e39L, 0, 6},
-      {-1e39L, 0, 6},
+      {below(binary(0x1FFFFFF, 103)), FLT_MAX, 0},  // just below the tie with 2^128
+      {binary(0x1FFFFFF, 103), 0, 6},               // the tie goes to 2^128
+      {binary(1, 130), 0, 6},
+      {binary(-1, 130), 0, 6},
       {kInf, 0, 6},
       {kNaN, 0, 5},
-      {1e-50L, 0.0f, 0},  // underflow is no error
-      {0x1p-149L, 0x1p-149f, 0},
+      {binary(1, -200), 0.0f, 0},  // underflow is no error
+      {binary(1, -149), 0x1p-149f, 0},
+      {binary(1, -150), 0.0f, 0},  // denormal ties, to even
+      {binary(3, -150), 0x1p-148f, 0},
+      {binary(5, -150), 0x1p-148f, 0},
   };
   for (const Case& c : cases) {
     Single got = -1;
-    EXPECT_EQ(failureCode([&] { got = toSingle(c.x); }), c.code) << static_cast<double>(c.x);
+    EXPECT_EQ(failureCode([&] { got = toSingle(c.x); }), c.code) << testing::PrintToString(c.x);
     if (c.code == 0) {
-      EXPECT_EQ(got, c.want) << static_cast<double>(c.x);
+      EXPECT_EQ(got, c.want) << testing::PrintToString(c.x);
     }
   }
   EXPECT_EQ(failureCode([] { toSingle(textToNumber(Text("1E39"))); }), 6);
@@ -175,14 +190,16 @@ TEST(ToSingle, RoundsToNearestEvenAndRefusesWhatDoesNotFit) {
 }
 
 TEST(Arithmetic, SixtyFourBitSignificandTiesToEven) {
-  const Extended oneUlp = 0x1p-63L;  // one unit in the last place of 1
-  EXPECT_EQ(add(1, oneUlp), 1 + oneUlp);
-  EXPECT_EQ(add(1, oneUlp / 2), 1);                        // tie, to the even 1
-  EXPECT_EQ(add(1 + oneUlp, oneUlp / 2), 1 + 2 * oneUlp);  // tie, to the even neighbour above
-  EXPECT_EQ(subtract(1, oneUlp / 4), 1 - oneUlp / 4);
-  EXPECT_EQ(multiply(1 + oneUlp, 1 + oneUlp), 1 + 2 * oneUlp);
-  EXPECT_EQ(divide(1, 3), 1.0L / 3);
-  EXPECT_EQ(divide(1, 10), 0.1L);
+  const Extended oneUlp = binary(1, -63);  // one unit in the last place of 1
+  const Extended justAboveOne = above(1);
+  EXPECT_EQ(add(1, oneUlp), justAboveOne);
+  EXPECT_EQ(add(1, binary(1, -64)), 1);                               // tie, to the even 1
+  EXPECT_EQ(add(justAboveOne, binary(1, -64)), above(justAboveOne));  // tie, to the even above
+  EXPECT_EQ(subtract(1, binary(1, -65)), 1);                          // tie below 1, to the even 1
+  EXPECT_EQ(subtract(1, binary(3, -66)), Extended::fromBits(0x3FFE, UINT64_MAX));
+  EXPECT_EQ(multiply(justAboveOne, justAboveOne), above(justAboveOne));
+  EXPECT_EQ(divide(1, 3), Extended::fromBits(0x3FFD, 0xAAAAAAAAAAAAAAAB));
+  EXPECT_EQ(divide(1, 10), kTenth);
 }
 
 TEST(Arithmetic, FaultsAndTheirCodes) {
@@ -191,20 +208,20 @@ TEST(Arithmetic, FaultsAndTheirCodes) {
     std::function<void()> operation;
     int code;
   } cases[] = {
-      {"add overflow", [] { add(LDBL_MAX, LDBL_MAX); }, 6},
-      {"subtract overflow", [] { subtract(-LDBL_MAX, LDBL_MAX); }, 6},
-      {"multiply overflow", [] { multiply(LDBL_MAX, 2); }, 6},
-      {"divide overflow", [] { divide(LDBL_MAX, 0.5L); }, 6},
+      {"add overflow", [] { add(kLargest, kLargest); }, 6},
+      {"subtract overflow", [] { subtract(-kLargest, kLargest); }, 6},
+      {"multiply overflow", [] { multiply(kLargest, 2); }, 6},
+      {"divide overflow", [] { divide(kLargest, binary(1, -1)); }, 6},
       {"divide by zero", [] { divide(1, 0); }, 11},
-      {"divide by negative zero", [] { divide(-1, -0.0L); }, 11},
+      {"divide by negative zero", [] { divide(-1, -Extended()); }, 11},
       {"zero by zero", [] { divide(0, 0); }, 11},
       {"infinity by infinity", [] { divide(kInf, kInf); }, 11},
       {"infinity times zero", [] { multiply(kInf, 0); }, 5},
       {"infinity less infinity", [] { subtract(kInf, kInf); }, 5},
       {"infinity plus minus infinity", [] { add(kInf, -kInf); }, 5},
-      {"underflow", [] { multiply(LDBL_MIN, LDBL_MIN); }, 0},
-      {"denormal", [] { divide(LDBL_MIN, 4); }, 0},
-      {"largest", [] { add(LDBL_MAX, 1); }, 0},
+      {"underflow", [] { multiply(kSmallestNormal, kSmallestNormal); }, 0},
+      {"denormal", [] { divide(kSmallestNormal, 4); }, 0},
+      {"largest", [] { add(kLargest, 1); }, 0},
   };
   for (const Case& c : cases) {
     const doorrpt::RunError error = failureOf(c.operation);
@@ -220,25 +237,25 @@ TEST(Arithmetic, FaultsAndTheirCodes) {
 TEST(RoundToWhole, BelowAtAndAboveEachTie) {
   constexpr int kFails = 99999;
   struct Case {
-    Extended tie;
+    int halves;  // the tie is halves / 2
     int below;
     int at;
     int above;
   } cases[] = {
-      {0.5L, 0, 0, 1},
-      {1.5L, 1, 2, 2},
-      {2.5L, 2, 2, 3},
-      {62.5L, 62, 62, 63},
-      {63.5L, 63, 64, 64},
-      {64.5L, 64, 64, 65},
-      {31.5L, 31, 32, 32},
-      {-0.5L, -1, 0, 0},
-      {-1.5L, -2, -2, -1},
-      {-2.5L, -3, -2, -2},
-      {32766.5L, 32766, 32766, 32767},
-      {32767.5L, 32767, kFails, kFails},
-      {-32767.5L, -32768, -32768, -32767},
-      {-32768.5L, kFails, -32768, -32768},
+      {1, 0, 0, 1},
+      {3, 1, 2, 2},
+      {5, 2, 2, 3},
+      {125, 62, 62, 63},
+      {127, 63, 64, 64},
+      {129, 64, 64, 65},
+      {63, 31, 32, 32},
+      {-1, -1, 0, 0},
+      {-3, -2, -2, -1},
+      {-5, -3, -2, -2},
+      {65533, 32766, 32766, 32767},
+      {65535, 32767, kFails, kFails},
+      {-65535, -32768, -32768, -32767},
+      {-65537, kFails, -32768, -32768},
   };
   auto rounded = [](Extended x) {
     int got = kFails;
@@ -246,10 +263,10 @@ TEST(RoundToWhole, BelowAtAndAboveEachTie) {
     return code == 6 ? kFails : (code == 0 ? got : -code);
   };
   for (const Case& c : cases) {
-    const double tie = static_cast<double>(c.tie);
-    EXPECT_EQ(rounded(std::nextafter(c.tie, -kInf)), c.below) << "below " << tie;
-    EXPECT_EQ(rounded(c.tie), c.at) << "at " << tie;
-    EXPECT_EQ(rounded(std::nextafter(c.tie, kInf)), c.above) << "above " << tie;
+    const Extended tie = binary(c.halves, -1);
+    EXPECT_EQ(rounded(below(tie)), c.below) << "below " << c.halves << " / 2";
+    EXPECT_EQ(rounded(tie), c.at) << "at " << c.halves << " / 2";
+    EXPECT_EQ(rounded(above(tie)), c.above) << "above " << c.halves << " / 2";
   }
 }
 
@@ -259,15 +276,24 @@ TEST(RoundToWhole, OtherValues) {
     int want;  // 6 stands for the failure where noted
     int code;
   } cases[] = {
-      {32767.4L, 32767, 0}, {-32768.6L, 0, 6}, {40000, 0, 6},       {-0.0L, 0, 0},
-      {kInf, 0, 6},         {-kInf, 0, 6},     {kNaN, 0, 6},        {16777216, 0, 6},
-      {15.75L, 16, 0},      {21, 21, 0},       {-32768, -32768, 0},
+      {binary(131069, -2), 32767, 0},  // 32,767.25
+      {binary(-131075, -2), 0, 6},     // -32,768.75
+      {40000, 0, 6},
+      {-Extended(), 0, 0},
+      {kInf, 0, 6},
+      {-kInf, 0, 6},
+      {kNaN, 0, 6},
+      {16777216, 0, 6},
+      {binary(63, -2), 16, 0},  // 15.75
+      {21, 21, 0},
+      {-32768, -32768, 0},
+      {binary(1, -16445), 0, 0},  // the smallest denormal
   };
   for (const Case& c : cases) {
     int got = 0;
-    EXPECT_EQ(failureCode([&] { got = roundToWhole(c.x); }), c.code) << static_cast<double>(c.x);
+    EXPECT_EQ(failureCode([&] { got = roundToWhole(c.x); }), c.code) << testing::PrintToString(c.x);
     if (c.code == 0) {
-      EXPECT_EQ(got, c.want) << static_cast<double>(c.x);
+      EXPECT_EQ(got, c.want) << testing::PrintToString(c.x);
     }
   }
 }
@@ -281,9 +307,15 @@ TEST(BarArithmetic, TopAndRowValues) {
     int bar;
     int band;
   } cases[] = {
-      {"2", "1", 31.5L, 32, 32},  {"126", "1", 0.5L, 0, 64}, {"126", "3", 1.5L, 2, 62},
-      {"4", "1", 15.75L, 16, 48}, {"3", "1", 21, 21, 43},    {"42", "43", 64.5L, 64, 0},
-      {"42", "44", 66, 66, -2},   {"9", "10", 70, 70, -6},   {"5", "5", 63, 63, 1},
+      {"2", "1", binary(63, -1), 32, 32},
+      {"126", "1", binary(1, -1), 0, 64},
+      {"126", "3", binary(3, -1), 2, 62},
+      {"4", "1", binary(63, -2), 16, 48},
+      {"3", "1", 21, 21, 43},
+      {"42", "43", binary(129, -1), 64, 0},
+      {"42", "44", 66, 66, -2},
+      {"9", "10", 70, 70, -6},
+      {"5", "5", 63, 63, 1},
       {"1", "0", 0, 0, 64},
   };
   for (const Case& c : cases) {
@@ -295,26 +327,5 @@ TEST(BarArithmetic, TopAndRowValues) {
     EXPECT_EQ(roundToWhole(subtract(64, scaled)), c.band) << c.top << "/" << c.row;
   }
 }
-
-#if defined(__i386__) || defined(__x86_64__)
-TEST(SetUpArithmetic, RestoresNearestAndTheFullSignificand) {
-  fpu_control_t word;
-  _FPU_GETCW(word);
-  const fpu_control_t narrowed = static_cast<fpu_control_t>((word & ~_FPU_EXTENDED) | _FPU_DOUBLE);
-  _FPU_SETCW(narrowed);
-  std::fesetround(FE_UPWARD);
-  volatile Extended one = 1;
-  volatile Extended oneUlp = 0x1p-63L;
-  EXPECT_EQ(one + oneUlp, 1 + 0x1p-52L);  // shows the narrowed state took hold
-
-  doorrpt::setUpArithmetic();
-  EXPECT_EQ(std::fegetround(), FE_TONEAREST);
-  EXPECT_EQ(one + oneUlp, 1 + 0x1p-63L);
-  EXPECT_EQ(add(1, 0x1p-64L), 1);
-  fpu_control_t after;
-  _FPU_GETCW(after);
-  EXPECT_EQ(after & _FPU_EXTENDED, _FPU_EXTENDED);
-}
-#endif
 
 }  // namespace

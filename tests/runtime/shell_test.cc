@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cmath>
 #include <string>
 #include <vector>
 
+#include "support/extended_values.h"
 #include "support/fakes.h"
 #include "support/run_failure.h"
 
@@ -17,6 +17,8 @@ using doorrpt::findInterpreter;
 using doorrpt::interpreterArguments;
 using doorrpt::Shell;
 using doorrpt::Text;
+using testing_support::above;
+using testing_support::binary;
 using testing_support::failureCode;
 using Env = std::vector<std::string>;
 
@@ -109,29 +111,31 @@ TEST(RunCommand, AnInterpreterThatCannotBeLoadedGivesTheCodeOfItsReason) {
 
 TEST(PauseOrKey, CountsTicksRoundedToNearest) {
   struct Case {
-    long double seconds;
+    doorrpt::Extended seconds;
     uint64_t ticks;
   } cases[] = {
-      {1, 18},     // 18.206...
-      {0.5L, 9},   // 9.103...
-      {2, 36},     // 36.41...
-      {3, 55},     // 54.62...
-      {0.03L, 1},  // 0.546...
-      {0.02L, 0},  // 0.364...: no ticks means waiting for a key, tested below
-      {10, 182},   // 182.06...
+      {1, 18},                 // 18.206...
+      {binary(1, -1), 9},      // 9.103...
+      {2, 36},                 // 36.41...
+      {3, 55},                 // 54.62...
+      {binary(1, -5), 1},      // 0.569...
+      {binary(1, -6), 0},      // 0.284...: no ticks means waiting for a key, tested below
+      {10, 182},               // 182.06...
+      {binary(1, -16445), 0},  // the smallest denormal
   };
   for (const Case& c : cases) {
     if (c.ticks == 0) continue;
     Rig rig;
     rig.shell.pauseOrKey(c.seconds);
-    EXPECT_EQ(rig.clock.waits, c.ticks) << static_cast<double>(c.seconds);
+    EXPECT_EQ(rig.clock.waits, c.ticks) << testing::PrintToString(c.seconds);
   }
 }
 
 TEST(PauseOrKey, SecondsOutsideZeroTo86400AreCode5) {
-  for (long double s : {-0.001L, -1.0L, 86400.001L, 1e9L, static_cast<long double>(NAN)}) {
+  for (doorrpt::Extended s : {binary(-1, -10), doorrpt::Extended(-1), above(86400),
+                              doorrpt::Extended(1000000000), doorrpt::Extended::indefinite()}) {
     Rig rig;
-    EXPECT_EQ(failureCode([&] { rig.shell.pauseOrKey(s); }), 5) << static_cast<double>(s);
+    EXPECT_EQ(failureCode([&] { rig.shell.pauseOrKey(s); }), 5) << testing::PrintToString(s);
     EXPECT_EQ(rig.clock.waits, 0u);
   }
 }

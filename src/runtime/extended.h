@@ -1,0 +1,160 @@
+// Extended precision in software: the values of the 80-bit x87 format (a sign, a 15-bit
+// exponent and a 64-bit significand whose leading bit is explicit) and its arithmetic, each
+// operation rounded to nearest with ties to even, with denormals, infinities and NaNs as the x87
+// gives them. Integer arithmetic only, so that every machine and compiler computes the same
+// bits; the exact 64 x 64 -> 128-bit product and the 128 / 64 division use `unsigned __int128`.
+#pragma once
+
+#include <bit>
+#include <compare>
+#include <concepts>
+#include <cstdint>
+#include <limits>
+
+namespace doorrpt {
+
+// A GNU extension on 64-bit targets; `__extension__` keeps -Wpedantic quiet about it.
+__extension__ using Wide = unsigned __int128;
+
+// IEEE 754 binary32, which float is on every target we build for.
+using Single = float;
+static_assert(std::numeric_limits<Single>::is_iec559 && std::numeric_limits<Single>::digits == 24,
+              "Single must be IEEE 754 single precision");
+
+class Extended {
+ public:
+  static constexpr uint16_t kSignBit = 0x8000;
+  static constexpr uint16_t kExponentMask = 0x7FFF;
+  static constexpr int32_t kBias = 16383;
+  static constexpr uint64_t kLeadingBit = uint64_t{1} << 63;
+
+  // +0.
+  constexpr Extended() = default;
+  // Every integer (at most 64 bits) and every single value converts exactly.
+  template <std::integral I>
+  constexpr Extended(I whole) {  // NOLINT(google-explicit-constructor): numbers mix freely
+    const bool negative = whole < 0;
+    uint64_t magnitude = static_cast<uint64_t>(whole);
+    if (negative) magnitude = ~magnitude + 1;
+    *this = exact(negative, magnitude, 0);
+  }
+  constexpr Extended(Single s);  // NOLINT(google-explicit-constructor)
+  // No doubles: a double literal would hide a binary rounding of its own.
+  Extended(double) = delete;
+  Extended(long double) = delete;
+
+  // The value with these two fields of the x87 format, for bit patterns named in full. Only
+  // the canonical encodings occur: the leading bit is set exactly when the exponent field is
+  // not 0.
+  static constexpr Extended fromBits(uint16_t signAndExponent, uint64_t significand) {
+    Extended x;
+    x.signAndExponent_ = signAndExponent;
+    x.significand_ = significand;
+    return x;
+  }
+  // (-1)^negative x significand x 2^exponent, which must be representable without rounding.
+  static constexpr Extended exact(bool negative, uint64_t significand, int32_t exponent);
+  static constexpr Extended infinity(bool negative = false) {
+    return fromBits(negative ? kSignBit | kExponentMask : kExponentMask, kLeadingBit);
+  }
+  // The NaN an invalid operation gives (the x87's "indefinite").
+  static constexpr Extended indefinite() {
+    return fromBits(kSignBit | kExponentMask, kLeadingBit | kLeadingBit >> 1);
+  }
+
+  constexpr uint16_t signAndExponent() const { return signAndExponent_; }
+  constexpr uint64_t significand() const { return significand_; }
+  constexpr uint16_t exponentField() const { return signAndExponent_ & kExponentMask; }
+  constexpr bool isNegative() const { return (signAndExponent_ & kSignBit) != 0; }
+  constexpr bool isNaN() const {
+    return exponentField() == kExponentMask && significand_ != kLeadingBit;
+  }
+  constexpr bool isInfinite() const {
+    return exponentField() == kExponentMask && significand_ == kLeadingBit;
+  }
+  constexpr bool isFinite() const { return exponentField() != kExponentMask; }
+  constexpr bool isZero() const { return isFinite() && significand_ == 0; }
+
+  // Exact, like the x87's change of sign: NaNs too.
+  constexpr Extended operator-() const {
+    return fromBits(signAndExponent_ ^ kSignBit, significand_);
+  }
+  // Numeric comparison: -0 equals +0, a NaN is unordered with everything.
+  friend constexpr std::partial_ordering operator<=>(Extended a, Extended b);
+  friend constexpr bool operator==(Extended a, Extended b) {
+    return (a <=> b) == std::partial_ordering::equivalent;
+  }
+  // The whole number x holds; x must be a whole number of magnitude below 2^63.
+  constexpr int64_t wholeValue() const;
+
+ private:
+  uint16_t signAndExponent_ = 0;
+  uint64_t significand_ = 0;
+};
+
+// One operation each, rounded to nearest with ties to even, never failing: overflow gives an
+// infinity, an invalid operation the indefinite NaN, a NaN operand a quiet NaN.
+Extended sum(Extended a, Extended b);
+Extended difference(Extended a, Extended b);
+Extended product(Extended a, Extended b);
+Extended quotient(Extended a, Extended b);
+// x rounded to a whole number, ties to even (the sign of a zero result is x's).
+Extended nearestWhole(Extended x);
+// x rounded to single precision, ties to even: an infinity beyond its range, denormals below.
+Single nearestSingle(Extended x);
+
+// ----------------------------------------------------------------------------------------------
+// The exact conversions are constant expressions, so constants of the report can be Extended.
+
+constexpr Extended Extended::exact(bool negative, uint64_t significand, int32_t exponent) {
+  const uint16_t sign = negative ? kSignBit : 0;
+  if (significand == 0) return fromBits(sign, 0);
+  // Bring the leading bit to the top, but not below the exponent of the denormals, whose
+  // lowest bit weighs 2^(1 - kBias - 63).
+  constexpr int32_t kLowest = 1 - kBias - 63;
+  int shift = std::countl_zero(significand);
+  if (exponent - shift < kLowest) shift = exponent - kLowest;
+  significand <<= shift;
+  exponent -= shift;
+  const int32_t field = (significand & kLeadingBit) != 0 ? exponent - kLowest + 1 : 0;
+  return fromBits(static_cast<uint16_t>(sign | field), significand);
+}
+
+constexpr Extended::Extended(Single s) {
+  const uint32_t bits = std::bit_cast<uint32_t>(s);
+  const bool negative = (bits >> 31) != 0;
+  const uint32_t field = (bits >> 23) & 0xFF;
+  const uint64_t fraction = bits & 0x7FFFFF;
+  if (field == 0xFF) {
+    // A NaN keeps its payload and becomes quiet, as loading it into the x87 does.
+    *this = fraction == 0 ? infinity(negative)
+                          : fromBits(negative ? kSignBit | kExponentMask : kExponentMask,
+                                     kLeadingBit | kLeadingBit >> 1 | fraction << 40);
+    return;
+  }
+  *this = field == 0 ? exact(negative, fraction, -149)
+                     : exact(negative, fraction | 0x800000, static_cast<int32_t>(field) - 150);
+}
+
+constexpr std::partial_ordering operator<=>(Extended a, Extended b) {
+  if (a.isNaN() || b.isNaN()) return std::partial_ordering::unordered;
+  if (a.isZero() && b.isZero()) return std::partial_ordering::equivalent;
+  // With canonical encodings the magnitude orders as (exponent field, significand).
+  const auto magnitude = [](Extended x) {
+    return static_cast<Wide>(x.exponentField()) << 64 | x.significand();
+  };
+  if (a.isNegative() != b.isNegative()) {
+    return a.isNegative() ? std::partial_ordering::less : std::partial_ordering::greater;
+  }
+  const auto order = magnitude(a) <=> magnitude(b);
+  return a.isNegative() ? 0 <=> order : order;
+}
+
+constexpr int64_t Extended::wholeValue() const {
+  if (isZero()) return 0;
+  const int32_t shift = (kBias + 63) - exponentField();  // the bits below the units place
+  const uint64_t magnitude = shift >= 64 ? 0 : significand_ >> shift;
+  return isNegative() ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+}
+
+}  // namespace doorrpt
