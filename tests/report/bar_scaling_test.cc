@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <numeric>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "report_harness.h"
+#include "support/extended_values.h"
 
 namespace {
 
@@ -119,5 +124,67 @@ TEST(ScaleBar, ThreeEntriesLeaveNamesBeyondRankTwentyEmpty) {
   }
   EXPECT_TRUE(table.read(DoorTable::kNameField, 21).empty());
 }
+
+#if DOORRPT_X87_ORACLE
+// The x87's rounding of a length, or kOutOfRange where the run fails (6, shown elsewhere).
+constexpr long kOutOfRange = 1L << 40;
+long nativeLength(long double scaled) {
+  const long double whole = std::nearbyintl(scaled);
+  return whole >= -32768 && whole <= 32767 ? static_cast<long>(whole) : kOutOfRange;
+}
+
+// W, the bar and the band for sizes T and V, in software and on the x87; the mismatches so far.
+struct BarOracle {
+  long cases = 0;
+  long mismatches = 0;
+
+  void check(doorrpt::Single top, doorrpt::Single value) {
+    ++cases;
+    const Extended scaled = doorrpt::multiply(doorrpt::divide(value, top), doorrpt::kTopBar);
+    volatile long double t = top;
+    volatile long double v = value;
+    const long double w = v / t * 63;
+    const long bar = nativeLength(w);
+    const long fill = nativeLength(64 - w);
+    const bool same = testing_support::sameBits(scaled, testing_support::fromNative(w)) &&
+                      (bar == kOutOfRange || doorrpt::barLength(scaled) == bar) &&
+                      (fill == kOutOfRange || doorrpt::fillLength(scaled) == fill);
+    if (!same && ++mismatches <= 20) {
+      ADD_FAILURE() << "T = " << top << ", V = " << value << ": W "
+                    << testing::PrintToString(scaled) << ", the x87 gives "
+                    << testing::PrintToString(testing_support::fromNative(w));
+    }
+  }
+};
+
+// Every T and V up to 65,535 for which 63 V / T is a whole number and a half, and a half million
+// random sizes of up to 50,000,000 bytes (beyond 2^24, where single precision rounds them).
+TEST(BarArithmetic, EveryTieOfSixteenBitSizesAndRandomSizesAsOnTheX87) {
+  BarOracle oracle;
+  long ties = 0;
+  for (int top = 1; top <= 65535; ++top) {
+    const int step = top / std::gcd(top, 126);  // 126 V / T is whole just for these V
+    for (int value = 0; value <= 65535; value += step) {
+      if ((126 * static_cast<int64_t>(value) / top) % 2 == 0) continue;
+      ++ties;
+      oracle.check(static_cast<doorrpt::Single>(top), static_cast<doorrpt::Single>(value));
+    }
+  }
+  std::mt19937_64 random(1995);
+  for (int i = 0; i < 500000; ++i) {
+    const auto size = [&random] {
+      return doorrpt::toSingle(static_cast<int64_t>(random() % 50'000'001));
+    };
+    const doorrpt::Single top = size();
+    oracle.check(top > 0 ? top : 1, size());
+  }
+  EXPECT_EQ(oracle.mismatches, 0);
+  std::printf("bar: %ld cases, %ld ties of 16-bit sizes\n", oracle.cases, ties);
+}
+#else
+TEST(BarArithmetic, EveryTieOfSixteenBitSizesAndRandomSizesAsOnTheX87) {
+  GTEST_SKIP() << "long double is not the x87 format here: no oracle to compare with";
+}
+#endif
 
 }  // namespace
