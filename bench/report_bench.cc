@@ -46,9 +46,16 @@ std::string listing(int64_t logs) {
   for (int64_t i = 0; i < logs; ++i) {
     state = (state * 6364136223846793005ULL + 1442695040888963407ULL);
     const uint64_t size = (state >> 33) % 50'000'000;
-    std::string digits = std::to_string(size);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(at, ",");
-    std::string name = "D" + std::to_string(i);
+    // Built by appending: g++ 12 at -O3 reports false -Wrestrict overlaps for insertions into
+    // a string and for "D" + std::to_string(i).
+    const std::string plain = std::to_string(size);
+    std::string digits;
+    for (size_t k = 0; k < plain.size(); ++k) {
+      if (k > 0 && (plain.size() - k) % 3 == 0) digits += ',';
+      digits += plain[k];
+    }
+    std::string name = "D";
+    name += std::to_string(i);
     name.resize(8, ' ');
     bytes +=
         name + " LOG " + std::string(13 - digits.size(), ' ') + digits + " 03-15-95   1:22p\r\n";

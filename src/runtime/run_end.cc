@@ -22,8 +22,12 @@ int failRun(Services& services, const RunError& error, std::string_view subject)
   console.restoreCursor();
   console.showLineEnd();
   // Plain bytes, not texts: the failure may be that no text can be made.
-  const std::string pieces[] = {"Error", " " + std::to_string(static_cast<unsigned>(error.code)),
-                                " at pgm-ctr:", " " + std::to_string(error.location)};
+  // A blank before each number, appended: g++ 12 at -O3 reports a false -Wrestrict overlap for
+  // `" " + std::to_string(n)`.
+  const auto blankThen = [](const std::string& number) { return std::string(" ").append(number); };
+  const std::string pieces[] = {"Error",
+                                blankThen(std::to_string(static_cast<unsigned>(error.code))),
+                                " at pgm-ctr:", blankThen(std::to_string(error.location))};
   std::string message;
   for (const std::string& piece : pieces) {
     console.showBytes(piece);

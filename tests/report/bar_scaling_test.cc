@@ -114,7 +114,7 @@ TEST(ScaleBar, OnlyAnEmptyNameBecomesEightBlanks) {
 TEST(ScaleBar, ThreeEntriesLeaveNamesBeyondRankTwentyEmpty) {
   DoorTable table;
   for (doorrpt::Row r = 1; r <= 3; ++r) {
-    table.store(DoorTable::kNameField, r, Text("D" + std::to_string(r) + "      "));
+    table.store(DoorTable::kNameField, r, Text(report_test::numbered("D", r) + "      "));
     table.store(DoorTable::kSizeField, r, Text(std::to_string(100 - r)));
   }
   for (doorrpt::Row r = 1; r <= doorrpt::kRanksShown; ++r) (void)doorrpt::scaleBar(table, r);

@@ -70,7 +70,7 @@ DoorTable filled(const std::vector<std::string>& sizes) {
   DoorTable table;
   for (size_t i = 0; i < sizes.size(); ++i) {
     const auto row = static_cast<Row>(i + 1);
-    table.store(DoorTable::kNameField, row, Text("E" + std::to_string(i + 1)));
+    table.store(DoorTable::kNameField, row, Text(report_test::numbered("E", i + 1)));
     table.store(DoorTable::kSizeField, row, Text(sizes[i]));
   }
   return table;

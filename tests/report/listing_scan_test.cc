@@ -140,7 +140,8 @@ TEST(ListingScan, MissingListingFileIs53) {
 
 TEST(ListingScan, TableGrowsPastItsFirstHundredRows) {
   std::string listing = kHeading;
-  for (int i = 1; i <= 150; ++i) listing += crlf(dirLine("D" + std::to_string(i), "LOG", "1"));
+  for (int i = 1; i <= 150; ++i)
+    listing += crlf(dirLine(report_test::numbered("D", i), "LOG", "1"));
   Harness h;
   h.leaveListing(listing);
   DoorTable table;

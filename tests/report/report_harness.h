@@ -65,4 +65,10 @@ inline std::string dirLine(const std::string& name, const std::string& ext,
   return line + " 03-15-95   1:22p";
 }
 
+// prefix followed by the decimal digits of n: a door name for a numbered row. Appended, not
+// `prefix + std::to_string(n)`, for which g++ 12 at -O3 reports a false -Wrestrict overlap.
+inline std::string numbered(const std::string& prefix, long n) {
+  return std::string(prefix).append(std::to_string(n));
+}
+
 }  // namespace report_test

@@ -113,7 +113,7 @@ TEST(ReportRun, CompletedRunRunsTheThreeCommandsAndParksTheCursor) {
 std::string logLines(int count) {
   std::string bytes;
   for (int i = 0; i < count; ++i) {
-    bytes += dirLine("D" + std::to_string(i), "LOG", std::to_string(1000 + i)) + "\r\n";
+    bytes += dirLine(report_test::numbered("D", i), "LOG", std::to_string(1000 + i)) + "\r\n";
   }
   return bytes;
 }

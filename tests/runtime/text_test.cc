@@ -258,7 +258,8 @@ TEST(TextSpace, CountsLiveTextsThatAreNotEmpty) {
   EXPECT_EQ(live(), 2);
   c = std::move(b);  // c's text is released, b's moves over
   EXPECT_EQ(live(), 1);
-  c = std::move(c);  // NOLINT: a self-move keeps the text
+  Text& alsoC = c;       // a self-move through another name, as a container's shuffle may do it
+  c = std::move(alsoC);  // keeps the text
   EXPECT_EQ(live(), 1);
   EXPECT_EQ(c, Text("a"));
   storeText(d, c);
