@@ -88,7 +88,10 @@ std::string styleSheet(const std::array<bool, 128>& used) {
   for (int colour = 0; colour < 128; ++colour) {
     if (!used[colour]) continue;
     const auto c = static_cast<uint8_t>(colour);
-    css += "." + colourClass(c) + "{color:" + hexRgb(platform::pcRgb(platform::pcForeground(c))) +
+    // The point appended on its own: g++ 12 at -O3 reports a false -Wrestrict overlap for
+    // "." + std::string.
+    css += '.';
+    css += colourClass(c) + "{color:" + hexRgb(platform::pcRgb(platform::pcForeground(c))) +
            ";background:" + hexRgb(platform::pcRgb(platform::pcBackground(c))) + "}";
   }
   return css;

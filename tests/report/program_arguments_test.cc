@@ -31,7 +31,7 @@ TEST(ProgramArguments, ValueOptionForms) {
   };
   for (const Case& c : cases) {
     std::string shown;
-    for (auto a : c.args) shown += " " + std::string(a);
+    for (auto a : c.args) shown.append(" ").append(a);  // not " " + a: a false -Wrestrict at -O3
     SCOPED_TRACE(shown);
     auto line = readCommandLine(c.args, kOptions);
     EXPECT_EQ(line.run, c.run);

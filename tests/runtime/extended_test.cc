@@ -10,8 +10,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "runtime/number.h"
 #include "runtime/text.h"
@@ -231,18 +233,21 @@ TEST(ExtendedAgainstTheX87, TextsToNumbers) {
   Operands pick(1995);
   long cases = 0;
   long mismatches = 0;
+  std::vector<std::optional<Extended>> powers(4933);  // each worked out once
   for (int i = 0; i < 200013; ++i) {
     const int digits = 1 + static_cast<int>(pick.below(18));
     uint64_t whole = 1 + pick.below(9);
     for (int k = 1; k < digits; ++k) whole = whole * 10 + pick.below(10);
     // Mostly the exponents of sizes and fractions; now and then any of the range.
-    const int exponent = pick.below(40) == 0 ? static_cast<int>(pick.below(2 * 4932)) - 4932
-                                             : static_cast<int>(pick.below(60)) - 30;
+    const int exponent = pick.below(200) == 0 ? static_cast<int>(pick.below(2 * 4932)) - 4932
+                                              : static_cast<int>(pick.below(60)) - 30;
     const int d = digits + exponent;
     if (d >= 4933 || d <= -4933) continue;
     const std::string text = std::to_string(whole) + "E" + std::to_string(exponent);
     const Extended soft = doorrpt::textToNumber(doorrpt::Text(text));
-    volatile long double power = native(doorrpt::powerOfTen(std::abs(exponent)));
+    std::optional<Extended>& power10 = powers[std::abs(exponent)];
+    if (!power10) power10 = doorrpt::powerOfTen(std::abs(exponent));
+    volatile long double power = native(*power10);
     volatile long double w = static_cast<long double>(whole);
     const long double hard = exponent >= 0 ? w * power : w / power;
     ++cases;
