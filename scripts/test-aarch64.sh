@@ -22,31 +22,37 @@ fi
 # libstdc++6:arm64 in its multiarch place is what lets qemu 7.2 run without -L or
 # QEMU_LD_PREFIX (with either, every forked child spins at full CPU).
 need_packages g++-aarch64-linux-gnu qemu-user qemu-user-binfmt libstdc++6:arm64 \
-  libgtest-dev:arm64 libgmock-dev:arm64 libvterm-dev:arm64
+  libgtest-dev:arm64 libgmock-dev:arm64 libvterm-dev:arm64 libpng-dev:arm64
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
-# Registers Debian's qemu-aarch64 entry with binfmt_misc unless it is there; false when the
-# machine does not allow it (not root, no binfmt_misc, a container without the rights).
+# Registers Debian's qemu-aarch64 entry with binfmt_misc unless it is there; false when it is
+# switched off or the machine does not allow it (not root, no binfmt_misc, missing rights).
 qemu_binfmt() {
   local dir=/proc/sys/fs/binfmt_misc
-  [ -e "$dir/qemu-aarch64" ] && return 0
+  usable() { grep -qsx enabled "$dir/status" && grep -qsx enabled "$dir/qemu-aarch64"; }
+  usable && return 0
   [ "$(id -u)" -eq 0 ] || return 1
   [ -e "$dir/register" ] || mount -t binfmt_misc binfmt_misc "$dir" 2>/dev/null || return 1
-  [ -e "$dir/qemu-aarch64" ] && return 0
-  cat /usr/lib/binfmt.d/qemu-aarch64.conf >"$dir/register" 2>/dev/null || return 1
-  [ -e "$dir/qemu-aarch64" ]
+  [ -e "$dir/qemu-aarch64" ] ||
+    cat /usr/lib/binfmt.d/qemu-aarch64.conf >"$dir/register" 2>/dev/null || return 1
+  usable
 }
 
 echo "== aarch64 cross build, Release (build-aarch64/)"
 cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
   -DCMAKE_BUILD_TYPE=Release -DDOORRPT_SANITIZE=OFF -DDOORRPT_BENCH=OFF >/dev/null
 cmake --build build-aarch64 -j"$jobs"
+# Limits of qemu-user, not of the programs: its own 128 MB translation buffer does not fit under
+# a test's small address-space limit, and it cannot deliver the highest real-time signals.
+qemu_limits='^(DoscmdType\.AFileLargerThanTheAddressSpaceLimitIsShown|'
+qemu_limits+='DoorrptOnATerminal\.EverySignalThatEndsTheRunGivesTheTerminalBackAndEndsByThatSignal)$'
 if qemu_binfmt; then
-  ctest --test-dir build-aarch64 --output-on-failure -j"$jobs"
+  echo "== SKIPPED under qemu-aarch64 for limits of qemu-user: $qemu_limits"
+  ctest --test-dir build-aarch64 --output-on-failure --no-tests=error -j"$jobs" -E "$qemu_limits"
 else
   echo "== SKIPPED under qemu-aarch64: the doscmd and e2e tests, which start aarch64 programs;"
-  echo "   binfmt_misc has no qemu-aarch64 entry and none can be registered on this machine"
+  echo "   binfmt_misc has no usable qemu-aarch64 entry and none can be registered on this machine"
   for suite in platform runtime report; do
     qemu-aarch64 "build-aarch64/tests/${suite}_tests" --gtest_brief=1
   done
