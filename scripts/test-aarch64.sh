@@ -43,13 +43,19 @@ echo "== aarch64 cross build, Release (build-aarch64/)"
 cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
   -DCMAKE_BUILD_TYPE=Release -DDOORRPT_SANITIZE=OFF -DDOORRPT_BENCH=OFF >/dev/null
 cmake --build build-aarch64 -j"$jobs"
-# Limits of qemu-user, not of the programs: its own 128 MB translation buffer does not fit under
-# a test's small address-space limit, and it cannot deliver the highest real-time signals.
-qemu_limits='^(DoscmdType\.AFileLargerThanTheAddressSpaceLimitIsShown|'
-qemu_limits+='DoorrptOnATerminal\.EverySignalThatEndsTheRunGivesTheTerminalBackAndEndsByThatSignal)$'
+# Tests that meet limits of qemu-user, not of the programs; they run on x86-64.
+qemu_limits=(
+  # qemu's own 128 MB translation buffer does not fit under the test's address-space limit
+  'DoscmdType\.AFileLargerThanTheAddressSpaceLimitIsShown'
+  # qemu cannot deliver the highest real-time signals
+  'DoorrptOnATerminal\.EverySignalThatEndsTheRunGivesTheTerminalBackAndEndsByThatSignal'
+  # qemu runs posix_spawn's vfork as a fork, so an exec that fails is not reported to the parent
+  'DoorrptWithoutATerminal\.AFailureIsTheExitStatusAndOneLineOnStandardError'
+)
+left_out="^($(IFS='|'; echo "${qemu_limits[*]}"))\$"
 if qemu_binfmt; then
-  echo "== SKIPPED under qemu-aarch64 for limits of qemu-user: $qemu_limits"
-  ctest --test-dir build-aarch64 --output-on-failure --no-tests=error -j"$jobs" -E "$qemu_limits"
+  echo "== SKIPPED under qemu-aarch64 for limits of qemu-user: ${qemu_limits[*]//\\/}"
+  ctest --test-dir build-aarch64 --output-on-failure --no-tests=error -j"$jobs" -E "$left_out"
 else
   echo "== SKIPPED under qemu-aarch64: the doscmd and e2e tests, which start aarch64 programs;"
   echo "   binfmt_misc has no usable qemu-aarch64 entry and none can be registered on this machine"
