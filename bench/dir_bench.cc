@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/dos_names.h"
+#include "scratch_directory.h"
 
 extern char** environ;
 
@@ -39,19 +40,10 @@ std::vector<std::string> entryNames() {
 
 // The directory, made once per benchmark run and removed at exit.
 const fs::path& bigDirectory() {
-  static const fs::path dir = [] {
-    std::string tmpl = (fs::temp_directory_path() / "dirbenchXXXXXX").string();
-    fs::path d = ::mkdtemp(tmpl.data());
+  static const bench::ScratchDirectory dir("dirbench", [](const fs::path& d) {
     for (const std::string& n : entryNames()) std::ofstream(d / n) << n;
-    return d;
-  }();
-  static const struct Cleanup {
-    ~Cleanup() {
-      std::error_code ec;
-      fs::remove_all(dir, ec);
-    }
-  } cleanup;
-  return dir;
+  });
+  return dir.path();
 }
 
 // Runs `argv` in `dir` with standard output to /dev/null; the exit status.

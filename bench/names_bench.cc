@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/dos_names.h"
+#include "scratch_directory.h"
 
 namespace {
 
@@ -41,9 +42,7 @@ std::vector<std::string> boardNames() {
 
 // The board, made once (sparse files of distinct sizes) and removed at exit.
 const fs::path& board() {
-  static const fs::path dir = [] {
-    std::string tmpl = (fs::temp_directory_path() / "namebenchXXXXXX").string();
-    fs::path d = ::mkdtemp(tmpl.data());
+  static const bench::ScratchDirectory dir("namebench", [](const fs::path& d) {
     int size = 100;
     for (const std::string& n : boardNames()) {
       int fd = ::open((d / n).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -52,15 +51,8 @@ const fs::path& board() {
     }
     int fd = ::open((d / "blt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::close(fd);
-    return d;
-  }();
-  static const struct Cleanup {
-    ~Cleanup() {
-      std::error_code ec;
-      fs::remove_all(dir, ec);
-    }
-  } cleanup;
-  return dir;
+  });
+  return dir.path();
 }
 
 // In the board, as both programs look names up.

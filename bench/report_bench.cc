@@ -19,6 +19,7 @@
 #include "runtime/console.h"
 #include "runtime/shell.h"
 #include "runtime/text.h"
+#include "scratch_directory.h"
 
 namespace {
 
@@ -63,21 +64,16 @@ std::string listing(int64_t logs) {
   return bytes;
 }
 
+// A scratch directory that is the working directory while it lives.
 class ScratchFolder {
  public:
-  ScratchFolder() {
-    path_ = (std::filesystem::temp_directory_path() / "doorrpt-report-bench-XXXXXX").string();
-    if (!mkdtemp(path_.data())) std::abort();
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
+  ScratchFolder() : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir_.path());
   }
-  ~ScratchFolder() {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(path_);
-  }
+  ~ScratchFolder() { std::filesystem::current_path(previous_); }
 
  private:
-  std::string path_;
+  bench::ScratchDirectory dir_{"doorrpt-report-bench-"};
   std::filesystem::path previous_;
 };
 

@@ -13,16 +13,17 @@
 #include <fstream>
 #include <string>
 
+#include "scratch_directory.h"
+
 namespace {
 
-std::string makeBoard(int logs) {
-  std::string dir = (std::filesystem::temp_directory_path() / "doorrpt-bench-XXXXXX").string();
-  if (!mkdtemp(dir.data())) std::abort();
-  for (int i = 0; i < logs; ++i) {
-    std::ofstream out(dir + "/DOOR" + std::to_string(i) + ".LOG", std::ios::binary);
-    out << std::string(static_cast<size_t>(100 + 37 * i), 'x');
-  }
-  return dir;
+bench::ScratchDirectory makeBoard(int logs) {
+  return bench::ScratchDirectory("doorrpt-bench-", [logs](const std::filesystem::path& dir) {
+    for (int i = 0; i < logs; ++i) {
+      std::ofstream out(dir / ("DOOR" + std::to_string(i) + ".LOG"), std::ios::binary);
+      out << std::string(static_cast<size_t>(100 + 37 * i), 'x');
+    }
+  });
 }
 
 // Runs doorrpt in `dir` in a session of its own (no controlling terminal).
@@ -48,19 +49,25 @@ rusage runOnce(const std::string& dir) {
   return usage;
 }
 
-double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
+double seconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6;
+}
 
 void BM_WholeRun(benchmark::State& state) {
-  std::string dir = makeBoard(static_cast<int>(state.range(0)));
+  const bench::ScratchDirectory board = makeBoard(static_cast<int>(state.range(0)));
   double cpu = 0;
   for (auto _ : state) {
-    rusage u = runOnce(dir);
+    rusage u = runOnce(board.path().string());
     cpu += seconds(u.ru_utime) + seconds(u.ru_stime);
   }
   state.counters["cpu_s_per_run"] =
       benchmark::Counter(cpu / static_cast<double>(state.iterations()));
-  std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_WholeRun)->Arg(8)->Arg(100)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeRun)
+    ->Arg(8)
+    ->Arg(100)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/tick_clock.h"
+#include "scratch_directory.h"
 
 namespace {
 
@@ -102,12 +103,6 @@ std::pair<Cost, Cost> measure(int times, const Command& a, const Command& b, con
   return {{median(cpu[0]), median(rss[0])}, {median(cpu[1]), median(rss[1])}};
 }
 
-fs::path scratchDirectory(const char* stem) {
-  std::string tmpl = (fs::temp_directory_path() / (std::string(stem) + "XXXXXX")).string();
-  if (!mkdtemp(tmpl.data())) die("cannot make a scratch directory");
-  return tmpl;
-}
-
 // An empty file of `size` bytes (sparse: the benchmark measures listings, not the disk).
 void makeFile(const fs::path& path, off_t size) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -117,27 +112,27 @@ void makeFile(const fs::path& path, off_t size) {
 
 // A board of `logs` 8.3-named logs, two in three upper case and one in three lower case, with
 // sizes spread over five million bytes.
-fs::path makeBoard(int logs) {
-  fs::path dir = scratchDirectory("doorrpt-goals-board-");
-  char name[32];
-  for (int i = 0; i < logs; ++i) {
-    std::snprintf(name, sizeof name, i % 3 == 2 ? "dr%05d.log" : "DR%05d.LOG", i);
-    makeFile(dir / name, static_cast<off_t>((static_cast<int64_t>(i) * 7919) % 5'000'000 + 1));
-  }
-  return dir;
+bench::ScratchDirectory makeBoard(int logs) {
+  return bench::ScratchDirectory("doorrpt-goals-board-", [logs](const fs::path& dir) {
+    char name[32];
+    for (int i = 0; i < logs; ++i) {
+      std::snprintf(name, sizeof name, i % 3 == 2 ? "dr%05d.log" : "DR%05d.LOG", i);
+      makeFile(dir / name, static_cast<off_t>((static_cast<int64_t>(i) * 7919) % 5'000'000 + 1));
+    }
+  });
 }
 
 // 100,000 entries: half 8.3 names, half long names that all need aliases of one stem.
-fs::path makeBigDirectory() {
-  fs::path dir = scratchDirectory("doorrpt-goals-dir-");
-  char name[64];
-  for (int i = 0; i < 50000; ++i) {
-    std::snprintf(name, sizeof name, "d%05d.log", i);
-    makeFile(dir / name, i * 13);
-    std::snprintf(name, sizeof name, "activity_log_%05d.txt", i);
-    makeFile(dir / name, i * 17);
-  }
-  return dir;
+bench::ScratchDirectory makeBigDirectory() {
+  return bench::ScratchDirectory("doorrpt-goals-dir-", [](const fs::path& dir) {
+    char name[64];
+    for (int i = 0; i < 50000; ++i) {
+      std::snprintf(name, sizeof name, "d%05d.log", i);
+      makeFile(dir / name, i * 13);
+      std::snprintf(name, sizeof name, "activity_log_%05d.txt", i);
+      makeFile(dir / name, i * 17);
+    }
+  });
 }
 
 // The programs measured: this build's, unless the environment names others.
@@ -175,15 +170,16 @@ struct TickWork {
 };
 
 TickWork tickWork(int logs, int times) {
-  fs::path board = makeBoard(logs);
-  fs::path stamps = board.parent_path() / (board.filename().string() + ".stamps");
+  const bench::ScratchDirectory board = makeBoard(logs);
+  const fs::path stamps =
+      board.path().parent_path() / (board.path().filename().string() + ".stamps");
   std::vector<double> first, second;
   for (int i = 0; i < times; ++i) {
     fs::remove(stamps);
     run({kDoorrpt},
         withEnv({std::string("COMSPEC=") + STAMP_BIN, "STAMP_INTERPRETER=" + kDoscmd,
                  "STAMP_FILE=" + stamps.string()}),
-        board);
+        board.path());
     auto s = readStamps(stamps);
     if (s.size() != 3) die("expected three interpreter runs");
     // The work between the start-up wait and the listing command is a few system calls, so the
@@ -195,7 +191,6 @@ TickWork tickWork(int logs, int times) {
     second.push_back(inTick(s[2].first, s[2].second));
   }
   fs::remove(stamps);
-  fs::remove_all(board);
   return {median(first), *std::max_element(first.begin(), first.end()), median(second),
           *std::max_element(second.begin(), second.end())};
 }
@@ -227,14 +222,11 @@ int main(int argc, char** argv) {
   const Size sizes[] = {{20, 7}, {1000, 5}, {15000, 5}};
   std::pair<Cost, Cost> runs[3];
   for (int i = 0; i < 3; ++i) {
-    fs::path board = makeBoard(sizes[i].logs);
-    runs[i] = measure(sizes[i].times * repeat, report, i < 2 ? floor : lsLong, board);
-    fs::remove_all(board);
+    const bench::ScratchDirectory board = makeBoard(sizes[i].logs);
+    runs[i] = measure(sizes[i].times * repeat, report, i < 2 ? floor : lsLong, board.path());
   }
 
-  fs::path big = makeBigDirectory();
-  auto [dir, ls] = measure(5 * repeat, dirAll, lsLong, big);
-  fs::remove_all(big);
+  auto [dir, ls] = measure(5 * repeat, dirAll, lsLong, makeBigDirectory().path());
 
   TickWork work20 = tickWork(20, 5 * repeat);
   TickWork work1000 = tickWork(1000, 5 * repeat);
