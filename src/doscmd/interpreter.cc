@@ -1,6 +1,7 @@
 #include "doscmd/interpreter.h"
 
 #include <cerrno>
+#include <memory>
 
 #include "doscmd/command_line.h"
 #include "doscmd/dir_command.h"
@@ -75,14 +76,15 @@ int runType(const std::vector<std::string>& args, Streams& s) {
   // To a terminal the bytes go through the PC console, whose state carries from block to block.
   const bool drawn = s.out.isTerminal();
   PcConsole console(drawn ? s.out.screenColumns() : 80, drawn && platform::terminalTakesCp437());
-  std::string block(kTypeBlock, '\0');
+  // Left unfilled: a short file touches only the pages it is read into.
+  std::unique_ptr<char[]> block(new char[kTypeBlock]);
   std::string shown;
   int status = kDone;
   for (;;) {
     size_t got = 0;
-    err = file.read(block.data(), block.size(), got);
+    err = file.read(block.get(), kTypeBlock, got);
     if (err != 0 || got == 0) break;
-    std::string_view bytes(block.data(), got);
+    std::string_view bytes(block.get(), got);
     size_t eof = bytes.find('\x1a');
     if (eof != std::string_view::npos) bytes = bytes.substr(0, eof);
     if (drawn) {

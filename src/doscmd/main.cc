@@ -4,7 +4,7 @@
 //   doscmd --help    doscmd --version   as GNU tools answer them (a first argument only)
 // Exit status: 0 when the command did its work, 1 when it failed, 2 for unusable arguments.
 #include <clocale>
-#include <iostream>
+#include <cstdio>
 #include <string>
 
 #include "doscmd/interpreter.h"
@@ -36,6 +36,16 @@ constexpr std::string_view kHelp =
 // The help or version text on standard output; 0, or 2 when it cannot be written.
 int answer(platform::OutputStream& out, std::string_view text) {
   return out.write(text) == 0 ? doscmd::kDone : doscmd::kUnusableArguments;
+}
+
+// The next line of standard input without its line feed; false at the end of the input when no
+// byte is left. Read through the C library's buffer of standard input (not iostreams, whose
+// start-up every run of the interpreter would pay).
+bool readLine(std::string& line) {
+  line.clear();
+  int c = 0;
+  while ((c = std::getc(stdin)) != EOF && c != '\n') line += static_cast<char>(c);
+  return c == '\n' || !line.empty();
 }
 
 int usage(platform::OutputStream& err) {
@@ -73,7 +83,7 @@ int main(int argc, char** argv) {
   std::string line;
   for (;;) {
     if (prompt && interpreter.echoOn()) out.write("\r\n" + platform::dosCurrentDirectory() + ">");
-    if (!std::getline(std::cin, line)) break;
+    if (!readLine(line)) break;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     status = interpreter.run(line);
     if (interpreter.exited()) break;

@@ -56,14 +56,23 @@ constexpr int kEndingSignals[] = {
 struct sigaction previous[NSIG];
 
 // Every signal a handler of ours takes, blocked while any of them runs so that none nests.
-sigset_t ourSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int sig : kEndingSignals) sigaddset(&set, sig);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
-  for (int sig : {SIGTSTP, SIGCONT, SIGTTOU}) sigaddset(&set, sig);
+// Made once, before the first handler is installed (a handler reinstalling itself finds it
+// made and takes no lock).
+const sigset_t& ourSignals() {
+  static const sigset_t set = [] {
+    sigset_t s;
+    sigemptyset(&s);
+    for (int sig : kEndingSignals) sigaddset(&s, sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&s, sig);
+    for (int sig : {SIGTSTP, SIGCONT, SIGTTOU}) sigaddset(&s, sig);
+    return s;
+  }();
   return set;
 }
+
+// The signals whose course this process changed for itself: those it handles and SIGXFSZ.
+// Written only by installFatalSignalHandlers.
+sigset_t changedSignals;
 
 void install(int sig, void (*handler)(int, siginfo_t*, void*), bool restart);
 
@@ -136,13 +145,17 @@ void handle(int sig, void (*handler)(int, siginfo_t*, void*), bool restart = tru
   if (old.sa_handler == SIG_IGN && sig != SIGCONT) return;
   if (sig < NSIG) previous[sig] = old;
   install(sig, handler, restart);
+  sigaddset(&changedSignals, sig);
 }
 
 }  // namespace
 
 void installFatalSignalHandlers() {
   if (installed.exchange(true)) return;
+  ourSignals();
+  sigemptyset(&changedSignals);
   signal(SIGXFSZ, SIG_IGN);
+  sigaddset(&changedSignals, SIGXFSZ);
   for (int sig : kEndingSignals) handle(sig, onFatal);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) handle(sig, onFatal);
   handle(SIGTSTP, onStop);
@@ -156,6 +169,14 @@ bool fatalSignalHandlersInstalled() {
   return installed.load(std::memory_order_relaxed);
 }
 
+sigset_t signalsToDefaultInChild() {
+  if (fatalSignalHandlersInstalled()) return changedSignals;
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGXFSZ);
+  return set;
+}
+
 void addFatalSignalHook(SignalHook hook) {
   fatalHooks.add(hook);
 }
@@ -167,8 +188,7 @@ void addResumeHook(SignalHook hook) {
 }
 
 FatalSignalsHeld::FatalSignalsHeld() {
-  sigset_t set = ourSignals();
-  sigprocmask(SIG_BLOCK, &set, &saved_);
+  sigprocmask(SIG_BLOCK, &ourSignals(), &saved_);
 }
 
 FatalSignalsHeld::~FatalSignalsHeld() {

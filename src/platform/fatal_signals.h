@@ -33,6 +33,12 @@ void installFatalSignalHandlers();
 // Whether installFatalSignalHandlers has run in this process.
 bool fatalSignalHandlersInstalled();
 
+// The signals a child this process starts must begin with the default course for: those whose
+// course this process changed for itself (its handlers, and SIGXFSZ, which it may ignore
+// already), never one it was left ignoring. Naming them spares the child a query of every other
+// signal before its program starts.
+sigset_t signalsToDefaultInChild();
+
 // Hooks run in the order added. At most 8 of each kind; adding the same hook twice adds it once.
 void addFatalSignalHook(SignalHook hook);
 void addSuspendHook(SignalHook hook);

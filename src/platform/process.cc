@@ -46,12 +46,10 @@ int SpawnProcessRunner::run(const std::vector<std::string>& argv) {
     // No fatal signal between the start and the record of the child: it would be missed.
     FatalSignalsHeld held;
     // The child starts with the signal mask we had, and with the default course for the
-    // signals this process ignores for itself.
+    // signals this process handles or ignores for itself.
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGXFSZ);
+    sigset_t defaults = signalsToDefaultInChild();
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setsigmask(&attr, &held.before());
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
