@@ -325,6 +325,20 @@ std::string resolveComponent(const std::string& dir, std::string_view component)
   return toLower(component);
 }
 
+// Whether the entry `component` of directory `dir` is certain to be shown by its own name, found
+// without a pass: a valid 8.3 name keeps it unless an earlier entry in byte order holds the
+// same name, and only its other spellings can, so it keeps its name when it is the first of its
+// spellings that exists. False when that is not certain (a pass then settles it).
+bool keepsOwnName(const std::string& dir, const std::string& component) {
+  if (!isValid83(component)) return false;
+  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return false;
+  bool certain = false;
+  std::optional<std::string> first = firstSpelling(dirFd, component, certain);
+  ::close(dirFd);
+  return certain && first && *first == component;
+}
+
 }  // namespace
 
 std::string toUpper(std::string_view s) {
@@ -519,7 +533,7 @@ std::string dosPathOf(const std::string& hostPath) {
   std::string parent = "/";
   for (const std::string& component : components) {
     std::string shown = toUpper(component);  // a hidden component shows as it is named
-    if (!isHidden(component)) {
+    if (!isHidden(component) && !keepsOwnName(parent, component)) {
       int err = 0;
       NameList names = readNames(parent, err);
       if (err != 0) {  // an unreadable parent: the component alone

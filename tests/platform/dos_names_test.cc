@@ -254,6 +254,21 @@ TEST_F(InDirectory, DosPathShowsAliasesUpperCase) {
   EXPECT_EQ(here.rfind("C:\\", 0), 0u);
 }
 
+// A short component of a path keeps its own name only when no earlier spelling of it exists,
+// hard links of one file included; otherwise it shows the alias DIR gives it.
+TEST_F(InDirectory, DosPathOfShortNamesWithOtherSpellings) {
+  fs::create_directory("hd");
+  for (const char* n : {"hd/Docs", "hd/docs", "hd/mail", "hd/x1"}) std::ofstream(n) << n;
+  ASSERT_EQ(::link("hd/mail", "hd/Mail"), 0);
+  const std::string here = platform::dosCurrentDirectory() + "\\HD\\";
+  const std::pair<const char*, const char*> cases[] = {
+      {"hd/Docs", "DOCS"},   {"hd/docs", "DOCS~1"}, {"hd/Mail", "MAIL"},
+      {"hd/mail", "MAIL~1"}, {"hd/x1", "X1"},
+  };
+  for (const auto& [host, dos] : cases)
+    EXPECT_EQ(platform::dosPathOf((dir_ / host).string()), here + dos) << host;
+}
+
 TEST_F(InDirectory, ListingSortedWithDotsFirst) {
   int err = 0;
   auto listing = platform::listDosDirectory("", "*.*", err);
