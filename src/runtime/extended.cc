@@ -105,13 +105,15 @@ bool isSignaling(Extended x) {
 }
 
 // The NaN an operation with a NaN operand gives: a quiet one before a signaling one, else the
-// one with the larger significand (the first on a tie), made quiet.
+// one with the larger significand (the positive one of two that differ only in sign), made
+// quiet.
 Extended propagate(Extended a, Extended b) {
   if (!b.isNaN()) return quiet(a);
   if (!a.isNaN()) return quiet(b);
   if (isSignaling(a) != isSignaling(b)) return isSignaling(a) ? b : a;
   const uint64_t sa = a.significand() | Extended::kLeadingBit >> 1;
   const uint64_t sb = b.significand() | Extended::kLeadingBit >> 1;
+  if (sa == sb) return quiet(a.isNegative() ? b : a);
   return quiet(sb > sa ? b : a);
 }
 

@@ -173,6 +173,7 @@ TEST(ExtendedAgainstTheX87, RandomOperandsGiveTheSameBits) {
   for (int i = 0; i < kRounds; ++i) {
     const Extended a = pick.any();
     checkAll(tally, a, pick.any());
+    checkAll(tally, a, -a);  // exact cancellation, infinity less infinity, NaNs of equal payload
     if (a.isFinite()) checkAll(tally, a, pick.near(a));
     checkRoundings(tally, a);
   }
