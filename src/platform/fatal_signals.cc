@@ -129,22 +129,32 @@ void onContinue(int, siginfo_t*, void*) {
   errno = saved;
 }
 
-void install(int sig, void (*handler)(int, siginfo_t*, void*), bool restart) {
+struct sigaction actionOf(void (*handler)(int, siginfo_t*, void*), bool restart) {
   struct sigaction sa = {};
   sa.sa_sigaction = handler;
   sa.sa_mask = ourSignals();
   sa.sa_flags = SA_SIGINFO | (restart ? SA_RESTART : 0);
+  return sa;
+}
+
+void install(int sig, void (*handler)(int, siginfo_t*, void*), bool restart) {
+  struct sigaction sa = actionOf(handler, restart);
   sigaction(sig, &sa, nullptr);
 }
 
 // A signal the parent left ignored stays ignored; SIGCONT is always taken (ignoring it does not
-// keep the process from being continued).
+// keep the process from being continued). One call per signal in the common case: the handler
+// goes in and the course it replaces comes back; an ignored one is put back at once. The caller
+// holds our signals meanwhile, and putting SIG_IGN back drops one that came in between.
 void handle(int sig, void (*handler)(int, siginfo_t*, void*), bool restart = true) {
+  struct sigaction sa = actionOf(handler, restart);
   struct sigaction old = {};
-  if (sigaction(sig, nullptr, &old) != 0) return;
-  if (old.sa_handler == SIG_IGN && sig != SIGCONT) return;
+  if (sigaction(sig, &sa, &old) != 0) return;
+  if (old.sa_handler == SIG_IGN && sig != SIGCONT) {
+    sigaction(sig, &old, nullptr);
+    return;
+  }
   if (sig < NSIG) previous[sig] = old;
-  install(sig, handler, restart);
   sigaddset(&changedSignals, sig);
 }
 
@@ -152,7 +162,7 @@ void handle(int sig, void (*handler)(int, siginfo_t*, void*), bool restart = tru
 
 void installFatalSignalHandlers() {
   if (installed.exchange(true)) return;
-  ourSignals();
+  FatalSignalsHeld held;
   sigemptyset(&changedSignals);
   signal(SIGXFSZ, SIG_IGN);
   sigaddset(&changedSignals, SIGXFSZ);

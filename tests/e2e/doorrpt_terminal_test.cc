@@ -191,9 +191,12 @@ TEST(DoorrptOnATerminal, EverySignalThatEndsTheRunGivesTheTerminalBackAndEndsByT
   for (int sig : dumping) check(sig, true);
 }
 
+// ... and the interpreter starts with them ignored too, and with the default course for every
+// signal doorrpt handles or ignores for itself.
 TEST(DoorrptOnATerminal, SignalsIgnoredAtTheStartStayIgnored) {
   Board board;
-  Launch l = board.launch();
+  std::string signalsLog = board.dir.path() + "/.interpreter-signals";
+  Launch l = board.launch({"FAKE_SIGNALS_LOG=" + signalsLog});
   l.argv = {"/bin/sh", "-c", std::string("trap '' USR1 PIPE ALRM; exec '") + DOORRPT_BIN + "'"};
   PtySession s(l);
   ASSERT_TRUE(s.waitForText(1, "TOP 20 BBS DOORS")) << s.screenText();
@@ -201,6 +204,19 @@ TEST(DoorrptOnATerminal, SignalsIgnoredAtTheStartStayIgnored) {
   ChildOutcome o = s.wait();
   EXPECT_TRUE(o.exitedWith(0)) << o.describe();
   expectTerminalGivenBack(s);
+
+  std::istringstream lines(testing_support::readFile(signalsLog));
+  int calls = 0;
+  for (std::string line; std::getline(lines, line); ++calls) {
+    std::string ignored = "," + line.substr(line.find("ignored=") + 8);
+    auto has = [&](int sig) {
+      return ignored.find("," + std::to_string(sig) + ",") != std::string::npos;
+    };
+    for (int sig : {SIGUSR1, SIGPIPE, SIGALRM}) EXPECT_TRUE(has(sig)) << line << ": " << sig;
+    for (int sig : {SIGXFSZ, SIGTERM, SIGUSR2, SIGTSTP, SIGCONT})
+      EXPECT_FALSE(has(sig)) << line << ": " << sig;
+  }
+  EXPECT_EQ(calls, 3);
 }
 
 TEST(DoorrptOnATerminal, AFatalSignalIsPassedToTheInterpreterWhichEndsFirst) {

@@ -11,6 +11,8 @@
 //   FAKE_DIR_SIGNAL=<n>          "dir ..." ends by signal n after writing the listing
 //   FAKE_STREAMS_LOG=<path>      append "<command line>: in=K out=K err=K", one line per call,
 //                                each K one of tty, null (/dev/null), closed, other
+//   FAKE_SIGNALS_LOG=<path>      append "<command line>: ignored=N,N,...", one line per call: the
+//                                signals it was started with ignored, by number
 //   FAKE_HANG=<path>             "dir ..." writes the process id to this file and then waits for
 //                                ever (until a signal ends it; SIGTERM is handled: exit 143)
 //   FAKE_WAIT_FOR=<path>         "dir ..." first waits until this file exists (60 s at most)
@@ -87,6 +89,22 @@ void recordStreams(const std::string& command) {
   close(fd);
 }
 
+void recordSignals(const std::string& command) {
+  const char* log = std::getenv("FAKE_SIGNALS_LOG");
+  if (!log) return;
+  std::string line = command + ": ignored=";
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction sa = {};
+    if (sigaction(sig, nullptr, &sa) == 0 && sa.sa_handler == SIG_IGN)
+      line += std::to_string(sig) + ",";
+  }
+  line += '\n';
+  int fd = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  writeAll(fd, line);
+  close(fd);
+}
+
 void hangIfAsked() {
   const char* pidFile = std::getenv("FAKE_HANG");
   if (!pidFile) return;
@@ -131,6 +149,7 @@ int main(int argc, char** argv) {
   for (int i = 3; i < argc; ++i) command += std::string(" ") + argv[i];
 
   recordStreams(command);
+  recordSignals(command);
   std::string l = lower(command);
   if (l == "dir *.log > log.tmp") {
     listing();
