@@ -165,6 +165,17 @@ class TakenNames {
   std::vector<DosKey> slots_;
 };
 
+// The stem (at most 6 characters) and extension (at most 3) an alias of `name` is made of.
+std::pair<std::string, std::string> aliasParts(std::string_view name) {
+  auto lastPoint = name.rfind('.');
+  std::string stem = keepAllowed(name.substr(0, lastPoint));
+  std::string ext =
+      lastPoint == std::string::npos ? std::string() : keepAllowed(name.substr(lastPoint + 1));
+  if (ext.size() > 3) ext.resize(3);
+  if (stem.size() > 6) stem.resize(6);
+  return {std::move(stem), std::move(ext)};
+}
+
 // The rule of dosNamesOf (in the header) for the `count` names `nameAt(0)` to
 // `nameAt(count - 1)`: their keys in that order, kNoKey for the names DOS hides.
 template <typename NameAt>
@@ -194,13 +205,7 @@ std::vector<DosKey> dosKeysOf(size_t count, NameAt nameAt) {
   std::unordered_map<std::string, unsigned> nextNumber;
   for (size_t i : order) {
     if (!needsAlias[i]) continue;
-    std::string_view n = nameAt(i);
-    auto lastPoint = n.rfind('.');
-    std::string stem = keepAllowed(n.substr(0, lastPoint));
-    std::string ext =
-        lastPoint == std::string::npos ? std::string() : keepAllowed(n.substr(lastPoint + 1));
-    if (ext.size() > 3) ext.resize(3);
-    if (stem.size() > 6) stem.resize(6);
+    auto [stem, ext] = aliasParts(nameAt(i));
     unsigned& number = nextNumber.try_emplace(stem + "." + ext, 1).first->second;
     for (;; ++number) {
       size_t keep = std::min<size_t>(stem.size(), 8 - 1 - digitCount(number));
@@ -324,6 +329,40 @@ std::string resolveComponent(const std::string& dir, std::string_view component)
   }
   return toLower(component);
 }
+
+// The names of a directory whose DOS names can depend on one another. Every key a name can be
+// given (its own, or an alias with any number) begins with the same byte and has the same
+// extension while its numbers stay below 1,000,000 (a stem cut to nothing would begin with
+// `~`), and a name's key only ever meets keys already taken, so names of another first byte
+// or extension neither take an alias a name wants nor shift its numbers. A directory with
+// that many names is taken whole.
+class KinOf {
+ public:
+  KinOf(std::string_view name, size_t directorySize)
+      : all_(directorySize >= 900'000), class_(classOf(name)) {}
+  bool operator()(std::string_view other) const { return all_ || classOf(other) == class_; }
+
+ private:
+  // The first byte and the extension of keyOf(stem + "~1", ext) for aliasParts' parts, or of
+  // a valid name's own key, read in place: this runs for every name of the directory.
+  static std::array<char, 4> classOf(std::string_view name) {
+    std::array<char, 4> c = {'~', ' ', ' ', ' '};
+    const bool valid = isValid83(name);
+    const size_t point = valid ? name.find('.') : name.rfind('.');
+    std::string_view base = name.substr(0, point);
+    std::string_view ext = point == std::string_view::npos ? "" : name.substr(point + 1);
+    auto first = std::find_if(base.begin(), base.end(), allowedInDosName);
+    if (first != base.end()) c[0] = upper(*first);
+    size_t n = 1;
+    for (char ch : ext) {
+      if (n == c.size()) break;
+      if (allowedInDosName(ch)) c[n++] = upper(ch);
+    }
+    return c;
+  }
+  bool all_;
+  std::array<char, 4> class_;
+};
 
 // Whether the entry `component` of directory `dir` is certain to be shown by its own name, found
 // without a pass: a valid 8.3 name keeps it unless an earlier entry in byte order holds the
@@ -540,10 +579,17 @@ std::string dosPathOf(const std::string& hostPath) {
         names = NameList();
         names.add(component);
       }
-      std::vector<DosKey> keys = dosKeysOf(names.size(), [&](size_t i) { return names[i]; });
+      // Only the names of the component's kin take part (see KinOf): the others cannot change
+      // its DOS name.
+      std::vector<size_t> kin;
+      KinOf kinOf(component, names.size());
       for (size_t i = 0; i < names.size(); ++i) {
-        if (names[i] == component) {
-          shown = keys[i].text();
+        if (kinOf(names[i])) kin.push_back(i);
+      }
+      std::vector<DosKey> keys = dosKeysOf(kin.size(), [&](size_t j) { return names[kin[j]]; });
+      for (size_t j = 0; j < kin.size(); ++j) {
+        if (names[kin[j]] == component) {
+          shown = keys[j].text();
           break;
         }
       }

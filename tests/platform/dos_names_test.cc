@@ -269,6 +269,24 @@ TEST_F(InDirectory, DosPathOfShortNamesWithOtherSpellings) {
     EXPECT_EQ(platform::dosPathOf((dir_ / host).string()), here + dos) << host;
 }
 
+// The heading names each component of the path as the whole directory's names give it, however
+// the other names of the directory crowd its aliases.
+TEST_F(InDirectory, DosPathNamesAComponentAsItsDirectoryDoes) {
+  fs::create_directory("crowd");
+  const std::vector<std::string> names = {
+      "Sub Dir",      "subdir~1",    "SUBDIR~2",     "sub dir two", "Subdirectory", "sub.dir",
+      "sub.dirs",     "~~~",         "~1",           "~ ~",         "+x",           "bbs doors.log",
+      "BBSDOO~1.LOG", "bbsdoo~2.lo", "bbs doors.lo", "a",           "A.",           ".hidden"};
+  for (const std::string& n : names) std::ofstream("crowd/" + n) << n;
+  for (int i = 0; i < 12; ++i) std::ofstream("crowd/subdir number " + std::to_string(i)) << i;
+  std::vector<std::string> all;
+  for (const auto& e : fs::directory_iterator("crowd")) all.push_back(e.path().filename());
+  const std::string here = platform::dosCurrentDirectory() + "\\CROWD\\";
+  for (const platform::NamedEntry& e : platform::dosNamesOf(all))
+    EXPECT_EQ(platform::dosPathOf((dir_ / "crowd" / e.hostName).string()), here + e.dos.text())
+        << e.hostName;
+}
+
 TEST_F(InDirectory, ListingSortedWithDotsFirst) {
   int err = 0;
   auto listing = platform::listDosDirectory("", "*.*", err);
