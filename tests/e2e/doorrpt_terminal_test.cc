@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -208,13 +209,13 @@ TEST(DoorrptOnATerminal, SignalsIgnoredAtTheStartStayIgnored) {
   std::istringstream lines(testing_support::readFile(signalsLog));
   int calls = 0;
   for (std::string line; std::getline(lines, line); ++calls) {
-    std::string ignored = "," + line.substr(line.find("ignored=") + 8);
-    auto has = [&](int sig) {
-      return ignored.find("," + std::to_string(sig) + ",") != std::string::npos;
-    };
-    for (int sig : {SIGUSR1, SIGPIPE, SIGALRM}) EXPECT_TRUE(has(sig)) << line << ": " << sig;
+    std::set<int> ignored;
+    std::istringstream list(line.substr(line.find("ignored=") + 8));
+    for (std::string n; std::getline(list, n, ',');) ignored.insert(std::stoi(n));
+    for (int sig : {SIGUSR1, SIGPIPE, SIGALRM})
+      EXPECT_TRUE(ignored.count(sig)) << line << ": " << sig;
     for (int sig : {SIGXFSZ, SIGTERM, SIGUSR2, SIGTSTP, SIGCONT})
-      EXPECT_FALSE(has(sig)) << line << ": " << sig;
+      EXPECT_FALSE(ignored.count(sig)) << line << ": " << sig;
   }
   EXPECT_EQ(calls, 3);
 }
