@@ -1,5 +1,5 @@
-// The software extended arithmetic against the x87 itself: every operation on a large seeded set
-// of operands, drawn to hit exact results, ties, denormal results, overflow, invalid operations
+// The software extended arithmetic against the x87 itself: every operation on a large, repeatable
+// set of operands, drawn to hit exact results, ties, denormal results, overflow, invalid operations
 // and NaN operands, must give the same bits. Where long double is not the x87 format there is
 // no oracle and the comparison is skipped; the value tables of number_test still run there.
 #include "runtime/extended.h"
@@ -25,10 +25,11 @@ using doorrpt::Extended;
 using doorrpt::Single;
 using testing_support::sameBits;
 
-// Operands by bit pattern, from a fixed seed (the engine is the same on every library).
+// Operands by bit pattern, drawn from a fixed starting state, so every run and every standard
+// library draws the same sequence (mt19937_64 is fully specified).
 class Operands {
  public:
-  explicit Operands(uint64_t seed) : random_(seed) {}
+  explicit Operands(uint64_t start) : random_(start) {}
 
   uint64_t bits() { return random_(); }
   uint64_t below(uint64_t n) { return random_() % n; }
