@@ -13,6 +13,7 @@
 #include <cstring>
 #include <random>
 
+#include "platform/dos_names.h"
 #include "platform/fatal_signals.h"
 
 namespace platform {
@@ -43,6 +44,7 @@ constexpr int kMaxNameAttempts = 100;
 constexpr size_t kSuffixDigits = 12;
 // A host name holds at most 255 bytes: the point, the base, the point and the suffix.
 constexpr size_t kMaxTempBase = 255 - 2 - kSuffixDigits;
+constexpr std::string_view kSuffixAlphabet = "0123456789abcdef";
 
 // Random hex digits. The name only needs to be unlikely to be taken: O_EXCL makes it unique.
 std::string randomSuffix() {
@@ -51,7 +53,7 @@ std::string randomSuffix() {
   uint64_t bits = engine();
   char digits[kSuffixDigits + 1];
   for (size_t i = 0; i < kSuffixDigits; ++i) {
-    digits[i] = "0123456789abcdef"[bits & 15];
+    digits[i] = kSuffixAlphabet[bits & 15];
     bits >>= 4;
   }
   digits[kSuffixDigits] = '\0';
@@ -69,27 +71,19 @@ std::string tempNameFor(const std::string& target) {
   return name;
 }
 
-char upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+// Shaped like a temporary name for some target: a point, a base, a point, the suffix.
+bool looksLikeTempName(std::string_view entry) {
+  if (entry.size() < 3 + kSuffixDigits || entry[0] != '.') return false;
+  if (entry[entry.size() - kSuffixDigits - 1] != '.') return false;
+  return entry.substr(entry.size() - kSuffixDigits).find_first_not_of(kSuffixAlphabet) ==
+         std::string_view::npos;
 }
 
 // Whether `entry` is a name tempNameFor gives for `target`, letter case aside.
 bool isTempNameFor(std::string_view entry, std::string_view target) {
   target = target.substr(0, kMaxTempBase);
-  if (entry.size() != target.size() + 2 + kSuffixDigits || entry[0] != '.') return false;
-  if (entry[target.size() + 1] != '.') return false;
-  for (size_t i = 0; i < target.size(); ++i)
-    if (upper(entry[i + 1]) != upper(target[i])) return false;
-  std::string_view suffix = entry.substr(target.size() + 2);
-  return suffix.find_first_not_of("0123456789abcdef") == std::string_view::npos;
-}
-
-// Shaped like a temporary name for some target: a point, a base, a point, the suffix.
-bool looksLikeTempName(std::string_view entry) {
-  if (entry.size() < 3 + kSuffixDigits || entry[0] != '.') return false;
-  if (entry[entry.size() - kSuffixDigits - 1] != '.') return false;
-  return entry.substr(entry.size() - kSuffixDigits).find_first_not_of("0123456789abcdef") ==
-         std::string_view::npos;
+  return entry.size() == target.size() + 2 + kSuffixDigits && looksLikeTempName(entry) &&
+         toUpper(entry.substr(1, target.size())) == toUpper(target);
 }
 
 bool sameDirectory(Syscalls& sys, int a, int b) {
