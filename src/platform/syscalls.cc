@@ -48,9 +48,6 @@ SysResult Syscalls::close(int fd) {
 SysResult Syscalls::fstat(int fd, struct stat* st) {
   return retried([&] { return sysFstat(fd, st); });
 }
-SysResult Syscalls::lstat(const char* path, struct stat* st) {
-  return retried([&] { return sysLstat(path, st); });
-}
 SysResult Syscalls::fstatat(int dirFd, const char* name, struct stat* st, int flags) {
   return retried([&] { return sysFstatat(dirFd, name, st, flags); });
 }
@@ -124,9 +121,6 @@ SysResult Syscalls::sysClose(int fd) {
 }
 SysResult Syscalls::sysFstat(int fd, struct stat* st) {
   return result(::fstat(fd, st));
-}
-SysResult Syscalls::sysLstat(const char* path, struct stat* st) {
-  return result(::lstat(path, st));
 }
 SysResult Syscalls::sysFstatat(int dirFd, const char* name, struct stat* st, int flags) {
   return result(::fstatat(dirFd, name, st, flags));

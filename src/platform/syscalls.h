@@ -34,7 +34,6 @@ class Syscalls {
   SysResult write(int fd, const void* buf, size_t count);
   SysResult close(int fd);
   SysResult fstat(int fd, struct stat* st);
-  SysResult lstat(const char* path, struct stat* st);
   SysResult fstatat(int dirFd, const char* name, struct stat* st, int flags);
   SysResult readlink(const char* path, char* buf, size_t size);
   SysResult fcntl(int fd, int cmd, int arg);
@@ -53,7 +52,6 @@ class Syscalls {
   virtual SysResult sysWrite(int fd, const void* buf, size_t count);
   virtual SysResult sysClose(int fd);
   virtual SysResult sysFstat(int fd, struct stat* st);
-  virtual SysResult sysLstat(const char* path, struct stat* st);
   virtual SysResult sysFstatat(int dirFd, const char* name, struct stat* st, int flags);
   virtual SysResult sysReadlink(const char* path, char* buf, size_t size);
   virtual SysResult sysFcntl(int fd, int cmd, int arg);
