@@ -57,7 +57,7 @@ class ChannelTable {
   // Takes the exclusive lock on the current directory for the life of the table, waiting while
   // another run holds it: two runs never share the directory's files. While it is held, an
   // output opened in this directory first removes the temporary files that a killed run left
-  // for its target. The code of the DOS error when the lock cannot be taken.
+  // for its target. A lock that cannot be taken ends the run with its DOS error's code.
   void claimDirectory();
 
   bool isOpen(int16_t number) const;
