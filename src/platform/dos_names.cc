@@ -343,12 +343,12 @@ class KinOf {
   bool operator()(std::string_view other) const { return all_ || classOf(other) == class_; }
 
  private:
-  // The first byte and the extension of keyOf(stem + "~1", ext) for aliasParts' parts, or of
-  // a valid name's own key, read in place: this runs for every name of the directory.
+  // The first byte and the extension of keyOf(stem + "~1", ext) for aliasParts' parts, read in
+  // place: this runs for every name of the directory. A valid name's own key has the same
+  // ones, as its one point is its last and all its characters are allowed.
   static std::array<char, 4> classOf(std::string_view name) {
     std::array<char, 4> c = {'~', ' ', ' ', ' '};
-    const bool valid = isValid83(name);
-    const size_t point = valid ? name.find('.') : name.rfind('.');
+    const size_t point = name.rfind('.');
     std::string_view base = name.substr(0, point);
     std::string_view ext = point == std::string_view::npos ? "" : name.substr(point + 1);
     auto first = std::find_if(base.begin(), base.end(), allowedInDosName);
