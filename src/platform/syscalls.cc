@@ -51,8 +51,8 @@ SysResult Syscalls::fstat(int fd, struct stat* st) {
 SysResult Syscalls::fstatat(int dirFd, const char* name, struct stat* st, int flags) {
   return retried([&] { return sysFstatat(dirFd, name, st, flags); });
 }
-SysResult Syscalls::readlink(const char* path, char* buf, size_t size) {
-  return retried([&] { return sysReadlink(path, buf, size); });
+SysResult Syscalls::readlinkat(int dirFd, const char* name, char* buf, size_t size) {
+  return retried([&] { return sysReadlinkat(dirFd, name, buf, size); });
 }
 SysResult Syscalls::fcntl(int fd, int cmd, int arg) {
   return retried([&] { return sysFcntl(fd, cmd, arg); });
@@ -125,8 +125,8 @@ SysResult Syscalls::sysFstat(int fd, struct stat* st) {
 SysResult Syscalls::sysFstatat(int dirFd, const char* name, struct stat* st, int flags) {
   return result(::fstatat(dirFd, name, st, flags));
 }
-SysResult Syscalls::sysReadlink(const char* path, char* buf, size_t size) {
-  return result(::readlink(path, buf, size));
+SysResult Syscalls::sysReadlinkat(int dirFd, const char* name, char* buf, size_t size) {
+  return result(::readlinkat(dirFd, name, buf, size));
 }
 SysResult Syscalls::sysFcntl(int fd, int cmd, int arg) {
   return result(::fcntl(fd, cmd, arg));

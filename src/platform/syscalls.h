@@ -35,7 +35,7 @@ class Syscalls {
   SysResult close(int fd);
   SysResult fstat(int fd, struct stat* st);
   SysResult fstatat(int dirFd, const char* name, struct stat* st, int flags);
-  SysResult readlink(const char* path, char* buf, size_t size);
+  SysResult readlinkat(int dirFd, const char* name, char* buf, size_t size);
   SysResult fcntl(int fd, int cmd, int arg);
   SysResult renameat(int fromDir, const char* from, int toDir, const char* to);
   SysResult linkat(int fromDir, const char* from, int toDir, const char* to);
@@ -53,7 +53,7 @@ class Syscalls {
   virtual SysResult sysClose(int fd);
   virtual SysResult sysFstat(int fd, struct stat* st);
   virtual SysResult sysFstatat(int dirFd, const char* name, struct stat* st, int flags);
-  virtual SysResult sysReadlink(const char* path, char* buf, size_t size);
+  virtual SysResult sysReadlinkat(int dirFd, const char* name, char* buf, size_t size);
   virtual SysResult sysFcntl(int fd, int cmd, int arg);
   virtual SysResult sysRenameat(int fromDir, const char* from, int toDir, const char* to);
   virtual SysResult sysLinkat(int fromDir, const char* from, int toDir, const char* to);

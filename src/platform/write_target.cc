@@ -75,7 +75,7 @@ FileFailure findWriteTarget(Syscalls& sys, const std::string& path, WriteTarget&
     if (asRoot && out.st.st_uid != 0) return {EACCES, IoOp::Open, target};
     if (hops == kMaxLinkHops) return {ELOOP, IoOp::Open, path};
     char link[PATH_MAX];
-    r = sys.readlink(target.c_str(), link, sizeof link);
+    r = sys.readlinkat(out.dirFd, name.c_str(), link, sizeof link);
     if (!r.ok()) return {r.err, IoOp::Open, target};
     if (static_cast<size_t>(r.value) >= sizeof link) return {ENAMETOOLONG, IoOp::Open, target};
     if (r.value == 0) return {ENOENT, IoOp::Open, target};
