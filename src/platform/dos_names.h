@@ -19,8 +19,8 @@ namespace platform {
 // component names the same entry however its letters are written: among the entries whose
 // host names equal it without regard to case, the first in byte order of host names ("BLT"
 // before "Blt" before "blt"; the others are never reached by that name); failing that, the
-// entry whose alias it is; otherwise the new name in lower case. One pass over each directory
-// on the way.
+// entry whose alias it is; otherwise the new name in lower case. At most one pass over each
+// directory on the way.
 std::string resolveDosName(std::string_view dosName);
 
 // `s` with the letters a to z made capitals, as DOS compares names and command words; no
