@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/dos_files.h"
+
 namespace platform {
 
 void reserveStandardStreams() {
@@ -20,13 +22,7 @@ void reserveStandardStreams() {
 void reportOnStandardError(std::string_view line) {
   std::string bytes(line);
   bytes += '\n';
-  std::string_view rest = bytes;
-  while (!rest.empty()) {
-    ssize_t n = ::write(2, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    rest.remove_prefix(static_cast<size_t>(n));
-  }
+  OutputStream::standard(2).write(bytes);
 }
 
 }  // namespace platform
