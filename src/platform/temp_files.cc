@@ -182,7 +182,14 @@ FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& o
   }
   // A rename would cut the file off from its other names.
   if (st.st_nlink > 1) return writeInPlace(sys, out, fd);
-  if (createTemp(sys, out, 0600)) return writeInPlace(sys, out, fd);
+  if (FileFailure f = createTemp(sys, out, 0600)) {
+    // Only a directory this user may not write leaves no room for a new file; any other
+    // failure (a full disk, a quota) would strike the emptied bulletin as well, so the old one
+    // is kept and the failure reported.
+    if (f.err == EACCES || f.err == EPERM) return writeInPlace(sys, out, fd);
+    sys.close(fd);
+    return f;
+  }
   sys.close(fd);
   // The owner where this user may give it (the group alone, failing that); the mode after,
   // since a change of owner clears the set-user and set-group bits.

@@ -48,10 +48,11 @@ class InjectingSyscalls : public platform::Syscalls {
   int fsyncErr = 0;
   int fsyncErrTimes = 0;
   struct Fault {
-    std::string call;  // "write", "fsync", "close", "linkat", "renameat"
-    int nth = 0;       // 1 for the first such call
-    int err = 0;       // the errno it fails with, or 0
-    int signal = 0;    // the signal raised before it, or 0
+    std::string
+        call;  // "create" (an openat with O_CREAT), "write", "fsync", "close", "linkat", "renameat"
+    int nth = 0;     // 1 for the first such call
+    int err = 0;     // the errno it fails with, or 0
+    int signal = 0;  // the signal raised before it, or 0
   } fault;
   std::vector<std::string> written;  // the bytes of each write that went out
   std::vector<std::string> renamedTo;
@@ -79,6 +80,10 @@ class InjectingSyscalls : public platform::Syscalls {
       return {-1, fault.err};
     }
     return Syscalls::sysClose(fd);
+  }
+  SysResult sysOpenat(int dirFd, const char* name, int flags, unsigned mode) override {
+    if ((flags & O_CREAT) != 0 && faulted("create")) return {-1, fault.err};
+    return Syscalls::sysOpenat(dirFd, name, flags, mode);
   }
   SysResult sysLinkat(int fromDir, const char* from, int toDir, const char* to) override {
     if (faulted("linkat")) return {-1, fault.err};
@@ -629,6 +634,7 @@ TEST(ChannelPublish, AFailedStepLeavesBothOldOrBothNew) {
     int code;
   } cases[] = {
       {"completes", {}, 0},
+      {"the colour bulletin's temporary file, disk full", {"create", 2, ENOSPC}, 61},
       {"the plain bulletin's write", {"write", 1, EIO}, 72},
       {"the colour bulletin's write", {"write", 2, ENOSPC}, 61},
       {"the plain bulletin's flush", {"fsync", 1, EIO}, 72},
