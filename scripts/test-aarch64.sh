@@ -16,8 +16,7 @@ if ! dpkg --print-foreign-architectures | grep -qx arm64; then
     echo "The arm64 packages need the arm64 architecture: sudo dpkg --add-architecture arm64" >&2
     exit 1
   fi
-  dpkg --add-architecture arm64
-  DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  dpkg --add-architecture arm64  # the arm64 packages below are then missing: need_packages updates
 fi
 # libstdc++6:arm64 in its multiarch place is what lets qemu 7.2 run without -L or
 # QEMU_LD_PREFIX (with either, every forked child spins at full CPU).

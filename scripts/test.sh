@@ -6,10 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
+# The last four serve the install, Debian package and manual page tests (packaging/tests).
 need_packages cmake g++ clang libclang-rt-dev make pkg-config libgtest-dev libgmock-dev \
-  libbenchmark-dev libvterm-dev libpng-dev chromium fonts-dejavu-core
-# The install, Debian package and manual page tests (packaging/tests).
-need_packages dpkg-dev lintian groff-base mandoc
+  libbenchmark-dev libvterm-dev libpng-dev chromium fonts-dejavu-core \
+  dpkg-dev lintian groff-base mandoc
 
 jobs=$(nproc 2>/dev/null || echo 2)
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
