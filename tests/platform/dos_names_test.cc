@@ -10,6 +10,8 @@
 #include <fstream>
 #include <map>
 
+#include "support/fakes.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -202,13 +204,10 @@ TEST_F(InDirectory, ResolvesEachComponent) {
 // However a name is written, it reaches one entry: of the entries equal but for case, the
 // first in byte order of host names; an entry that really holds a name with `~` before an alias.
 TEST(Resolver, EverySpellingReachesTheSameEntry) {
-  std::string tmpl = (fs::temp_directory_path() / "rsXXXXXX").string();
-  fs::path dir = ::mkdtemp(tmpl.data());
-  fs::path old = fs::current_path();
+  testing_support::ScratchDir dir;
   for (const char* n : {"log.tmp", "LOG.TMP", "Log.Tmp", "bltg", "BLTG", "lord~1.log",
                         "LORD.LOG-20261221", "lord.log~"})
-    std::ofstream(dir / n) << n;
-  fs::current_path(dir);
+    dir.write(n, n);
   const std::pair<const char*, const char*> cases[] = {
       {"log.tmp", "LOG.TMP"},
       {"LOG.TMP", "LOG.TMP"},
@@ -221,8 +220,6 @@ TEST(Resolver, EverySpellingReachesTheSameEntry) {
       {"LORD~4.LOG", "lord~4.log"},
   };
   for (const auto& [dos, host] : cases) EXPECT_EQ(platform::resolveDosName(dos), host) << dos;
-  fs::current_path(old);
-  fs::remove_all(dir);
 }
 
 // Short names are settled by trying their spellings; the answer is the one a pass gives: the
