@@ -15,31 +15,13 @@
 namespace {
 
 using testing_support::ChildOutcome;
+using testing_support::doorrptLaunch;
 using testing_support::kFakeInterpreter;
-using testing_support::Launch;
 using testing_support::PtySession;
 using testing_support::ScratchDir;
+using testing_support::writeThreeLogBoard;
 
 const std::string kGolden = std::string(TEST_DATA_DIR) + "/golden/three_logs/";
-
-Launch doorrpt(const ScratchDir& dir, std::vector<std::string> args, const std::string& comspec,
-               std::vector<std::string> extraEnv = {}) {
-  Launch l;
-  l.argv = {DOORRPT_BIN};
-  for (auto& a : args) l.argv.push_back(a);
-  l.environment = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "TERM=xterm", "TZ=UTC",
-                   "COMSPEC=" + comspec};
-  for (auto& e : extraEnv) l.environment.push_back(e);
-  l.directory = dir.path();
-  return l;
-}
-
-// The three-log golden board as real files.
-void writeLogs(const ScratchDir& dir) {
-  dir.write("ARENA.LOG", std::string(950, 'a'));
-  dir.write("bre.log", std::string(80, 'b'));
-  dir.write("Lord.Log", std::string(1200, 'c'));
-}
 
 unsigned modeOf(const std::string& path) {
   struct stat st {};
@@ -58,15 +40,15 @@ void expectNoTemporaryFile(const std::string& folder) {
 
 TEST(DoorrptHtml, TheRunAsWithoutItThenThePage) {
   ScratchDir plainDir;
-  writeLogs(plainDir);
-  PtySession plain(doorrpt(plainDir, {}, DOSCMD_BIN));
+  writeThreeLogBoard(plainDir);
+  PtySession plain(doorrptLaunch(plainDir.path(), DOSCMD_BIN));
   ASSERT_TRUE(plain.wait().exitedWith(0)) << plain.screenText();
 
   ScratchDir dir;
-  writeLogs(dir);
+  writeThreeLogBoard(dir);
   ASSERT_EQ(::mkdir((dir.path() + "/www").c_str(), 0755), 0);
   const mode_t umaskBefore = ::umask(077);  // a new page is readable by all even so
-  PtySession s(doorrpt(dir, {"--html", "www/doors.html"}, DOSCMD_BIN));
+  PtySession s(doorrptLaunch(dir.path(), DOSCMD_BIN, {}, {"--html", "www/doors.html"}));
   ChildOutcome o = s.wait();
   ::umask(umaskBefore);
   ASSERT_TRUE(o.exitedWith(0)) << o.describe() << "\n" << s.screenText();
@@ -116,9 +98,9 @@ TEST(DoorrptHtml, APageThatCannotBeWrittenFailsTheRunAfterTheBulletins) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
-    writeLogs(dir);
+    writeThreeLogBoard(dir);
     c.set(dir);
-    PtySession s(doorrpt(dir, {"--html=" + c.page}, DOSCMD_BIN));
+    PtySession s(doorrptLaunch(dir.path(), DOSCMD_BIN, {}, {"--html=" + c.page}));
     ChildOutcome o = s.wait();
     EXPECT_TRUE(o.exitedWith(c.code)) << o.describe();
     expectGoldenBulletins(dir);
@@ -134,7 +116,7 @@ TEST(DoorrptHtml, APageThatCannotBeWrittenFailsTheRunAfterTheBulletins) {
 // Without a terminal the failure is also the one line on standard error, naming the page.
 TEST(DoorrptHtml, APageThatCannotBeWrittenWithoutATerminal) {
   ScratchDir dir;
-  writeLogs(dir);
+  writeThreeLogBoard(dir);
   auto run = testing_support::runWithoutTerminal(
       {DOORRPT_BIN, "--html", "www/doors.html"},
       {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", std::string("COMSPEC=") + DOSCMD_BIN}, dir.path());
@@ -146,8 +128,8 @@ TEST(DoorrptHtml, APageThatCannotBeWrittenWithoutATerminal) {
 TEST(DoorrptHtml, AFailedRunWritesNoPage) {
   ScratchDir dir;
   dir.write("doors.html", "old page");
-  PtySession s(doorrpt(dir, {"--html", "doors.html", "--html", "new.html"}, kFakeInterpreter,
-                       {"FAKE_NO_LISTING=1"}));
+  PtySession s(doorrptLaunch(dir.path(), kFakeInterpreter, {"FAKE_NO_LISTING=1"},
+                             {"--html", "doors.html", "--html", "new.html"}));
   ChildOutcome o = s.wait();
   EXPECT_TRUE(o.exitedWith(53)) << o.describe();
   EXPECT_EQ(dir.read("doors.html"), "old page");

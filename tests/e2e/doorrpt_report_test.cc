@@ -12,23 +12,12 @@ namespace {
 
 using testing_support::ChildOutcome;
 using testing_support::CursorPosition;
+using testing_support::doorrptLaunch;
 using testing_support::kFakeInterpreter;
-using testing_support::Launch;
 using testing_support::PtySession;
 using testing_support::ScratchDir;
 
 const std::string kGolden = std::string(TEST_DATA_DIR) + "/golden";
-
-Launch doorrpt(const ScratchDir& dir, const std::string& comspec,
-               std::vector<std::string> extraEnv = {}) {
-  Launch l;
-  l.argv = {DOORRPT_BIN};
-  l.environment = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "TERM=xterm", "TZ=UTC",
-                   "COMSPEC=" + comspec};
-  for (auto& e : extraEnv) l.environment.push_back(e);
-  l.directory = dir.path();
-  return l;
-}
 
 // A plain listing line: name, extension and size in their columns, then a date and time.
 std::string listingLine(const std::string& name, const std::string& size) {
@@ -40,11 +29,9 @@ std::string listingLine(const std::string& name, const std::string& size) {
 TEST(DoorrptWithDoscmd, RealLogsGiveTheExpectedBulletinsAndScreen) {
   ScratchDir dir;
   // The three-log golden board as real files: DIR lists them in name order, as its listing has.
-  dir.write("ARENA.LOG", std::string(950, 'a'));
-  dir.write("bre.log", std::string(80, 'b'));
-  dir.write("Lord.Log", std::string(1200, 'c'));
+  testing_support::writeThreeLogBoard(dir);
   dir.write("README.TXT", "not a log");
-  PtySession s(doorrpt(dir, DOSCMD_BIN));
+  PtySession s(doorrptLaunch(dir.path(), DOSCMD_BIN));
   ChildOutcome o = s.wait();
   ASSERT_TRUE(o.exitedWith(0)) << o.describe() << "\n" << s.screenText();
 
@@ -85,7 +72,7 @@ void expectEarlierBulletins(const ScratchDir& dir) {
 TEST(DoorrptWithCraftedListings, AMissingListingIsCode53UnderTheBanner) {
   ScratchDir dir;
   writeEarlierBulletins(dir);
-  PtySession s(doorrpt(dir, kFakeInterpreter, {"FAKE_NO_LISTING=1"}));
+  PtySession s(doorrptLaunch(dir.path(), kFakeInterpreter, {"FAKE_NO_LISTING=1"}));
   ChildOutcome o = s.wait();
   EXPECT_TRUE(o.exitedWith(53)) << o.describe();
   EXPECT_EQ(s.textAt(12, 18, 44), "**< GENERATING BBS DOOR ACTIVITY REPORTS >**");
@@ -98,7 +85,8 @@ TEST(DoorrptWithCraftedListings, UnalignedSizesStopTheColourLineWithCode5) {
   ScratchDir dir;
   writeEarlierBulletins(dir);
   dir.write("listing", "NINE     LOG 9\r\nTEN      LOG 10\r\n");
-  PtySession s(doorrpt(dir, kFakeInterpreter, {"FAKE_LISTING=" + dir.path() + "/listing"}));
+  PtySession s(
+      doorrptLaunch(dir.path(), kFakeInterpreter, {"FAKE_LISTING=" + dir.path() + "/listing"}));
   ChildOutcome o = s.wait();
   EXPECT_TRUE(o.exitedWith(5)) << o.describe();
   EXPECT_EQ(s.rowText(14).rfind("Error 5 at pgm-ctr: ", 0), 0u) << s.screenText();
@@ -123,7 +111,8 @@ TEST(DoorrptWithCraftedListings, LineFeedsAloneMakeOneLineAndByte26EndsTheListin
   for (const Case& c : cases) {
     ScratchDir dir;
     dir.write("listing", c.listing);
-    PtySession s(doorrpt(dir, kFakeInterpreter, {"FAKE_LISTING=" + dir.path() + "/listing"}));
+    PtySession s(
+        doorrptLaunch(dir.path(), kFakeInterpreter, {"FAKE_LISTING=" + dir.path() + "/listing"}));
     ChildOutcome o = s.wait();
     ASSERT_TRUE(o.exitedWith(0)) << c.what << ": " << o.describe();
     std::string blt = dir.read("blt");
@@ -139,15 +128,13 @@ TEST(DoorrptWithCraftedListings, LineFeedsAloneMakeOneLineAndByte26EndsTheListin
 // and each bulletin written is the one TYPE shows; the other spellings are left alone.
 TEST(DoorrptWithDoscmd, CaseVariantsOfTheListingAndBulletinsAreOneFileEach) {
   ScratchDir dir;
-  dir.write("ARENA.LOG", std::string(950, 'a'));
-  dir.write("bre.log", std::string(80, 'b'));
-  dir.write("Lord.Log", std::string(1200, 'c'));
+  testing_support::writeThreeLogBoard(dir);
   dir.write("log.tmp", listingLine("STALE", "99,999") + "\r\n");
   dir.write("Log.Tmp", listingLine("STALE", "99,999") + "\r\n");
   dir.write("blt", "other plain");
   dir.write("BLTG", "earlier colour");
   dir.write("bltg", "other colour");
-  PtySession s(doorrpt(dir, DOSCMD_BIN));
+  PtySession s(doorrptLaunch(dir.path(), DOSCMD_BIN));
   ChildOutcome o = s.wait();
   ASSERT_TRUE(o.exitedWith(0)) << o.describe() << "\n" << s.screenText();
   // First in byte order: Log.Tmp before log.tmp, BLTG before bltg; blt alone is the plain one.
@@ -185,7 +172,7 @@ TEST(DoorrptWithCraftedListings, AFailedListingCommandIsCode57) {
     std::vector<std::string> env = c.env;
     dir.write("listing", listingLine("FRESH", "950") + "\r\n");
     env.push_back("FAKE_LISTING=" + dir.path() + "/listing");
-    PtySession s(doorrpt(dir, c.comspec, env));
+    PtySession s(doorrptLaunch(dir.path(), c.comspec, env));
     ChildOutcome o = s.wait();
     EXPECT_TRUE(o.exitedWith(57)) << o.describe();
     EXPECT_EQ(s.rowText(14).rfind("Error 57 at pgm-ctr: 501", 0), 0u) << s.screenText();
@@ -197,7 +184,7 @@ TEST(DoorrptWithCraftedListings, AReadOnlyBulletinIsRefusedWithCode75AndKept) {
   ScratchDir dir;
   writeEarlierBulletins(dir);
   chmod((dir.path() + "/blt").c_str(), 0444);
-  PtySession s(doorrpt(dir, kFakeInterpreter));
+  PtySession s(doorrptLaunch(dir.path(), kFakeInterpreter));
   ChildOutcome o = s.wait();
   EXPECT_TRUE(o.exitedWith(75)) << o.describe();
   EXPECT_NE(s.screenText().find("Error 75 at pgm-ctr: "), std::string::npos) << s.screenText();

@@ -123,4 +123,11 @@ class ScratchDir {
   std::string previous_;
 };
 
+// The board of the three-log golden bulletins (data/golden/three_logs) as real logs in `dir`.
+inline void writeThreeLogBoard(const ScratchDir& dir) {
+  dir.write("ARENA.LOG", std::string(950, 'a'));
+  dir.write("bre.log", std::string(80, 'b'));
+  dir.write("Lord.Log", std::string(1200, 'c'));
+}
+
 }  // namespace testing_support

@@ -45,6 +45,21 @@ struct Launch {
   bool stdoutClosed = false;  // the child starts with descriptor 1 closed
 };
 
+// doorrpt with `args`, run in `directory` on an 80 x 25 terminal, COMSPEC naming `comspec`, in
+// the environment the golden bulletins were made in (a UTF-8 locale, UTC), plus `extraEnv`.
+inline Launch doorrptLaunch(const std::string& directory, const std::string& comspec,
+                            const std::vector<std::string>& extraEnv = {},
+                            const std::vector<std::string>& args = {}) {
+  Launch l;
+  l.argv = {DOORRPT_BIN};
+  l.argv.insert(l.argv.end(), args.begin(), args.end());
+  l.environment = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "TERM=xterm", "TZ=UTC",
+                   "COMSPEC=" + comspec};
+  l.environment.insert(l.environment.end(), extraEnv.begin(), extraEnv.end());
+  l.directory = directory;
+  return l;
+}
+
 // A colour as the emulator stores it: a palette index (SGR 30-37/40-47 give 0-7, 90-97 give
 // 8-15) or RGB; `isDefault` for the terminal's default colour. RGB is always filled in.
 struct CellColour {
