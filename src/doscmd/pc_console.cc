@@ -6,14 +6,6 @@
 
 namespace doscmd {
 
-namespace {
-
-int orOne(int n) {
-  return n <= 0 ? 1 : n;
-}
-
-}  // namespace
-
 void PcConsole::useColour() {
   if (hostColour_ == colour_) return;
   *out_ += platform::sgrForColour(colour_);
@@ -81,21 +73,21 @@ void PcConsole::sequence(char final, const std::vector<int>& p) {
       break;
     case 'H':
     case 'f': {
-      int row = orOne(p[0]);
-      column_ = std::min(orOne(p.size() > 1 ? p[1] : -1), columns_);
+      int row = platform::pcCount(p[0]);
+      column_ = std::min(platform::pcCount(p.size() > 1 ? p[1] : -1), columns_);
       out += "\x1b[" + std::to_string(row) + ";" + std::to_string(column_) + "H";
       break;
     }
     case 'A':
     case 'B':
-      out += "\x1b[" + std::to_string(orOne(p[0])) + final;
+      out += "\x1b[" + std::to_string(platform::pcCount(p[0])) + final;
       break;
     case 'C':
-      column_ = std::min(column_ + orOne(p[0]), columns_);
+      column_ = std::min(column_ + platform::pcCount(p[0]), columns_);
       moveToColumn();
       break;
     case 'D':
-      column_ = std::max(column_ - orOne(p[0]), 1);
+      column_ = std::max(column_ - platform::pcCount(p[0]), 1);
       moveToColumn();
       break;
     case 's':

@@ -12,10 +12,6 @@ constexpr uint8_t kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr size_t kMaxParamBytes = 64;
 constexpr int kMaxNumber = 9999;
 
-int orOne(int n) {
-  return n <= 0 ? 1 : n;
-}
-
 }  // namespace
 
 uint8_t applySgr(uint8_t colour, const std::vector<int>& params) {
@@ -167,7 +163,7 @@ void PcScreen::control(uint8_t byte) {
 }
 
 void PcScreen::sequence(char final, const std::vector<int>& p) {
-  const int count = orOne(p[0]);
+  const int count = pcCount(p[0]);
   switch (final) {
     case 'm':
       colour_ = applySgr(colour_, p);
@@ -182,8 +178,8 @@ void PcScreen::sequence(char final, const std::vector<int>& p) {
       break;
     case 'H':
     case 'f':
-      row_ = std::min(orOne(p[0]), rows_);
-      column_ = std::min(orOne(p.size() > 1 ? p[1] : -1), columns_);
+      row_ = std::min(pcCount(p[0]), rows_);
+      column_ = std::min(pcCount(p.size() > 1 ? p[1] : -1), columns_);
       break;
     case 'A':
       row_ = std::max(row_ - count, 1);

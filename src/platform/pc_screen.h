@@ -38,6 +38,11 @@ constexpr uint32_t pcRgb(int colour) {
 // red 4); the rest change nothing.
 uint8_t applySgr(uint8_t colour, const std::vector<int>& params);
 
+// A count or position parameter of a sequence: absent (-1) or 0 means 1.
+constexpr int pcCount(int param) {
+  return param <= 0 ? 1 : param;
+}
+
 // The blanks that TAB writes from `column`: up to the next multiple of 8 columns.
 constexpr int pcTabBlanks(int column) {
   return 8 - (column - 1) % 8;
