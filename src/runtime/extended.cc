@@ -32,10 +32,7 @@ int bitLength(Wide w) {
   return high != 0 ? 128 - std::countl_zero(high) : 64 - std::countl_zero(static_cast<uint64_t>(w));
 }
 
-// The one rounding of the arithmetic, to nearest with ties to even: the exact value
-// ±(wide + f) x 2^exponent, where 0 < f < 1 when `sticky` and f = 0 otherwise, into `format`.
-// A set sticky bit needs at least two bits of `wide` below the format's last place (every caller
-// keeps that many spare bits), so that f can never be mistaken for a half or more of that place.
+// The one rounding of the arithmetic, as nearestExtended states it, into `format`.
 Rounded roundInto(const Format& format, bool negative, Wide wide, int32_t exponent, bool sticky) {
   if (wide == 0) return {negative, 0, format.lowest, false};
   const int32_t leading = exponent + bitLength(wide) - 1;
@@ -207,6 +204,10 @@ Extended quotient(Extended a, Extended b) {
   const bool sticky = remainder % y.significand != 0;
   return packExtended(
       roundInto(kExtendedFormat, negative, quotientBits, x.exponent - y.exponent - 66, sticky));
+}
+
+Extended nearestExtended(bool negative, Wide wide, int32_t exponent, bool sticky) {
+  return packExtended(roundInto(kExtendedFormat, negative, wide, exponent, sticky));
 }
 
 Extended nearestWhole(Extended x) {

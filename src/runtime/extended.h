@@ -102,6 +102,12 @@ Extended quotient(Extended a, Extended b);
 Extended nearestWhole(Extended x);
 // x rounded to single precision, ties to even: an infinity beyond its range, denormals below.
 Single nearestSingle(Extended x);
+// The exact value ±(wide + f) x 2^exponent rounded to nearest, ties to even (an infinity beyond
+// the range, denormals below), where 0 < f < 1 when `sticky` and f = 0 otherwise: for a value
+// known by its leading bits and whether any bit below them is set. A set sticky bit needs at
+// least two bits of `wide` below the last place of the result, so that f can never be mistaken
+// for a half or more of that place.
+Extended nearestExtended(bool negative, Wide wide, int32_t exponent, bool sticky);
 
 // ----------------------------------------------------------------------------------------------
 // The exact conversions are constant expressions, so constants of the report can be Extended.

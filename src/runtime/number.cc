@@ -147,26 +147,18 @@ Extended powerOfTen(unsigned n) {
     for (unsigned k = 0; k < n; ++k) five *= 5;
     return Extended::exact(false, five, static_cast<int32_t>(n));
   }
-  // 10^n = 5^n * 2^n: round the odd part once to 64 bits, ties to even, then scale exactly.
+  // 10^n = 5^n * 2^n: the odd part's leading 128 bits and whether any bit below them is set,
+  // rounded once.
   const std::vector<uint32_t> five = powerOfFive(n);
   auto bit = [&five](size_t i) { return (five[i / 32] >> (i % 32)) & 1u; };
   size_t length = five.size() * 32;
   while (bit(length - 1) == 0) --length;
-  const size_t low = length - 64;  // length > 64 here, since 5^n >= 2^64
-  uint64_t top = 0;
-  for (size_t i = length; i-- > low;) top = (top << 1) | bit(i);
-  const bool half = bit(low - 1) != 0;
+  const size_t low = length - std::min<size_t>(length, 128);
+  Wide top = 0;
+  for (size_t i = length; i-- > low;) top = top << 1 | bit(i);
   bool below = false;
-  for (size_t i = 0; i + 1 < low && !below; ++i) below = bit(i) != 0;
-  int scale = static_cast<int>(low + n);
-  if (half && (below || (top & 1u) != 0)) {
-    ++top;
-    if (top == 0) {  // carried out of 64 bits: the value is 2^64 times the scale
-      top = uint64_t{1} << 63;
-      ++scale;
-    }
-  }
-  return Extended::exact(false, top, scale);
+  for (size_t i = 0; i < low && !below; ++i) below = bit(i) != 0;
+  return nearestExtended(false, top, static_cast<int32_t>(low + n), below);
 }
 
 Extended textToNumber(const Text& t) {
