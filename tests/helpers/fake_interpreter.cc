@@ -51,20 +51,25 @@ std::string readFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-void record(int argc, char** argv) {
-  const char* log = std::getenv("FAKE_INTERPRETER_LOG");
+// Appends `line` and a line feed to the file the environment variable `logVariable` names, if
+// set. One write on an O_APPEND descriptor, so that a line is never split.
+void appendLine(const char* logVariable, std::string line) {
+  const char* log = std::getenv(logVariable);
   if (!log) return;
+  line += '\n';
+  int fd = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  writeAll(fd, line);
+  close(fd);
+}
+
+void record(int argc, char** argv) {
   std::string line;
   for (int i = 0; i < argc; ++i) {
     if (i) line += '\x1f';
     line += argv[i];
   }
-  line += '\n';
-  // One write on an O_APPEND descriptor, so that a line is never split.
-  int fd = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  writeAll(fd, line);
-  close(fd);
+  appendLine("FAKE_INTERPRETER_LOG", line);
 }
 
 // What descriptor `fd` is attached to.
@@ -79,30 +84,18 @@ const char* kindOf(int fd) {
 }
 
 void recordStreams(const std::string& command) {
-  const char* log = std::getenv("FAKE_STREAMS_LOG");
-  if (!log) return;
-  std::string line = command + ": in=" + kindOf(0) + " out=" + kindOf(1) + " err=" + kindOf(2);
-  line += '\n';
-  int fd = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  writeAll(fd, line);
-  close(fd);
+  appendLine("FAKE_STREAMS_LOG",
+             command + ": in=" + kindOf(0) + " out=" + kindOf(1) + " err=" + kindOf(2));
 }
 
 void recordSignals(const std::string& command) {
-  const char* log = std::getenv("FAKE_SIGNALS_LOG");
-  if (!log) return;
   std::string line = command + ": ignored=";
   for (int sig = 1; sig < NSIG; ++sig) {
     struct sigaction sa = {};
     if (sigaction(sig, nullptr, &sa) == 0 && sa.sa_handler == SIG_IGN)
       line += std::to_string(sig) + ",";
   }
-  line += '\n';
-  int fd = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  writeAll(fd, line);
-  close(fd);
+  appendLine("FAKE_SIGNALS_LOG", line);
 }
 
 void hangIfAsked() {
