@@ -2,7 +2,8 @@
 //   doscmd /C LINE   runs one command line (the arguments joined by blanks) and exits
 //   doscmd           reads command lines from standard input until its end or EXIT
 //   doscmd --help    doscmd --version   as GNU tools answer them (a first argument only)
-// Exit status: 0 when the command did its work, 1 when it failed, 2 for unusable arguments.
+// Exit status: 0 when the command did its work, 1 when it failed, 2 for unusable arguments,
+// which are refused as GNU tools refuse them: "doscmd: PROBLEM" and a line pointing to --help.
 #include <clocale>
 #include <cstdio>
 #include <string>
@@ -11,6 +12,7 @@
 #include "doscmd/messages.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
+#include "platform/long_options.h"
 #include "platform/program_info.h"
 
 namespace {
@@ -48,9 +50,23 @@ bool readLine(std::string& line) {
   return c == '\n' || !line.empty();
 }
 
-int usage(platform::OutputStream& err) {
-  err.write("Usage: doscmd [/C command line]\r\n");
+int refuse(platform::OutputStream& err, std::string_view problem) {
+  err.write(platform::usageError("doscmd", problem));
   return doscmd::kUnusableArguments;
+}
+
+// A first argument that starts with "--": --help or --version, each under any prefix that
+// names it alone (as getopt_long takes one), answered on standard output; anything else
+// refused.
+int answerLongOption(platform::OutputStream& out, platform::OutputStream& err,
+                     std::string_view arg) {
+  static constexpr std::string_view kNames[] = {"help", "version"};
+  const platform::LongOptionMatch match = platform::matchLongOption(arg, kNames);
+  if (!match.problem.empty()) return refuse(err, match.problem);
+  if (arg.find('=') != std::string_view::npos) {
+    return refuse(err, "option '--" + std::string(kNames[match.index]) + "' takes no value");
+  }
+  return answer(out, match.index == 0 ? kHelp : platform::versionNotice("doscmd"));
 }
 
 }  // namespace
@@ -62,10 +78,13 @@ int main(int argc, char** argv) {
   doscmd::Interpreter interpreter(out, err);
 
   if (argc > 1) {
-    std::string flag = argv[1];
-    if (flag == "--help") return answer(out, kHelp);
-    if (flag == "--version") return answer(out, platform::versionNotice("doscmd"));
-    if (flag != "/C" && flag != "/c") return usage(err);
+    const std::string_view flag = argv[1];
+    if (flag.size() > 2 && flag.starts_with("--")) return answerLongOption(out, err, flag);
+    if (flag != "/C" && flag != "/c") {
+      const bool option = flag.size() > 1 && (flag[0] == '-' || flag[0] == '/');
+      return refuse(err, std::string(option ? "unrecognized option '" : "unexpected argument '") +
+                             platform::shownArgument(flag) + "'");
+    }
     std::string line;
     for (int i = 2; i < argc; ++i) {
       if (i > 2) line += ' ';
@@ -74,7 +93,9 @@ int main(int argc, char** argv) {
     if (line.size() >= 2 && line.front() == '"' && line.back() == '"') {
       line = line.substr(1, line.size() - 2);
     }
-    if (line.find_first_not_of(" \t") == std::string::npos) return usage(err);
+    if (line.find_first_not_of(" \t") == std::string::npos) {
+      return refuse(err, "option '" + std::string(flag) + "' needs a command line");
+    }
     return interpreter.run(line);
   }
 

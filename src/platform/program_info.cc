@@ -15,7 +15,9 @@ std::string versionNotice(std::string_view name) {
   text += release();
   text +=
       "\n"
-      "Copyright (C) 2026 The doorrpt developers.\n"
+      "Copyright (c) 2026 the doorrpt developers\n"
+      "License: MIT (Expat).\n"
+      "This is free software: you are free to change and redistribute it.\n"
       "There is NO WARRANTY, to the extent permitted by law.\n";
   return text;
 }

@@ -12,8 +12,9 @@ namespace platform {
 std::string_view release();
 
 // The --version text of program `name`: a first line that ends in the release number (doorrpt
-// names itself alone; any other program of the package adds "(doorrpt)"), then the copyright
-// and warranty lines. Every line ends in LF.
+// names itself alone; any other program of the package adds "(doorrpt)"), then the copyright,
+// licence and warranty lines as GNU tools give them, the copyright line as LICENSE has it.
+// Every line ends in LF.
 std::string versionNotice(std::string_view name);
 
 }  // namespace platform

@@ -23,13 +23,6 @@ int main(int argc, char** argv) {
   // The web page's host path, when --html names one.
   const auto html = command.values.find("html");
   const std::string* pagePath = html != command.values.end() ? &html->second : nullptr;
-  if (pagePath && pagePath->empty()) {
-    doorrpt::CommandLine refusal;
-    refusal.run = false;
-    refusal.status = doorrpt::kRefused;
-    refusal.error = "doorrpt: option '--html' needs a file name\n";
-    return doorrpt::answerCommandLine(refusal);
-  }
 
   std::setlocale(LC_CTYPE, "");
   platform::installFatalSignalHandlers();

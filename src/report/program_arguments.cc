@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/dos_files.h"
+#include "platform/long_options.h"
 #include "platform/program_info.h"
 
 namespace doorrpt {
@@ -27,31 +28,11 @@ constexpr std::string_view kHelpOutro =
     "\n"
     "Full documentation: man doorrpt\n";
 
-std::string shown(std::string_view arg) {
-  std::string text(arg);
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  }
-  return text;
-}
-
-std::string usageLine(std::span<const ValueOption> options) {
-  std::string line = "usage: doorrpt";
-  for (const ValueOption& o : options) {
-    line += " [--";
-    line += o.name;
-    line += ' ';
-    line += o.valueName;
-    line += ']';
-  }
-  return line + " [--help] [--version], run in the BBS directory";
-}
-
-CommandLine refused(std::string_view problem, std::span<const ValueOption> options) {
+CommandLine refused(std::string_view problem) {
   CommandLine c;
   c.run = false;
   c.status = kRefused;
-  c.error = "doorrpt: " + std::string(problem) + "; " + usageLine(options) + "\n";
+  c.error = platform::usageError("doorrpt", problem);
   return c;
 }
 
@@ -90,6 +71,13 @@ CommandLine answered(std::string output) {
 
 CommandLine readCommandLine(const std::vector<std::string_view>& args,
                             std::span<const ValueOption> options) {
+  // The names an argument may abbreviate: the value options, then the two answers.
+  std::vector<std::string_view> names;
+  for (const ValueOption& o : options) names.push_back(o.name);
+  const size_t help = names.size();
+  names.push_back("help");
+  names.push_back("version");
+
   CommandLine command;
   std::vector<std::string_view> words;
   bool optionsEnded = false;
@@ -103,29 +91,34 @@ CommandLine readCommandLine(const std::vector<std::string_view>& args,
       optionsEnded = true;
       continue;
     }
-    if (arg == "--help") return answered(helpText(options));
-    if (arg == "--version") return answered(platform::versionNotice("doorrpt"));
+    if (arg[1] != '-') return refused("unrecognized option '" + platform::shownArgument(arg) + "'");
 
+    const platform::LongOptionMatch match = platform::matchLongOption(arg, names);
+    if (!match.problem.empty()) return refused(match.problem);
+    const std::string fullName = "--" + std::string(names[match.index]);
     const size_t equals = arg.find('=');
-    const std::string_view name = arg.substr(0, equals);
-    const auto known = std::find_if(options.begin(), options.end(), [&](const ValueOption& o) {
-      return name.size() > 2 && name.substr(0, 2) == "--" && name.substr(2) == o.name;
-    });
-    if (known == options.end()) {
-      if (name == "--help" || name == "--version") {
-        return refused("option '" + std::string(name) + "' takes no value", options);
+    if (match.index >= help) {
+      if (equals != std::string_view::npos) {
+        return refused("option '" + fullName + "' takes no value");
       }
-      return refused("unrecognized option '" + shown(arg) + "'", options);
+      return answered(match.index == help ? helpText(options) : platform::versionNotice("doorrpt"));
     }
+    // "--NAME=", "--NAME ''" and a NAME at the end of the line all give no value.
+    std::string_view value;
     if (equals != std::string_view::npos) {
-      command.values[std::string(known->name)] = std::string(arg.substr(equals + 1));
+      value = arg.substr(equals + 1);
     } else if (i + 1 < args.size()) {
-      command.values[std::string(known->name)] = std::string(args[++i]);
-    } else {
-      return refused("option '" + std::string(name) + "' needs a value", options);
+      value = args[++i];
     }
+    if (value.empty()) {
+      return refused("option '" + fullName + "' needs a value (" + fullName + "=" +
+                     std::string(options[match.index].valueName) + ")");
+    }
+    command.values[std::string(options[match.index].name)] = std::string(value);
   }
-  if (!words.empty()) return refused("unexpected argument '" + shown(words[0]) + "'", options);
+  if (!words.empty()) {
+    return refused("unexpected argument '" + platform::shownArgument(words[0]) + "'");
+  }
   return command;
 }
 

@@ -14,14 +14,17 @@
 
 namespace doorrpt {
 
-// An option that takes a value, given as `--NAME=VALUE` or as `--NAME VALUE`.
+// An option that takes a value, given as `--NAME=VALUE` or as `--NAME VALUE`; NAME may be
+// shortened to any prefix that no other option of the line's table (help and version included)
+// shares.
 struct ValueOption {
   std::string_view name;       // without the leading "--"
   std::string_view valueName;  // how the help and the usage line show the value ("FILE")
   std::string_view help;       // one line of the help text
 };
 
-// The value options doorrpt knows.
+// The value options doorrpt knows. A new option is a new row: the parser, the help text and the
+// abbreviations follow from the table.
 inline constexpr std::array<ValueOption, 1> kValueOptions{{
     {"html", "FILE", "also write FILE: bltg as a web page, after a completed run"},
 }};
@@ -31,22 +34,25 @@ struct CommandLine {
   bool run = true;     // false: the program ends at once with `status`
   int status = 0;      // 0 after --help or --version, kRefused otherwise
   std::string output;  // for standard output: the help or the version text
-  std::string error;   // for standard error: the refusal, one line
+  std::string error;   // for standard error: the refusal
   std::map<std::string, std::string, std::less<>> values;  // value options given, by name
 };
 
 // Exit status of a refused command line.
 inline constexpr int kRefused = 2;
 
-// The command line `args` (without the program name), read in order:
+// The command line `args` (without the program name), read in order, as getopt_long reads it:
+// - a long option may be abbreviated to a prefix that names one option alone ("--hel",
+//   "--vers", "--ht"); a prefix of several ("--h" beside "--html") is refused as ambiguous;
 // - "--help" or "--version" ends the reading with its text and status 0, whatever else the
 //   line holds, as GNU tools answer them;
-// - a value option of `options` takes "=VALUE" or the next argument; the last one given counts;
+// - a value option of `options` takes "=VALUE" or the next argument, which must not be empty;
+//   the last one given counts;
 // - "--" makes every later argument a plain word;
 // - any other argument that starts with "-" (other than "-" alone) is refused at once;
 // - once the line has been read, a plain word is refused.
-// A refusal is one line: what was wrong and the usage. Control bytes of an argument are shown
-// as '?', so the line stays one line.
+// A refusal is a line "doorrpt: PROBLEM" and the line "Try 'doorrpt --help' for more
+// information."; control bytes of an argument are shown as '?', so the problem stays one line.
 CommandLine readCommandLine(const std::vector<std::string_view>& args,
                             std::span<const ValueOption> options = kValueOptions);
 

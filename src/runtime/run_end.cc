@@ -28,7 +28,8 @@ int failRun(Services& services, const RunError& error, std::string_view subject)
   const std::string pieces[] = {"Error",
                                 blankThen(std::to_string(static_cast<unsigned>(error.code))),
                                 " at pgm-ctr:", blankThen(std::to_string(error.location))};
-  std::string message;
+  // The copy on standard error says whose it is: in a cron mail it stands among other jobs'.
+  std::string message = "doorrpt: ";
   for (const std::string& piece : pieces) {
     console.showBytes(piece);
     message += piece;

@@ -22,8 +22,9 @@ int endRun(Services& services);
 // Shows "Error <code> at pgm-ctr: <location>" after a line end, then ends as endRun does but
 // keeps the earlier files of the channels still open. Exit status: the failure code.
 // When the console draws on no screen, the message also goes to standard error as one line,
-// followed by what the code means and the `subject` (the file or command), if any:
-//   Error 53 at pgm-ctr: 303 (file not found: log.tmp)
+// after the program's name and followed by what the code means and the `subject` (the file or
+// command), if any:
+//   doorrpt: Error 53 at pgm-ctr: 303 (file not found: log.tmp)
 int failRun(Services& services, const RunError& error, std::string_view subject = {});
 
 }  // namespace doorrpt

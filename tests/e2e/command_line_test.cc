@@ -1,6 +1,7 @@
-// The command lines of both programs: --help and --version answered on standard output with
-// status 0, anything else refused on standard error with status 2, and in no case a run: the
-// directory they were started in keeps every file as it was.
+// The command lines of both programs: --help and --version (or an abbreviation that names one
+// alone) answered on standard output with status 0, anything else refused on standard error
+// with status 2 as GNU tools refuse it, and in no case a run: the directory they were started in
+// keeps every file as it was.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -28,10 +29,18 @@ std::map<std::string, std::string> snapshot(const ScratchDir& dir) {
   return files;
 }
 
-const std::string kUsage =
-    "; usage: doorrpt [--html FILE] [--help] [--version], run in the BBS directory\n";
+const std::string kTry = "\nTry 'doorrpt --help' for more information.\n";
+const std::string kDoscmdTry = "\nTry 'doscmd --help' for more information.\n";
 const std::string kDoorrptHelp = "Usage: doorrpt [OPTION]...\n";
-const std::string kDoorrptVersion = std::string("doorrpt ") + kRelease + "\n";
+const std::string kDoscmdHelp = "Usage: doscmd [/C COMMAND LINE]\n";
+const std::string kNotice = std::string(kRelease) +
+                            "\n"
+                            "Copyright (c) 2026 the doorrpt developers\n"
+                            "License: MIT (Expat).\n"
+                            "This is free software: you are free to change and redistribute it.\n"
+                            "There is NO WARRANTY, to the extent permitted by law.\n";
+const std::string kDoorrptVersion = "doorrpt " + kNotice;
+const std::string kDoscmdVersion = "doscmd (doorrpt) " + kNotice;
 
 struct Case {
   std::string program;
@@ -44,41 +53,54 @@ struct Case {
 TEST(CommandLine, HelpVersionAndRefusalsTouchNoFile) {
   const std::vector<Case> cases = {
       {DOORRPT_BIN, {"--help"}, 0, kDoorrptHelp, ""},
-      {DOORRPT_BIN, {"--version"}, 0, kDoorrptVersion, ""},
+      {DOORRPT_BIN, {"--hel"}, 0, kDoorrptHelp, ""},
       {DOORRPT_BIN, {"--help", "--version"}, 0, kDoorrptHelp, ""},
       {DOORRPT_BIN, {"--version", "--help"}, 0, kDoorrptVersion, ""},
       // A plain word does not stop the help, as with GNU tools; an unknown option before it does.
       {DOORRPT_BIN, {"/home/bbs", "--help"}, 0, kDoorrptHelp, ""},
-      {DOORRPT_BIN, {"--bogus"}, 2, "", "doorrpt: unrecognized option '--bogus'" + kUsage},
-      {DOORRPT_BIN, {"-x"}, 2, "", "doorrpt: unrecognized option '-x'" + kUsage},
-      {DOORRPT_BIN, {"/home/bbs"}, 2, "", "doorrpt: unexpected argument '/home/bbs'" + kUsage},
+      {DOORRPT_BIN, {"--bogus"}, 2, "", "doorrpt: unrecognized option '--bogus'" + kTry},
+      {DOORRPT_BIN, {"-x"}, 2, "", "doorrpt: unrecognized option '-x'" + kTry},
+      {DOORRPT_BIN, {"/home/bbs"}, 2, "", "doorrpt: unexpected argument '/home/bbs'" + kTry},
       {DOORRPT_BIN,
        {"--bogus", "/home/bbs"},
        2,
        "",
-       "doorrpt: unrecognized option '--bogus'" + kUsage},
+       "doorrpt: unrecognized option '--bogus'" + kTry},
       {DOORRPT_BIN,
        {"/home/bbs", "--bogus"},
        2,
        "",
-       "doorrpt: unrecognized option '--bogus'" + kUsage},
+       "doorrpt: unrecognized option '--bogus'" + kTry},
+      {DOORRPT_BIN, {"--bogus", "--help"}, 2, "", "doorrpt: unrecognized option '--bogus'" + kTry},
       {DOORRPT_BIN,
-       {"--bogus", "--help"},
+       {"--h"},
        2,
        "",
-       "doorrpt: unrecognized option '--bogus'" + kUsage},
-      {DOORRPT_BIN, {"--help=yes"}, 2, "", "doorrpt: option '--help' takes no value" + kUsage},
-      {DOORRPT_BIN, {"--", "--help"}, 2, "", "doorrpt: unexpected argument '--help'" + kUsage},
-      {DOORRPT_BIN, {"line\nbreak"}, 2, "", "doorrpt: unexpected argument 'line?break'" + kUsage},
-      {DOORRPT_BIN, {"--html"}, 2, "", "doorrpt: option '--html' needs a value" + kUsage},
-      {DOORRPT_BIN, {"--html="}, 2, "", "doorrpt: option '--html' needs a file name\n"},
+       "doorrpt: option '--h' is ambiguous; possibilities: '--html' '--help'" + kTry},
+      {DOORRPT_BIN, {"--help=yes"}, 2, "", "doorrpt: option '--help' takes no value" + kTry},
+      {DOORRPT_BIN, {"--", "--help"}, 2, "", "doorrpt: unexpected argument '--help'" + kTry},
+      {DOORRPT_BIN, {"line\nbreak"}, 2, "", "doorrpt: unexpected argument 'line?break'" + kTry},
       {DOORRPT_BIN,
-       {"--html", "page.html", "bbs"},
+       {"--html"},
        2,
        "",
-       "doorrpt: unexpected argument 'bbs'" + kUsage},
-      {DOSCMD_BIN, {"--help"}, 0, "Usage: doscmd [/C COMMAND LINE]\n", ""},
-      {DOSCMD_BIN, {"--version"}, 0, std::string("doscmd (doorrpt) ") + kRelease + "\n", ""},
+       "doorrpt: option '--html' needs a value (--html=FILE)" + kTry},
+      {DOORRPT_BIN,
+       {"--html="},
+       2,
+       "",
+       "doorrpt: option '--html' needs a value (--html=FILE)" + kTry},
+      {DOORRPT_BIN, {"--ht"}, 2, "", "doorrpt: option '--html' needs a value (--html=FILE)" + kTry},
+      {DOORRPT_BIN,
+       {"--ht", "page.html", "bbs"},
+       2,
+       "",
+       "doorrpt: unexpected argument 'bbs'" + kTry},
+      {DOSCMD_BIN, {"--help"}, 0, kDoscmdHelp, ""},
+      {DOSCMD_BIN, {"--h"}, 0, kDoscmdHelp, ""},
+      {DOSCMD_BIN, {"--bogus"}, 2, "", "doscmd: unrecognized option '--bogus'" + kDoscmdTry},
+      {DOSCMD_BIN, {"--vers=1"}, 2, "", "doscmd: option '--version' takes no value" + kDoscmdTry},
+      {DOSCMD_BIN, {"dir"}, 2, "", "doscmd: unexpected argument 'dir'" + kDoscmdTry},
   };
   ScratchDir dir;
   dir.write("LORD.LOG", std::string(1200, 'l'));
@@ -106,6 +128,24 @@ TEST(CommandLine, HelpVersionAndRefusalsTouchNoFile) {
     }
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(snapshot(dir), before);
+  }
+}
+
+// The version text whole, under its full name and an abbreviation, for both programs.
+TEST(CommandLine, VersionTextWhole) {
+  const struct {
+    const char* program;
+    const char* arg;
+    const std::string& text;
+  } cases[] = {{DOORRPT_BIN, "--version", kDoorrptVersion},
+               {DOORRPT_BIN, "--vers", kDoorrptVersion},
+               {DOSCMD_BIN, "--version", kDoscmdVersion},
+               {DOSCMD_BIN, "--v", kDoscmdVersion}};
+  for (const auto& c : cases) {
+    auto run = testing_support::runWithoutTerminal({c.program, c.arg}, {"PATH=/usr/bin:/bin"});
+    EXPECT_TRUE(run.outcome.exitedWith(0)) << c.program << " " << c.arg;
+    EXPECT_EQ(run.out, c.text) << c.program << " " << c.arg;
+    EXPECT_EQ(run.err, "") << c.program << " " << c.arg;
   }
 }
 

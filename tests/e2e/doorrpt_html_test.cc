@@ -121,7 +121,7 @@ TEST(DoorrptHtml, APageThatCannotBeWrittenWithoutATerminal) {
       {DOORRPT_BIN, "--html", "www/doors.html"},
       {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", std::string("COMSPEC=") + DOSCMD_BIN}, dir.path());
   EXPECT_TRUE(run.outcome.exitedWith(76)) << run.outcome.describe();
-  EXPECT_EQ(run.err, "Error 76 at pgm-ctr: 360 (path not found: www/doors.html)\n");
+  EXPECT_EQ(run.err, "doorrpt: Error 76 at pgm-ctr: 360 (path not found: www/doors.html)\n");
   expectGoldenBulletins(dir);
 }
 

@@ -340,19 +340,23 @@ TEST(DoorrptWithoutATerminal, AFailureIsTheExitStatusAndOneLineOnStandardError) 
        "",
        {},
        5,
-       "Error 5 at pgm-ctr: 411 (illegal function call: COMSPEC not set)\n"},
+       "doorrpt: Error 5 at pgm-ctr: 411 (illegal function call: COMSPEC not set)\n"},
       {"no listing",
        "",
        {"COMSPEC=" + kFakeInterpreter, "FAKE_NO_LISTING=1"},
        53,
-       "Error 53 at pgm-ctr: 303 (file not found: log.tmp)\n"},
+       "doorrpt: Error 53 at pgm-ctr: 303 (file not found: log.tmp)\n"},
       // Programs the system cannot load: a text without "#!", junk bytes.
-      {"a text", "echo dir\n", {}, 51, "Error 51 at pgm-ctr: 412 (system failure: {PATH})\n"},
+      {"a text",
+       "echo dir\n",
+       {},
+       51,
+       "doorrpt: Error 51 at pgm-ctr: 412 (system failure: {PATH})\n"},
       {"junk",
        "\x01\x02\x03\xff\xfe",
        {},
        51,
-       "Error 51 at pgm-ctr: 412 (system failure: {PATH})\n"},
+       "doorrpt: Error 51 at pgm-ctr: 412 (system failure: {PATH})\n"},
   };
   for (Case& c : cases) {
     Board board;

@@ -1,5 +1,6 @@
-// Value options of doorrpt's command line, on a table that has one: the forms of the value, the
-// last one counting, and the refusals a value option adds.
+// Value options of doorrpt's command line, on a table where one name is a prefix of another: the
+// forms of the value, the last one counting, abbreviations as getopt_long takes them, and the
+// refusals, each followed by the line that points to the help.
 #include "report/program_arguments.h"
 
 #include <gtest/gtest.h>
@@ -9,50 +10,88 @@ namespace {
 using doorrpt::readCommandLine;
 using doorrpt::ValueOption;
 
-constexpr std::array<ValueOption, 1> kOptions{{{"page", "FILE", "also write FILE"}}};
+constexpr std::array<ValueOption, 3> kOptions{{
+    {"page", "FILE", "also write FILE"},
+    {"pages", "N", "write N pages"},
+    {"count", "N", "count to N"},
+}};
 
-TEST(ProgramArguments, ValueOptionForms) {
+const std::string kTry = "\nTry 'doorrpt --help' for more information.\n";
+
+TEST(ProgramArguments, ValueOptionsAbbreviationsAndRefusals) {
   struct Case {
     std::vector<std::string_view> args;
-    bool run;
-    std::string value;  // of "page" when the line runs ("" : not given)
-    std::string errorStart;
+    std::map<std::string, std::string, std::less<>> values;  // on a line that runs
+    std::string error;  // the refusal's first line ("" : the line runs)
   };
   const std::vector<Case> cases = {
-      {{}, true, "", ""},
-      {{"--page=out.html"}, true, "out.html", ""},
-      {{"--page", "out.html"}, true, "out.html", ""},
-      {{"--page", "--help"}, true, "--help", ""},  // the next argument is the value, whatever it is
-      {{"--page=a", "--page=b"}, true, "b", ""},
-      {{"--page="}, true, "", ""},
-      {{"--page"}, false, "", "doorrpt: option '--page' needs a value; "},
-      {{"--pag=x"}, false, "", "doorrpt: unrecognized option '--pag=x'; "},
-      {{"--page=x", "word"}, false, "", "doorrpt: unexpected argument 'word'; "},
+      {{}, {}, ""},
+      {{"--page=out.html"}, {{"page", "out.html"}}, ""},
+      {{"--page", "out.html"}, {{"page", "out.html"}}, ""},
+      {{"--page", "--help"}, {{"page", "--help"}}, ""},  // the next argument, whatever it is
+      {{"--page=a", "--page=b"}, {{"page", "b"}}, ""},
+      {{"--page=a=b"}, {{"page", "a=b"}}, ""},
+      // The exact name wins over a longer one it is a prefix of; a prefix of one name alone is
+      // that name, with "=VALUE" or the next argument alike.
+      {{"--pages=3", "--page=x"}, {{"page", "x"}, {"pages", "3"}}, ""},
+      {{"--co", "5", "--pages", "4", "--c=6"}, {{"pages", "4"}, {"count", "6"}}, ""},
+      {{"--pag", "x"},
+       {},
+       "doorrpt: option '--pag' is ambiguous; possibilities: '--page' '--pages'"},
+      {{"--p=x"}, {}, "doorrpt: option '--p=x' is ambiguous; possibilities: '--page' '--pages'"},
+      // No value, an empty one in either form: one refusal that names the option in full.
+      {{"--page"}, {}, "doorrpt: option '--page' needs a value (--page=FILE)"},
+      {{"--page="}, {}, "doorrpt: option '--page' needs a value (--page=FILE)"},
+      {{"--page", ""}, {}, "doorrpt: option '--page' needs a value (--page=FILE)"},
+      {{"--cou="}, {}, "doorrpt: option '--count' needs a value (--count=N)"},
+      {{"--hel=x"}, {}, "doorrpt: option '--help' takes no value"},
+      {{"--pagex=x"}, {}, "doorrpt: unrecognized option '--pagex=x'"},
+      {{"---page=x"}, {}, "doorrpt: unrecognized option '---page=x'"},
+      {{"-p"}, {}, "doorrpt: unrecognized option '-p'"},
+      {{"--page=x", "word"}, {}, "doorrpt: unexpected argument 'word'"},
+      {{"tab\there"}, {}, "doorrpt: unexpected argument 'tab?here'"},
   };
   for (const Case& c : cases) {
     std::string shown;
     for (auto a : c.args) shown.append(" ").append(a);  // not " " + a: a false -Wrestrict at -O3
     SCOPED_TRACE(shown);
     auto line = readCommandLine(c.args, kOptions);
-    EXPECT_EQ(line.run, c.run);
-    if (c.run) {
-      EXPECT_EQ(line.values.contains("page") ? line.values.at("page") : "", c.value);
+    EXPECT_EQ(line.output, "");
+    if (c.error.empty()) {
+      EXPECT_TRUE(line.run);
+      EXPECT_EQ(line.values, c.values);
       EXPECT_EQ(line.error, "");
     } else {
+      EXPECT_FALSE(line.run);
       EXPECT_EQ(line.status, doorrpt::kRefused);
-      EXPECT_EQ(line.error.substr(0, c.errorStart.size()), c.errorStart);
+      EXPECT_EQ(line.error, c.error + kTry);
     }
   }
-  EXPECT_TRUE(readCommandLine({"--page="}, kOptions).values.contains("page"));
 }
 
-TEST(ProgramArguments, UsageAndHelpShowTheValueOptions) {
-  auto refused = readCommandLine({"word"}, kOptions);
-  EXPECT_EQ(refused.error,
-            "doorrpt: unexpected argument 'word'; usage: doorrpt [--page FILE] [--help] "
-            "[--version], run in the BBS directory\n");
+// --help and --version under every prefix that names them alone; "--h" beside "--html" does not.
+TEST(ProgramArguments, HelpAndVersionAbbreviated) {
+  for (std::string_view arg : {"--help", "--hel", "--he", "--h"}) {
+    auto line = readCommandLine({arg}, kOptions);
+    EXPECT_FALSE(line.run) << arg;
+    EXPECT_EQ(line.status, 0) << arg;
+    EXPECT_EQ(line.output.rfind("Usage: doorrpt [OPTION]...\n", 0), 0u) << arg;
+  }
+  for (std::string_view arg : {"--version", "--vers", "--v"}) {
+    auto line = readCommandLine({arg, "--bogus"}, kOptions);
+    EXPECT_EQ(line.status, 0) << arg;
+    EXPECT_EQ(line.output.rfind("doorrpt ", 0), 0u) << arg;
+  }
+  EXPECT_EQ(readCommandLine({"--h"}).error,
+            "doorrpt: option '--h' is ambiguous; possibilities: '--html' '--help'" + kTry);
+  EXPECT_EQ(readCommandLine({"--ht", "page.html"}).values.at("html"), "page.html");
+}
+
+TEST(ProgramArguments, HelpShowsTheValueOptions) {
   auto help = readCommandLine({"--help"}, kOptions);
   EXPECT_NE(help.output.find("      --page=FILE  also write FILE\n"), std::string::npos);
+  EXPECT_NE(help.output.find("      --pages=N    write N pages\n"), std::string::npos);
+  EXPECT_NE(help.output.find("      --count=N    count to N\n"), std::string::npos);
   EXPECT_NE(help.output.find("      --help       display this help and exit\n"), std::string::npos);
 }
 
