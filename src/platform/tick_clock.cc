@@ -8,10 +8,11 @@ namespace platform {
 
 namespace {
 
-constexpr uint64_t kTimerHz = 1193180;      // the PC timer's input clock
-constexpr uint64_t kCountsPerTick = 65536;  // the timer's full count: one tick
 constexpr uint64_t kNanosPerSecond = 1000000000;
-__extension__ typedef unsigned __int128 Wide;
+// A tick is 65536 x 10^9 / 1193180 ns; in lowest terms (both share 20) kTickNanos / kTickParts.
+constexpr uint64_t kTickNanos = 3276800000000;
+constexpr uint64_t kTickParts = 59659;
+static_assert(kTickNanos * 1193180 == 65536 * kNanosPerSecond * kTickParts);
 
 uint64_t monotonicNanos() {
   struct timespec ts;
@@ -21,15 +22,15 @@ uint64_t monotonicNanos() {
 
 }  // namespace
 
+// Exact in 64 bits: whole tick lengths are taken off first, so the product left over stays
+// below 2^58 (nanoseconds x 1193180 alone passes 2^64 after about four hours of uptime).
 uint64_t ticksAt(uint64_t nanoseconds) {
-  // 128-bit: nanoseconds x 1193180 passes 2^64 after about four hours of uptime.
-  Wide scaled = static_cast<Wide>(nanoseconds) * kTimerHz;
-  return static_cast<uint64_t>(scaled / (kCountsPerTick * kNanosPerSecond));
+  return nanoseconds / kTickNanos * kTickParts + nanoseconds % kTickNanos * kTickParts / kTickNanos;
 }
 
 uint64_t tickStart(uint64_t tick) {
-  Wide scaled = static_cast<Wide>(tick) * kCountsPerTick * kNanosPerSecond;
-  return static_cast<uint64_t>((scaled + kTimerHz - 1) / kTimerHz);
+  const uint64_t rest = tick % kTickParts * kTickNanos;
+  return tick / kTickParts * kTickNanos + (rest + kTickParts - 1) / kTickParts;
 }
 
 uint64_t MonotonicTickClock::ticks() {

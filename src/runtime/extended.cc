@@ -28,8 +28,7 @@ struct Rounded {
 };
 
 int bitLength(Wide w) {
-  const auto high = static_cast<uint64_t>(w >> 64);
-  return high != 0 ? 128 - std::countl_zero(high) : 64 - std::countl_zero(static_cast<uint64_t>(w));
+  return w.high() != 0 ? 128 - std::countl_zero(w.high()) : 64 - std::countl_zero(w.low());
 }
 
 // The one rounding of the arithmetic, as nearestExtended states it, into `format`.
@@ -39,7 +38,7 @@ Rounded roundInto(const Format& format, bool negative, Wide wide, int32_t expone
   int32_t last = std::max(leading - (format.digits - 1), format.lowest);
   uint64_t kept;
   if (last <= exponent) {
-    kept = static_cast<uint64_t>(wide << (exponent - last));  // no bit to drop
+    kept = (wide << (exponent - last)).low();  // no bit to drop
   } else {
     const int32_t drop = last - exponent;
     Wide rest;
@@ -53,8 +52,8 @@ Rounded roundInto(const Format& format, bool negative, Wide wide, int32_t expone
       rest = wide;
       half = Wide{1} << 127;
     } else {
-      kept = static_cast<uint64_t>(wide >> drop);
-      rest = wide & ((Wide{1} << drop) - 1);
+      kept = (wide >> drop).low();
+      rest = wide.lowBits(drop);
       half = Wide{1} << (drop - 1);
     }
     const bool up = rest > half || (rest == half && (sticky || (kept & 1) != 0));
@@ -135,7 +134,7 @@ Extended addFinite(Extended a, Extended b) {
     sticky = true;
     small = 0;
   } else if (distance > 0) {
-    sticky = (small & ((Wide{1} << distance) - 1)) != 0;
+    sticky = small.lowBits(distance) != 0;
     small >>= distance;
   }
   const int32_t exponent = x.exponent - kSpare;
@@ -149,6 +148,40 @@ Extended addFinite(Extended a, Extended b) {
 }
 
 }  // namespace
+
+// Knuth's algorithm D with 32-bit digits: the divisor is normalised to two digits whose leading
+// bit is set, and each of the two quotient digits is estimated from the leading digits and
+// corrected at most twice.
+WideDivision quotientAndRemainder(Wide dividend, uint64_t divisor) {
+  constexpr uint64_t kBase = uint64_t{1} << 32;
+  constexpr uint64_t kDigit = kBase - 1;
+  const int shift = std::countl_zero(divisor);
+  const uint64_t v = divisor << shift;
+  const uint64_t v1 = v >> 32;
+  const uint64_t v0 = v & kDigit;
+  const Wide u = dividend << shift;  // fits: dividend.high() < divisor
+  const uint64_t u32 = u.high();
+  const uint64_t u1 = u.low() >> 32;
+  const uint64_t u0 = u.low() & kDigit;
+
+  // One quotient digit of (top x 2^32 + next) / v, where top < v; `top` becomes the remainder.
+  const auto digit = [&](uint64_t& top, uint64_t next) {
+    uint64_t q = top / v1;
+    uint64_t r = top - q * v1;
+    // The first test keeps q x v0 below 2^64 for the second.
+    while (q >= kBase || q * v0 > (r << 32 | next)) {
+      --q;
+      r += v1;
+      if (r >= kBase) break;
+    }
+    top = (top << 32 | next) - q * v;  // modulo 2^64, and the true value is below v
+    return q;
+  };
+  uint64_t top = u32;
+  const uint64_t q1 = digit(top, u1);
+  const uint64_t q0 = digit(top, u0);
+  return {q1 << 32 | q0, top >> shift};
+}
 
 Extended sum(Extended a, Extended b) {
   if (a.isNaN() || b.isNaN()) return propagate(a, b);
@@ -179,7 +212,7 @@ Extended product(Extended a, Extended b) {
   if (a.isZero() || b.isZero()) return Extended::fromBits(negative ? Extended::kSignBit : 0, 0);
   const Unpacked x = unpack(a);
   const Unpacked y = unpack(b);
-  const Wide exactProduct = Wide{x.significand} * y.significand;
+  const Wide exactProduct = Wide::product(x.significand, y.significand);
   return packExtended(
       roundInto(kExtendedFormat, negative, exactProduct, x.exponent + y.exponent, false));
 }
@@ -195,13 +228,23 @@ Extended quotient(Extended a, Extended b) {
   if (a.isZero()) return Extended::fromBits(negative ? Extended::kSignBit : 0, 0);
   const Unpacked x = unpackNormal(a);
   const Unpacked y = unpackNormal(b);
-  // Both significands lie in [2^63, 2^64): the first step gives 64 or 65 quotient bits, the
-  // second two more, the remainder the sticky bit.
-  const Wide dividend = Wide{x.significand} << 64;
-  const Wide first = dividend / y.significand;
-  const Wide remainder = (dividend % y.significand) << 2;
-  const Wide quotientBits = first << 2 | remainder / y.significand;
-  const bool sticky = remainder % y.significand != 0;
+  // Both significands lie in [2^63, 2^64), so x / y lies in (1/2, 2): its units bit is whether
+  // x >= y, the 64 bits after it come from dividing what is left by y, two more from doubling
+  // the remainder, and what remains then is the sticky bit.
+  const bool atLeastOne = x.significand >= y.significand;
+  const uint64_t left = atLeastOne ? x.significand - y.significand : x.significand;
+  const WideDivision first = quotientAndRemainder(Wide(left, 0), y.significand);
+  Wide quotientBits(atLeastOne ? 1 : 0, first.quotient);
+  uint64_t rest = first.remainder;
+  for (int i = 0; i < 2; ++i) {
+    // 2 x rest < 2 x y: at most one y goes into it, and what is left is below y again.
+    const bool carry = (rest >> 63) != 0;
+    rest <<= 1;
+    const bool bit = carry || rest >= y.significand;
+    if (bit) rest -= y.significand;
+    quotientBits = (quotientBits << 1) + (bit ? 1 : 0);
+  }
+  const bool sticky = rest != 0;
   return packExtended(
       roundInto(kExtendedFormat, negative, quotientBits, x.exponent - y.exponent - 66, sticky));
 }

@@ -2,7 +2,8 @@
 // exponent and a 64-bit significand whose leading bit is explicit) and its arithmetic, each
 // operation rounded to nearest with ties to even, with denormals, infinities and NaNs as the x87
 // gives them. Integer arithmetic only, so that every machine and compiler computes the same
-// bits; the exact 64 x 64 -> 128-bit product and the 128 / 64 division use `unsigned __int128`.
+// bits, 32-bit ones included: the exact 64 x 64 -> 128-bit product and the 128 / 64 division are
+// built from 32-bit pieces (Wide below), with no help from the compiler's 128-bit type.
 #pragma once
 
 #include <bit>
@@ -13,8 +14,70 @@
 
 namespace doorrpt {
 
-// A GNU extension on 64-bit targets; `__extension__` keeps -Wpedantic quiet about it.
-__extension__ using Wide = unsigned __int128;
+// An unsigned 128-bit whole number as two 64-bit halves, with the operations the arithmetic
+// needs and no others. Arithmetic is modulo 2^128; shift counts lie in 0 to 127.
+class Wide {
+ public:
+  constexpr Wide() = default;
+  constexpr Wide(uint64_t low) : low_(low) {}  // NOLINT(google-explicit-constructor)
+  constexpr Wide(uint64_t high, uint64_t low) : high_(high), low_(low) {}
+
+  // The exact product, from the four 32 x 32 -> 64-bit products of the halves.
+  static constexpr Wide product(uint64_t a, uint64_t b) {
+    constexpr uint64_t kHalf = 0xFFFFFFFF;
+    const uint64_t lowLow = (a & kHalf) * (b & kHalf);
+    const uint64_t lowHigh = (a & kHalf) * (b >> 32);
+    const uint64_t highLow = (a >> 32) * (b & kHalf);
+    const uint64_t highHigh = (a >> 32) * (b >> 32);
+    // The three pieces of weight 2^32 add up to less than 3 x 2^32: no carry is lost.
+    const uint64_t middle = (lowLow >> 32) + (lowHigh & kHalf) + (highLow & kHalf);
+    return {highHigh + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32),
+            middle << 32 | (lowLow & kHalf)};
+  }
+
+  constexpr uint64_t high() const { return high_; }
+  constexpr uint64_t low() const { return low_; }
+  // The number's lowest n bits, 0 <= n < 128.
+  constexpr Wide lowBits(int n) const {
+    if (n >= 64) return {high_ & ((uint64_t{1} << (n - 64)) - 1), low_};
+    return {0, low_ & ((uint64_t{1} << n) - 1)};
+  }
+
+  friend constexpr Wide operator+(Wide a, Wide b) {
+    const uint64_t low = a.low_ + b.low_;
+    return {a.high_ + b.high_ + (low < a.low_ ? 1 : 0), low};
+  }
+  friend constexpr Wide operator-(Wide a, Wide b) {
+    return {a.high_ - b.high_ - (a.low_ < b.low_ ? 1 : 0), a.low_ - b.low_};
+  }
+  friend constexpr Wide operator<<(Wide a, int n) {
+    if (n == 0) return a;
+    if (n >= 64) return {a.low_ << (n - 64), 0};
+    return {a.high_ << n | a.low_ >> (64 - n), a.low_ << n};
+  }
+  friend constexpr Wide operator>>(Wide a, int n) {
+    if (n == 0) return a;
+    if (n >= 64) return {0, a.high_ >> (n - 64)};
+    return {a.high_ >> n, a.low_ >> n | a.high_ << (64 - n)};
+  }
+  Wide& operator<<=(int n) { return *this = *this << n; }
+  Wide& operator>>=(int n) { return *this = *this >> n; }
+  // The halves in this order make the member-wise comparison the numeric one.
+  friend constexpr auto operator<=>(const Wide&, const Wide&) = default;
+
+ private:
+  uint64_t high_ = 0;
+  uint64_t low_ = 0;
+};
+
+// The whole quotient and the remainder of `dividend` / `divisor`, for a quotient that fits in 64
+// bits: dividend.high() < divisor (so the divisor is not 0).
+struct WideDivision {
+  uint64_t quotient;
+  uint64_t remainder;
+  friend constexpr bool operator==(const WideDivision&, const WideDivision&) = default;
+};
+WideDivision quotientAndRemainder(Wide dividend, uint64_t divisor);
 
 // IEEE 754 binary32, which float is on every target we build for.
 using Single = float;
@@ -146,9 +209,7 @@ constexpr std::partial_ordering operator<=>(Extended a, Extended b) {
   if (a.isNaN() || b.isNaN()) return std::partial_ordering::unordered;
   if (a.isZero() && b.isZero()) return std::partial_ordering::equivalent;
   // With canonical encodings the magnitude orders as (exponent field, significand).
-  const auto magnitude = [](Extended x) {
-    return static_cast<Wide>(x.exponentField()) << 64 | x.significand();
-  };
+  const auto magnitude = [](Extended x) { return Wide(x.exponentField(), x.significand()); };
   if (a.isNegative() != b.isNegative()) {
     return a.isNegative() ? std::partial_ordering::less : std::partial_ordering::greater;
   }

@@ -155,7 +155,7 @@ Extended powerOfTen(unsigned n) {
   while (bit(length - 1) == 0) --length;
   const size_t low = length - std::min<size_t>(length, 128);
   Wide top = 0;
-  for (size_t i = length; i-- > low;) top = top << 1 | bit(i);
+  for (size_t i = length; i-- > low;) top = (top << 1) + bit(i);
   bool below = false;
   for (size_t i = 0; i < low && !below; ++i) below = bit(i) != 0;
   return nearestExtended(false, top, static_cast<int32_t>(low + n), below);
