@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `cmake --install BUILD --prefix /usr` into a scratch DESTDIR: exactly the expected files, the
-# programs executable and reporting the release, the manual pages and documents intact, and the
-# installed programs running the report on the installed sample directory.
+# programs executable and reporting the release and the licence as LICENSE states it, the manual
+# pages and documents intact, and the installed programs running the report on the installed
+# sample directory.
 #   install_tree.sh SOURCE_DIR BUILD_DIR RELEASE
 set -euo pipefail
 src=$1 build=$2 release=$3
@@ -14,6 +15,15 @@ got=$(cd "$dest" && find . \( -type f -o -type l \) -printf '%P\n' | LC_ALL=C so
 want=$(installed_files "$src")
 [ "$got" = "$want" ] || fail "installed files differ:"$'\n'"$(diff <(echo "$want") <(echo "$got"))"
 
+# The licence as LICENSE states it: its copyright line in both --version texts, its text in the
+# copyright file's Expat paragraph (one blank before each line, "." for an empty one).
+copyright_line=$(grep -m1 '^Copyright (c) ' "$src/LICENSE") || fail "LICENSE has no copyright line"
+licence_text=$(sed -n '/^Permission is hereby granted/,$p' "$src/LICENSE")
+expat=$(sed -n '/^License: Expat$/,/^$/p' "$dest/usr/share/doc/doorrpt/copyright" |
+  sed -n '/^ /{s/^ \.$//;s/^ //;p}')
+[ -n "$licence_text" ] && [ "$expat" = "$licence_text" ] ||
+  fail "the copyright file's Expat licence is not LICENSE's text:"$'\n'"$(diff <(echo "$licence_text") <(echo "$expat"))"
+
 for p in doorrpt doscmd; do
   [ -x "$dest/usr/bin/$p" ] || fail "$p is not executable"
   first=$("$dest/usr/bin/$p" --version | head -n 1)
@@ -21,6 +31,8 @@ for p in doorrpt doscmd; do
     doorrpt) [ "$first" = "doorrpt $release" ] || fail "doorrpt --version says '$first'" ;;
     doscmd) [ "$first" = "doscmd (doorrpt) $release" ] || fail "doscmd --version says '$first'" ;;
   esac
+  [ "$("$dest/usr/bin/$p" --version | sed -n 2p)" = "$copyright_line" ] ||
+    fail "$p --version does not give LICENSE's '$copyright_line'"
   cmp -s <(gzip -dc "$dest/usr/share/man/man1/$p.1.gz") "$src/packaging/$p.1" ||
     fail "installed $p.1.gz is not packaging/$p.1"
 done
