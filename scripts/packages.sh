@@ -1,5 +1,9 @@
 # need_packages PKG...: installs the Debian packages that are missing (as root, with apt-get),
 # or says what to install and stops.
+#
+# Several builds may install at once on one machine (CI jobs, the cross builds of scripts/test.sh):
+# each waits for dpkg's lock instead of failing on it, and the package lists are refreshed by
+# one of them at a time.
 need_packages() {
   local missing=() p
   for p in "$@"; do
@@ -8,11 +12,31 @@ need_packages() {
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
     echo "Installing ${missing[*]}"
-    DEBIAN_FRONTEND=noninteractive apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" </dev/null
+    local apt=(env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
+    # apt-get update gives up at once when another apt holds the lists' lock: the flock keeps
+    # our own runs apart, the retries outlast anybody else's.
+    local try
+    for try in 1 2 3 4 5 6; do
+      flock -w 600 /var/lib/apt/doorrpt-update.lock "${apt[@]}" update -qq && break
+      [ "$try" -eq 6 ] && return 1
+      sleep 10
+    done
+    "${apt[@]}" install -y -qq "${missing[@]}" </dev/null
   else
     echo "These Debian packages are needed: ${missing[*]}" >&2
     echo "Install them with: sudo apt-get install ${missing[*]}" >&2
     exit 1
   fi
+}
+
+# need_architecture ARCH: adds a foreign architecture to dpkg (as root) so that its multiarch
+# libraries can be installed, or says how and stops.
+need_architecture() {
+  dpkg --print-foreign-architectures | grep -qx "$1" && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "The $1 packages need the $1 architecture: sudo dpkg --add-architecture $1" >&2
+    exit 1
+  fi
+  # Its packages are then missing, so need_packages refreshes the lists.
+  flock -w 600 /var/lib/apt/doorrpt-update.lock dpkg --add-architecture "$1"
 }

@@ -127,10 +127,10 @@ TEST(ScaleBar, ThreeEntriesLeaveNamesBeyondRankTwentyEmpty) {
 
 #if DOORRPT_X87_ORACLE
 // The x87's rounding of a length, or kOutOfRange where the run fails (6, shown elsewhere).
-constexpr long kOutOfRange = 1L << 40;
-long nativeLength(long double scaled) {
+constexpr int64_t kOutOfRange = int64_t{1} << 40;
+int64_t nativeLength(long double scaled) {
   const long double whole = std::nearbyintl(scaled);
-  return whole >= -32768 && whole <= 32767 ? static_cast<long>(whole) : kOutOfRange;
+  return whole >= -32768 && whole <= 32767 ? static_cast<int64_t>(whole) : kOutOfRange;
 }
 
 // W, the bar and the band for sizes T and V, in software and on the x87; the mismatches so far.
@@ -144,8 +144,8 @@ struct BarOracle {
     volatile long double t = top;
     volatile long double v = value;
     const long double w = v / t * 63;
-    const long bar = nativeLength(w);
-    const long fill = nativeLength(64 - w);
+    const int64_t bar = nativeLength(w);
+    const int64_t fill = nativeLength(64 - w);
     const bool same = testing_support::sameBits(scaled, testing_support::fromNative(w)) &&
                       (bar == kOutOfRange || doorrpt::barLength(scaled) == bar) &&
                       (fill == kOutOfRange || doorrpt::fillLength(scaled) == fill);

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Usage: scripts/test-cross.sh arm64|armhf|i386
+#
+# Cross-builds doorrpt, doscmd and the test suite for another Debian architecture as a Release
+# build (-O3) and runs the suite there: arm64 (64-bit ARM) under qemu-aarch64, armhf (32-bit
+# ARM) under qemu-arm, i386 natively (an x86-64 kernel runs 32-bit x86 programs). Installs the
+# cross compiler, qemu-user and the target's multiarch libraries when they are missing (adding
+# the architecture to dpkg first).
+#
+# Under qemu, tests that start the suite's own programs (doscmd, the e2e tests) need the kernel
+# to run the target's binaries through qemu: its binfmt_misc entry, registered here when it is
+# missing and the machine allows it. Without it those tests are skipped, said so, and the other
+# test programs run under qemu directly.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/packages.sh
+
+arch=${1:?usage: scripts/test-cross.sh arm64|armhf|i386}
+case $arch in
+  arm64) triplet=aarch64-linux-gnu qemu=qemu-aarch64 build=build-aarch64 ;;
+  armhf) triplet=arm-linux-gnueabihf qemu=qemu-arm build=build-armhf ;;
+  i386) triplet=i686-linux-gnu qemu= build=build-i386 ;;
+  *) echo "unknown architecture: $arch (arm64, armhf or i386)" >&2; exit 2 ;;
+esac
+
+need_architecture "$arch"
+# libstdc++6 of the target in its multiarch place is what lets qemu 7.2 run without -L or
+# QEMU_LD_PREFIX (with either, every forked child spins at full CPU); on i386 it is the
+# run-time the native programs load.
+need_packages "g++-$triplet" ${qemu:+qemu-user qemu-user-binfmt} "libstdc++6:$arch" \
+  "libgtest-dev:$arch" "libgmock-dev:$arch" "libvterm-dev:$arch" "libpng-dev:$arch"
+
+jobs=${DOORRPT_JOBS:-$(nproc 2>/dev/null || echo 2)}
+
+# Registers Debian's entry for $qemu with binfmt_misc unless it is there; false when it is
+# switched off or the machine does not allow it (not root, no binfmt_misc, missing rights).
+qemu_binfmt() {
+  local dir=/proc/sys/fs/binfmt_misc
+  usable() { grep -qsx enabled "$dir/status" && grep -qsx enabled "$dir/$qemu"; }
+  usable && return 0
+  [ "$(id -u)" -eq 0 ] || return 1
+  [ -e "$dir/register" ] || mount -t binfmt_misc binfmt_misc "$dir" 2>/dev/null || return 1
+  [ -e "$dir/$qemu" ] ||
+    cat "/usr/lib/binfmt.d/$qemu.conf" >"$dir/register" 2>/dev/null || return 1
+  usable
+}
+
+echo "== $arch cross build, Release ($build/)"
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/$triplet.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DDOORRPT_SANITIZE=OFF -DDOORRPT_BENCH=OFF >/dev/null
+cmake --build "$build" -j"$jobs"
+if [ -z "$qemu" ]; then
+  ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$jobs"
+  exit 0
+fi
+
+# Tests that meet limits of qemu-user, not of the programs; they run on x86-64 and i386.
+qemu_limits=(
+  # qemu's own 128 MB translation buffer does not fit under the test's address-space limit
+  'DoscmdType\.AFileLargerThanTheAddressSpaceLimitIsShown'
+  # qemu cannot deliver the highest real-time signals
+  'DoorrptOnATerminal\.EverySignalThatEndsTheRunGivesTheTerminalBackAndEndsByThatSignal'
+  # qemu runs posix_spawn's vfork as a fork, so an exec that fails is not reported to the parent
+  'DoorrptWithoutATerminal\.AFailureIsTheExitStatusAndOneLineOnStandardError'
+)
+left_out="^($(IFS='|'; echo "${qemu_limits[*]}"))\$"
+if qemu_binfmt; then
+  echo "== SKIPPED under $qemu for limits of qemu-user: ${qemu_limits[*]//\\/}"
+  ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$jobs" -E "$left_out"
+else
+  echo "== SKIPPED under $qemu: the doscmd and e2e tests, which start $arch programs;"
+  echo "   binfmt_misc has no usable $qemu entry and none can be registered on this machine"
+  for suite in platform runtime report; do
+    "$qemu" "$build/tests/${suite}_tests" --gtest_brief=1
+  done
+fi
