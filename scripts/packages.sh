@@ -40,3 +40,20 @@ need_architecture() {
   # Its packages are then missing, so need_packages refreshes the lists.
   flock -w 600 /var/lib/apt/doorrpt-update.lock dpkg --add-architecture "$1"
 }
+
+# cross_target ARCH: sets triplet (the cross compiler's), qemu (the emulator, none for i386)
+# and cross_packages (what the build for that Debian architecture needs).
+cross_target() {
+  case $1 in
+    arm64) triplet=aarch64-linux-gnu qemu=qemu-aarch64 ;;
+    armhf) triplet=arm-linux-gnueabihf qemu=qemu-arm ;;
+    i386) triplet=i686-linux-gnu qemu= ;;
+    *) echo "unknown architecture: $1 (arm64, armhf or i386)" >&2; return 2 ;;
+  esac
+  # libstdc++6 of the target in its multiarch place is what lets qemu 7.2 run without -L or
+  # QEMU_LD_PREFIX (with either, every forked child spins at full CPU); on i386 it is the
+  # run-time the native test programs load.
+  cross_packages=("g++-$triplet" "libstdc++6:$1" "libgtest-dev:$1" "libgmock-dev:$1"
+    "libvterm-dev:$1" "libpng-dev:$1")
+  [ -z "$qemu" ] || cross_packages+=(qemu-user qemu-user-binfmt)
+}

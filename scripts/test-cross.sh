@@ -16,21 +16,12 @@ cd "$(dirname "$0")/.."
 . scripts/packages.sh
 
 arch=${1:?usage: scripts/test-cross.sh arm64|armhf|i386}
-case $arch in
-  arm64) triplet=aarch64-linux-gnu qemu=qemu-aarch64 build=build-aarch64 ;;
-  armhf) triplet=arm-linux-gnueabihf qemu=qemu-arm build=build-armhf ;;
-  i386) triplet=i686-linux-gnu qemu= build=build-i386 ;;
-  *) echo "unknown architecture: $arch (arm64, armhf or i386)" >&2; exit 2 ;;
-esac
-
+cross_target "$arch" || exit 2
+build=build-$arch
 need_architecture "$arch"
-# libstdc++6 of the target in its multiarch place is what lets qemu 7.2 run without -L or
-# QEMU_LD_PREFIX (with either, every forked child spins at full CPU); on i386 it is the
-# run-time the native programs load.
-need_packages "g++-$triplet" ${qemu:+qemu-user qemu-user-binfmt} "libstdc++6:$arch" \
-  "libgtest-dev:$arch" "libgmock-dev:$arch" "libvterm-dev:$arch" "libpng-dev:$arch"
+need_packages "${cross_packages[@]}"
 
-jobs=${DOORRPT_JOBS:-$(nproc 2>/dev/null || echo 2)}
+jobs=$(nproc 2>/dev/null || echo 2)
 
 # Registers Debian's entry for $qemu with binfmt_misc unless it is there; false when it is
 # switched off or the machine does not allow it (not root, no binfmt_misc, missing rights).
