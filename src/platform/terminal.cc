@@ -75,6 +75,15 @@ void applyAgain() {
   }
 }
 
+// The run's settings on the terminal, outside a signal handler. The flag goes up before the
+// change: a signal that ends the run right after it must find the flag up, or its hook would
+// leave the terminal without echo; one that comes before it gives back settings that were
+// never changed, which does no harm.
+void applyRunningSettings(int fd) {
+  saved.applied.store(true);
+  if (tcsetattr(fd, TCSANOW, &saved.running) != 0) saved.applied.store(false);
+}
+
 void appendNumber(std::string& out, int n) {
   char digits[12];
   int len = 0;
@@ -113,7 +122,7 @@ Terminal::Terminal() {
   addResumeHook(applyAgain);
   saved.wanted.store(true);
   // TCSANOW, not TCSAFLUSH: keys typed ahead stay for whoever reads next.
-  if (tcsetattr(fd, TCSANOW, &saved.running) == 0) saved.applied.store(true);
+  applyRunningSettings(fd);
 }
 
 bool terminalReleased() {
@@ -221,8 +230,7 @@ void Terminal::handOver() {
 void Terminal::takeBack() {
   saved.wanted.store(true);
   if (saved.released.load()) return;
-  if (!saved.applied.load() && tcsetattr(fd_, TCSANOW, &saved.running) == 0)
-    saved.applied.store(true);
+  if (!saved.applied.load()) applyRunningSettings(fd_);
   out_ += kHideCursor;
   forgetState();  // the child moved the cursor and changed colours as it pleased
   flush();
