@@ -118,7 +118,13 @@ void appendStamp(std::string& out, int64_t mtime) {
   out += lastStamp;
 }
 
-void appendDirEntryLine(std::string& line, const platform::DosEntry& e) {
+// The size column is 13 wide and doorrpt's scan reads it as one right-aligned number: a listing
+// that holds a size of 11 digits or more writes every size of it without commas, and a size of
+// 14 digits cannot be listed at all.
+constexpr uint64_t kSizeWithoutCommas = 10'000'000'000ull;
+constexpr uint64_t kSizeTooLarge = 10'000'000'000'000ull;
+
+void appendDirEntryLine(std::string& line, const platform::DosEntry& e, bool commas) {
   line.append(e.dos.bytes.data(), 8);  // the key's fields are the padded columns
   line += ' ';
   line.append(e.dos.bytes.data() + 8, 3);
@@ -126,9 +132,7 @@ void appendDirEntryLine(std::string& line, const platform::DosEntry& e) {
   if (e.directory) {
     padRight(line, "<DIR>", 13);
   } else {
-    std::string size = withCommas(e.size);
-    if (size.size() > 13) size = std::to_string(e.size);
-    padLeft(line, size, 13);
+    padLeft(line, commas ? withCommas(e.size) : std::to_string(e.size), 13);
   }
   line += ' ';
   appendStamp(line, e.mtime);
@@ -149,7 +153,7 @@ std::string withCommas(uint64_t n) {
 
 std::string dirEntryLine(const platform::DosEntry& e) {
   std::string line;
-  appendDirEntryLine(line, e);
+  appendDirEntryLine(line, e, e.size < kSizeWithoutCommas);
   return line;
 }
 
@@ -192,6 +196,17 @@ int runDir(const std::vector<std::string>& args, Streams& s) {
   if (bare)
     std::erase_if(entries, [](const platform::DosEntry& e) { return e.dos.bytes[0] == '.'; });
 
+  bool commas = true;
+  if (!bare) {
+    for (const platform::DosEntry& e : entries) {
+      if (e.size >= kSizeTooLarge) {
+        tell(s, "File too large to list - " + e.dos.text());
+        return kFailed;
+      }
+      if (e.size >= kSizeWithoutCommas) commas = false;
+    }
+  }
+
   std::string out;
   platform::VolumeInfo volume;
   if (!bare) {
@@ -218,7 +233,7 @@ int runDir(const std::vector<std::string>& args, Streams& s) {
       }
       out += kLineEnd;
     } else {
-      appendDirEntryLine(out, e);
+      appendDirEntryLine(out, e, commas);
     }
     bytes += e.size;
     if (out.size() >= kPiece) {

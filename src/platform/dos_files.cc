@@ -32,20 +32,29 @@ InputFile::~InputFile() {
 
 int InputFile::open(const std::string& path) {
   if (fd_ >= 0) ::close(fd_);
+  bounded_ = false;
   fd_ = openWithoutWaiting(path, O_RDONLY);
   if (fd_ < 0) return errno;
   struct stat st;
-  if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
+  if (::fstat(fd_, &st) != 0) return 0;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (S_ISREG(st.st_mode)) {
+    bounded_ = true;
+    left_ = static_cast<uint64_t>(st.st_size);
+  }
   return 0;
 }
 
 int InputFile::read(char* buffer, size_t size, size_t& got) {
   got = 0;
   if (fd_ < 0) return EBADF;
+  if (bounded_ && left_ < size) size = static_cast<size_t>(left_);
+  if (size == 0) return 0;
   for (;;) {
     ssize_t n = ::read(fd_, buffer, size);
     if (n >= 0) {
       got = static_cast<size_t>(n);
+      if (bounded_) left_ -= got;
       return 0;
     }
     if (errno != EINTR) return errno;

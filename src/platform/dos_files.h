@@ -7,13 +7,15 @@
 // once, and a FIFO without a reader cannot be opened for output (ENXIO: the device is not ready).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
 // A file read from its start in blocks of the caller's size, so that memory does not grow with
-// the file.
+// the file. A regular file is read up to the size it had when it was opened and no further, so
+// that reading a file into itself (`type a.txt >> a.txt`) ends.
 class InputFile {
  public:
   InputFile() = default;
@@ -28,6 +30,8 @@ class InputFile {
 
  private:
   int fd_ = -1;
+  bool bounded_ = false;  // a regular file: `left_` is what remains of its size at the open
+  uint64_t left_ = 0;
 };
 
 // What host path `path` names (symbolic links followed).

@@ -480,6 +480,9 @@ std::optional<DosListing> listDosDirectory(const std::string& hostDir, std::stri
   auto add = [&](size_t i, const DosKey& key) {
     struct stat st;
     if (::fstatat(dirFd, names.cString(i), &st, 0) != 0) return;  // vanished or dangling link
+    // DOS knows files and directories only: a FIFO, socket or device (or a link to one) is
+    // left out, so that a FIFO named like a log is never taken for one.
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return;
     DosEntry e;
     e.dos = key;
     e.directory = S_ISDIR(st.st_mode);

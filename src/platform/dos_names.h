@@ -101,8 +101,9 @@ struct DosListing {
 
 // The entries of host directory `hostDir` that `pattern` selects, sorted by DOS name,
 // with "." and ".." first where DOS has them (every directory but the root) and the pattern
-// matches them. The directory is read once and only matching entries are examined further;
-// an entry that vanishes meanwhile is left out. nullopt with `err` (an errno) when the
+// matches them. Only files and directories are entries (a link counts as what it points to); a
+// FIFO, socket or device is left out, as is an entry that vanishes meanwhile. The directory is
+// read once and only matching entries are examined further. nullopt with `err` (an errno) when the
 // directory cannot be read.
 std::optional<DosListing> listDosDirectory(const std::string& hostDir, std::string_view pattern,
                                            int& err);

@@ -54,6 +54,21 @@ void writeSilentFile(const std::string& path, size_t size) {
   close(fd);
 }
 
+// TYPE of a file into that same file shows the bytes the file had when TYPE opened it, once:
+// it ends instead of reading what it wrote. A file-size limit keeps a TYPE that did not end
+// from filling the disk.
+TEST(DoscmdType, AFileTypedOntoItselfEnds) {
+  ScratchDir dir;
+  const std::string text(100 * 1000, 'x');
+  dir.write("a.txt", text);
+  const std::string command = "ulimit -f 2000; exec '" + std::string(DOSCMD_BIN) +
+                              "' /C 'type a.txt >> a.txt'";
+  auto run = testing_support::runWithoutTerminal({"/bin/sh", "-c", command}, kEnv, dir.path());
+  EXPECT_TRUE(run.outcome.exitedWith(0)) << run.outcome.describe() << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(dir.read("a.txt"), text + text);
+}
+
 TEST(DoscmdType, AFileLargerThanTheAddressSpaceLimitIsShown) {
   if (kSanitized) GTEST_SKIP() << "the sanitizer's shadow memory needs more address space";
   ScratchDir dir;

@@ -1,5 +1,7 @@
 // Transcripts of the real doscmd: command line, files present, standard output, standard
 // error, files written and exit status, byte for byte.
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -356,24 +358,73 @@ const Case kLineCases[] = {
 INSTANTIATE_TEST_SUITE_P(Line, Transcript, ::testing::ValuesIn(kLineCases),
                          [](const auto& info) { return info.param.title; });
 
-// Sizes past what the size column holds with commas; sparse files, so nothing is written.
-TEST(DirSizes, WideSizesDropCommasThenWiden) {
+// Sizes past what the size column holds with commas (sparse files, so nothing is written): a
+// listing holding one writes every size without commas, still right-aligned in the column; a
+// size of 14 digits cannot be listed at all. A listing of smaller sizes keeps its commas.
+TEST(DirSizes, OneRightAlignedColumnInEachListing) {
   ScratchDir scratch;
-  scratch.create({{"a", ""}, {"b", ""}, {"c", ""}});
+  scratch.create({{"a", ""}, {"b", ""}, {"c", ""}, {"d", ""}});
   fs::resize_file(scratch.path() / "a", 9'999'999'999ull);
   fs::resize_file(scratch.path() / "b", 10'000'000'000ull);
-  fs::resize_file(scratch.path() / "c", 10'000'000'000'000ull);
-  for (const char* n : {"a", "b", "c"}) setMtime(scratch.path() / n, kOldTime);
+  fs::resize_file(scratch.path() / "c", 9'999'999'999'999ull);
+  fs::resize_file(scratch.path() / "d", 10'000'000'000'000ull);
+  for (const char* n : {"a", "b", "c", "d"}) setMtime(scratch.path() / n, kOldTime);
   setMtime(scratch.path(), kOldTime);
-  RunResult r = scratch.run({"/C", "dir ?"});
+
+  RunResult r = scratch.run({"/C", "dir a"});
   EXPECT_EQ(maskFreeLine(r.out), heading(scratch.path()) +
-                                     ".            <DIR>         03-15-95   1:22p\r\n"
                                      "A            9,999,999,999 03-15-95   1:22p\r\n"
-                                     "B              10000000000 03-15-95   1:22p\r\n"
-                                     "C            10000000000000 03-15-95   1:22p\r\n"
-                                     "        4 file(s) 10,019,999,999,999 bytes\r\n"
+                                     "        1 file(s)  9,999,999,999 bytes\r\n"
                                      "{FREE}\r\n");
   EXPECT_EQ(r.status, 0);
+
+  r = scratch.run({"/C", "dir ?"});
+  EXPECT_EQ(r.err, "File too large to list - D\r\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 1);
+
+  ASSERT_EQ(::unlink((scratch.path() / "d").c_str()), 0);
+  setMtime(scratch.path(), kOldTime);
+  r = scratch.run({"/C", "dir ?"});
+  EXPECT_EQ(maskFreeLine(r.out), heading(scratch.path()) +
+                                     ".            <DIR>         03-15-95   1:22p\r\n"
+                                     "A               9999999999 03-15-95   1:22p\r\n"
+                                     "B              10000000000 03-15-95   1:22p\r\n"
+                                     "C            9999999999999 03-15-95   1:22p\r\n"
+                                     "        4 file(s) 10,019,999,999,998 bytes\r\n"
+                                     "{FREE}\r\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+// DIR lists files and directories, a link by what it points to; a FIFO, a socket, a device and
+// links to them are no DOS files and are left out.
+TEST(DirKinds, OnlyFilesAndDirectoriesAreListed) {
+  ScratchDir scratch;
+  scratch.create({{"door.log", "abc", kOldTime}, {"arc.log/", "", kOldTime}});
+  ASSERT_EQ(::mkfifo((scratch.path() / "pipe.log").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("/dev/null", (scratch.path() / "null.log").c_str()), 0);
+  ASSERT_EQ(::symlink("pipe.log", (scratch.path() / "topipe.log").c_str()), 0);
+  ASSERT_EQ(::symlink("door.log", (scratch.path() / "todoor.log").c_str()), 0);
+  int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sockPath = (scratch.path() / "sock.log").string();
+  ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", sockPath.c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ::close(sock);
+  setMtime(scratch.path(), kOldTime);
+  RunResult r = scratch.run({"/C", "dir *.log"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string out = maskFreeLine(r.out);
+  const std::string lines = out.substr(heading(scratch.path()).size());
+  EXPECT_EQ(lines.substr(0, lines.find(" file(s)")),
+            "ARC      LOG <DIR>         03-15-95   1:22p\r\n"
+            "DOOR     LOG             3 03-15-95   1:22p\r\n"
+            "TODOOR   LOG             3 03-15-95   1:22p\r\n"
+            "        3")
+      << out;
 }
 
 // Run as root, a redirection does not write through a link another user planted; a link root

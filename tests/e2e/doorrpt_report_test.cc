@@ -2,8 +2,10 @@
 // and a stand-in interpreter that hands the scan crafted listings.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "support/fakes.h"
 #include "support/pty_harness.h"
@@ -54,6 +56,42 @@ TEST(DoorrptWithDoscmd, RealLogsGiveTheExpectedBulletinsAndScreen) {
   EXPECT_EQ(band.background.index, 4);
   EXPECT_EQ(s.cursor(), (CursorPosition{22, 80}));
   EXPECT_TRUE(s.cursorVisible());
+}
+
+// The door names of the plain bulletin's first `count` ranks, as their lines hold them.
+std::vector<std::string> rankedNames(const std::string& blt, size_t count) {
+  std::vector<std::string> names;
+  size_t at = blt.find("\r\n") + 2;
+  for (size_t i = 0; i < count && at < blt.size(); ++i) {
+    names.push_back(blt.substr(at + 1, 8));
+    at = blt.find("\r\n", at) + 2;
+  }
+  return names;
+}
+
+// Logs of ten billion bytes and more (sparse files) rank by their size, and a FIFO named like a
+// log is no door; a log too large for the listing's size column fails the listing command.
+TEST(DoorrptWithDoscmd, HugeLogsRankByTheirSizeAndOnlyFilesAreDoors) {
+  ScratchDir dir;
+  dir.write("SMALL.LOG", "12345");
+  dir.write("NINES.LOG", "");
+  dir.write("TENS.LOG", "");
+  ASSERT_EQ(::truncate((dir.path() + "/NINES.LOG").c_str(), 9'999'999'999), 0);
+  ASSERT_EQ(::truncate((dir.path() + "/TENS.LOG").c_str(), 10'000'000'000), 0);
+  ASSERT_EQ(::mkfifo((dir.path() + "/PIPE.LOG").c_str(), 0644), 0);
+  const std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8",
+                                        std::string("COMSPEC=") + DOSCMD_BIN};
+  auto run = testing_support::runWithoutTerminal({DOORRPT_BIN}, env, dir.path());
+  ASSERT_TRUE(run.outcome.exitedWith(0)) << run.outcome.describe() << run.err;
+  EXPECT_EQ(rankedNames(dir.read("blt"), 4),
+            (std::vector<std::string>{"TENS    ", "NINES   ", "SMALL   ", "        "}));
+
+  ASSERT_EQ(::truncate((dir.path() + "/TENS.LOG").c_str(), 10'000'000'000'000), 0);
+  const std::string earlier = dir.read("blt");
+  run = testing_support::runWithoutTerminal({DOORRPT_BIN}, env, dir.path());
+  EXPECT_TRUE(run.outcome.exitedWith(57)) << run.outcome.describe();
+  EXPECT_EQ(run.err, "Error 57 at pgm-ctr: 501 (device I/O error: dir *.log > log.tmp)\n");
+  EXPECT_EQ(dir.read("blt"), earlier);
 }
 
 // Bulletins of an earlier run, to check that a failed run leaves them as they were.

@@ -335,6 +335,7 @@ TEST(DoorrptWithoutATerminal, AFailureIsTheExitStatusAndOneLineOnStandardError) 
     std::vector<std::string> env;
     int code;
     std::string err;
+    unsigned mode = 0755;  // of the program file; 0: a directory in its place
   } cases[] = {
       {"no COMSPEC",
        "",
@@ -357,6 +358,11 @@ TEST(DoorrptWithoutATerminal, AFailureIsTheExitStatusAndOneLineOnStandardError) 
        {},
        51,
        "doorrpt: Error 51 at pgm-ctr: 412 (system failure: {PATH})\n"},
+      // Nothing the system may run: access denied.
+      {"a program without execute permission", "#!/bin/sh\n", {}, 75,
+       "doorrpt: Error 75 at pgm-ctr: 412 (path/file access error: {PATH})\n", 0644},
+      {"a directory", "-", {}, 75,
+       "doorrpt: Error 75 at pgm-ctr: 412 (path/file access error: {PATH})\n", 0},
   };
   for (Case& c : cases) {
     Board board;
@@ -365,8 +371,12 @@ TEST(DoorrptWithoutATerminal, AFailureIsTheExitStatusAndOneLineOnStandardError) 
     std::string err = c.err;
     if (!c.interpreter.empty()) {
       std::string path = board.dir.path() + "/.interpreter";
-      board.dir.write(".interpreter", c.interpreter);
-      ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+      if (c.mode == 0) {
+        ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+      } else {
+        board.dir.write(".interpreter", c.interpreter);
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+      }
       env.push_back("COMSPEC=" + path);
       err.replace(err.find("{PATH}"), 6, path);
     }
