@@ -13,14 +13,18 @@ namespace platform {
 
 namespace {
 
-// open(2) that never waits for the other end of a FIFO or for a device; the descriptor then
-// blocks as usual. -1 with errno on failure.
-// A relative `path` is taken from directory `dirFd`.
-int openWithoutWaiting(const std::string& path, int flags, mode_t mode = 0, int dirFd = AT_FDCWD) {
-  int fd = ::openat(dirFd, path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
-  if (fd < 0) return -1;
+// A descriptor opened with O_NONBLOCK, so that the open did not wait for the other end of a
+// FIFO or for a device, made to block as usual from here on.
+void blockAsUsual(int fd) {
   int now = ::fcntl(fd, F_GETFL);
   if (now >= 0) ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
+}
+
+// open(2) that never waits for the other end of a FIFO or for a device. -1 with errno on
+// failure.
+int openWithoutWaiting(const std::string& path, int flags) {
+  int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) blockAsUsual(fd);
   return fd;
 }
 
@@ -80,10 +84,12 @@ int OutputStream::open(const std::string& path, bool append) {
   owned_ = false;
   WriteTarget target;
   if (FileFailure f = findWriteTarget(realSyscalls(), path, target)) return f.err;
-  int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC);
-  fd_ = openWithoutWaiting(target.name, flags, 0666, target.dirFd);
-  owned_ = fd_ >= 0;
-  if (fd_ < 0) return errno;
+  int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+  SysResult r = openWriteTarget(realSyscalls(), target, flags, 0666);
+  if (!r.ok()) return r.err;
+  fd_ = static_cast<int>(r.value);
+  owned_ = true;
+  blockAsUsual(fd_);
   struct stat st;
   if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
   return 0;

@@ -154,8 +154,8 @@ FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& o
 
   // The check of the existing target: never truncating, never blocking on a FIFO or device,
   // never following a link put there since it was found.
-  SysResult check = sys.openat(out.target.dirFd, out.target.name.c_str(),
-                               O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+  SysResult check =
+      openWriteTarget(sys, out.target, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (!check.ok()) return {check.err, IoOp::Open, out.target.path};
   int fd = static_cast<int>(check.value);
   struct stat st;

@@ -13,15 +13,29 @@ namespace {
 
 constexpr int kMaxLinkHops = 40;
 
-// "dir/" of "dir/name" ("" for a name in the current directory).
-std::string directoryOf(const std::string& path) {
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
+// A descriptor of the walk, closed through the seam unless handed on.
+class WalkFd {
+ public:
+  explicit WalkFd(Syscalls& sys) : sys_(sys) {}
+  ~WalkFd() { reset(-1); }
+  WalkFd(const WalkFd&) = delete;
+  WalkFd& operator=(const WalkFd&) = delete;
+  int get() const { return fd_; }
+  void reset(int fd) {
+    if (fd_ >= 0) sys_.close(fd_);
+    fd_ = fd;
+  }
+  int release() { return std::exchange(fd_, -1); }
 
-std::string nameOf(const std::string& path) {
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+ private:
+  Syscalls& sys_;
+  int fd_ = -1;
+};
+
+// `s` without the slashes it starts with.
+std::string withoutLeadingSlashes(const std::string& s) {
+  const size_t first = s.find_first_not_of('/');
+  return first == std::string::npos ? std::string() : s.substr(first);
 }
 
 }  // namespace
@@ -53,36 +67,89 @@ FileFailure findWriteTarget(Syscalls& sys, const std::string& path, WriteTarget&
   out = WriteTarget();
   if (path.empty()) return {ENOENT, IoOp::Open, path};
   const bool asRoot = ::geteuid() == 0;
-  std::string target = path;
-  for (int hops = 0;; ++hops) {
-    std::string dir = directoryOf(target);
-    std::string name = nameOf(target);
-    if (name.empty() || name == "." || name == "..") return {EISDIR, IoOp::Open, target};
-    SysResult d = sys.open(dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (!d.ok()) return {d.err, IoOp::Open, target};
-    out.dirFd = static_cast<int>(d.value);
-    out.path = target;
-    out.name = name;
-    SysResult r = sys.fstatat(out.dirFd, name.c_str(), &out.st, AT_SYMLINK_NOFOLLOW);
-    if (!r.ok()) {
-      if (r.err == ENOENT) return {};  // a new file
-      return {r.err, IoOp::Open, target};
+  // The walk: `dir` is the directory reached, `walked` its path as written (for messages and
+  // DOS errors, "" for the current directory), `rest` what remains to be walked from it.
+  WalkFd dir(sys);
+  std::string walked;
+  std::string rest = path;
+  auto startAt = [&](bool fromRoot) -> FileFailure {
+    SysResult d = sys.open(fromRoot ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (!d.ok()) return {d.err, IoOp::Open, fromRoot ? "/" : "."};
+    dir.reset(static_cast<int>(d.value));
+    walked.assign(fromRoot ? 1 : 0, '/');
+    rest = withoutLeadingSlashes(rest);
+    return {};
+  };
+  if (FileFailure f = startAt(rest[0] == '/')) return f;
+  for (int hops = 0;;) {
+    const size_t slash = rest.find('/');
+    const bool last = slash == std::string::npos;
+    const std::string name = rest.substr(0, slash);
+    std::string after = last ? std::string() : withoutLeadingSlashes(rest.substr(slash + 1));
+    if (!last && (name.empty() || name == ".")) {
+      rest = std::move(after);
+      continue;
     }
-    if (!S_ISLNK(out.st.st_mode)) {
+    if (last && (name.empty() || name == "." || name == "..")) {
+      return {EISDIR, IoOp::Open, walked + name};
+    }
+    // The entry itself, never followed: a link is read through this same descriptor, so the
+    // link whose owner was checked is the one whose target is taken.
+    SysResult e = sys.openat(dir.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (!e.ok()) {
+      if (last && e.err == ENOENT) {  // a new file
+        out.dirFd = dir.release();
+        out.path = walked + name;
+        out.name = name;
+        return {};
+      }
+      return {e.err, IoOp::Open, walked + rest};
+    }
+    WalkFd entry(sys);
+    entry.reset(static_cast<int>(e.value));
+    struct stat st;
+    SysResult r = sys.fstat(entry.get(), &st);
+    if (!r.ok()) return {r.err, IoOp::Open, walked + rest};
+    if (S_ISLNK(st.st_mode)) {
+      // Run as root, every link on the way must be root's: a user who may write the directory
+      // holding a link, or any directory a link leads through, could otherwise steer it.
+      if (asRoot && st.st_uid != 0) return {EACCES, IoOp::Open, walked + name};
+      if (++hops > kMaxLinkHops) return {ELOOP, IoOp::Open, path};
+      char link[PATH_MAX];
+      r = sys.readlinkat(entry.get(), "", link, sizeof link);
+      if (!r.ok()) return {r.err, IoOp::Open, walked + name};
+      if (static_cast<size_t>(r.value) >= sizeof link) {
+        return {ENAMETOOLONG, IoOp::Open, walked + name};
+      }
+      if (r.value == 0) return {ENOENT, IoOp::Open, walked + name};
+      std::string target(link, static_cast<size_t>(r.value));
+      rest = last ? target : target + "/" + after;
+      if (target[0] == '/') {
+        if (FileFailure f = startAt(true)) return f;
+      }
+      continue;
+    }
+    if (last) {
+      out.dirFd = dir.release();
+      out.path = walked + name;
+      out.name = name;
       out.exists = true;
+      out.st = st;
       return {};
     }
-    if (asRoot && out.st.st_uid != 0) return {EACCES, IoOp::Open, target};
-    if (hops == kMaxLinkHops) return {ELOOP, IoOp::Open, path};
-    char link[PATH_MAX];
-    r = sys.readlinkat(out.dirFd, name.c_str(), link, sizeof link);
-    if (!r.ok()) return {r.err, IoOp::Open, target};
-    if (static_cast<size_t>(r.value) >= sizeof link) return {ENAMETOOLONG, IoOp::Open, target};
-    if (r.value == 0) return {ENOENT, IoOp::Open, target};
-    std::string next(link, static_cast<size_t>(r.value));
-    target = next[0] == '/' ? next : dir + next;
-    out = WriteTarget();
+    if (!S_ISDIR(st.st_mode)) return {ENOTDIR, IoOp::Open, walked + rest};
+    dir.reset(entry.release());
+    walked += name + "/";
+    rest = std::move(after);
   }
+}
+
+SysResult openWriteTarget(Syscalls& sys, const WriteTarget& target, int flags, unsigned mode) {
+  SysResult r = sys.openat(target.dirFd, target.name.c_str(), flags | O_NOFOLLOW, mode);
+  // A link put in the entry's place since it was found is refused as a link root does not
+  // own is: it was never checked.
+  if (!r.ok() && r.err == ELOOP) r.err = EACCES;
+  return r;
 }
 
 }  // namespace platform

@@ -1,9 +1,10 @@
 // Where the bytes written to a host path land, found so that nothing swapped in afterwards is
-// followed: the path's symbolic links are followed one hop at a time to the entry they end at,
-// that entry's directory is held open, and the entry is named within it, to be opened (with
-// O_NOFOLLOW), renamed or removed relative to the directory's descriptor. Run as root, a link
-// that root does not own is refused: a user who may write the directory could otherwise point
-// it at any file and have root overwrite that file.
+// followed: the path is walked component by component, its symbolic links followed one hop at a
+// time to the entry they end at, that entry's directory is held open, and the entry is named
+// within it, to be opened (with O_NOFOLLOW), renamed or removed relative to the directory's
+// descriptor. Run as root, a link that root does not own is refused wherever it is met: a user
+// who may write the directory holding it could otherwise point it at any file, or any
+// directory, and have root create or overwrite a file there.
 #pragma once
 
 #include <sys/stat.h>
@@ -41,10 +42,19 @@ struct WriteTarget {
   WriteTarget& operator=(const WriteTarget&) = delete;
 };
 
-// Finds the entry host path `path` ends at, following its symbolic links (at most 40 hops, as
-// the kernel's own limit). A missing entry is a new file (`exists` false); a dangling link ends
-// at the entry it names. A missing directory fails with ENOENT for that path, a path naming a
-// directory itself ("dir/") with EISDIR, and, run as root, a link root does not own with EACCES.
+// Finds the entry host path `path` ends at, walking it one component at a time from the
+// current directory (or the root) by descriptors, never letting the kernel follow a link: each
+// symbolic link met, in the directory part as at the end and in the targets of links as well,
+// is read and its target walked in its place (at most 40 links, as the kernel's own limit).
+// A missing entry is a new file (`exists` false); a dangling link ends at the entry it names.
+// A missing directory fails with ENOENT for that path, a path naming a directory itself
+// ("dir/") with EISDIR, and, run as root, any link on the way that root does not own with
+// EACCES.
 FileFailure findWriteTarget(Syscalls& sys, const std::string& path, WriteTarget& out);
+
+// Opens the entry `target` names with `flags` (and `mode` for a creation), never following a
+// link: a link swapped into its place since it was found fails with EACCES, as a link root
+// does not own.
+SysResult openWriteTarget(Syscalls& sys, const WriteTarget& target, int flags, unsigned mode = 0);
 
 }  // namespace platform

@@ -11,10 +11,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/fatal_signals.h"
@@ -54,6 +56,7 @@ class InjectingSyscalls : public platform::Syscalls {
     int err = 0;     // the errno it fails with, or 0
     int signal = 0;  // the signal raised before it, or 0
   } fault;
+  std::function<void(const char* name, int flags)> beforeOpenat;  // runs before each openat
   std::vector<std::string> written;  // the bytes of each write that went out
   std::vector<std::string> renamedTo;
 
@@ -82,6 +85,7 @@ class InjectingSyscalls : public platform::Syscalls {
     return Syscalls::sysClose(fd);
   }
   SysResult sysOpenat(int dirFd, const char* name, int flags, unsigned mode) override {
+    if (beforeOpenat) beforeOpenat(name, flags);
     if ((flags & O_CREAT) != 0 && faulted("create")) return {-1, fault.err};
     return Syscalls::sysOpenat(dirFd, name, flags, mode);
   }
@@ -654,8 +658,8 @@ TEST(ChannelPublish, AFailedStepLeavesBothOldOrBothNew) {
       }
       InjectingSyscalls sys;
       sys.fault = c.fault;
-      // The check of each existing target opens and closes it first.
-      if (earlier && sys.fault.call == "close") sys.fault.nth += 2;
+      // Finding each existing target and the check of it open and close it twice first.
+      if (earlier && sys.fault.call == "close") sys.fault.nth += 4;
       EXPECT_EQ(writeBothBulletins(sys), c.code);
       if (c.code == 0) {
         EXPECT_EQ(dir.read("blt"), "new plain");
@@ -784,6 +788,47 @@ TEST(ChannelRootLinks, ALinkRootDoesNotOwnIsRefused) {
   struct stat st;
   ASSERT_EQ(::lstat("bltg", &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// Run as root, every link on the way to a bulletin must be root's: one in the directory part,
+// and one met inside the target of a root-owned link, are refused as the last one is.
+TEST(ChannelRootLinks, EveryLinkOnTheWayMustBeRoots) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  ScratchDir dir;
+  ASSERT_EQ(::mkdir("secret", 0700), 0);
+  dir.write("secret/blt", "precious");
+  ASSERT_EQ(::mkdir("menu", 0755), 0);
+  ASSERT_EQ(::symlink("secret", "text"), 0);  // the board user's, into root's directory
+  ASSERT_EQ(::lchown("text", 65534, 65534), 0);
+  ASSERT_EQ(::symlink("text/blt", "blt"), 0);  // root's, as the sysop made it
+  ASSERT_EQ(::symlink("menu", "shown"), 0);     // root's, on the way to a new bulletin
+  ASSERT_EQ(::symlink("shown/bltg", "bltg"), 0);
+  ChannelTable channels;
+  EXPECT_EQ(failureCode([&] { channels.openChannel(4, "BLT.", Out); }), 75);
+  EXPECT_EQ(failureCode([&] { channels.openChannel(4, "TEXT\\BLT", Out); }), 75);
+  channels.openChannel(5, "BLTG.", Out);
+  channels.writeText(5, "colour");
+  channels.closeChannel(5);
+  EXPECT_EQ(dir.read("secret/blt"), "precious");
+  EXPECT_EQ(dir.read("menu/bltg"), "colour");
+}
+
+// A link put in a bulletin's place after it was found is not followed, and is refused as a
+// link root does not own is, whoever runs.
+TEST(ChannelRootLinks, ALinkSwappedInAfterTheCheckIsRefused) {
+  ScratchDir dir;
+  dir.write("blt", "old plain");
+  dir.write("victim", "precious");
+  InjectingSyscalls sys;
+  sys.beforeOpenat = [](const char* name, int flags) {
+    if (std::string_view(name) == "blt" && (flags & O_ACCMODE) == O_WRONLY) {
+      ::unlink("blt");
+      if (::symlink("victim", "blt") != 0) std::abort();
+    }
+  };
+  ChannelTable channels(sys);
+  EXPECT_EQ(failureCode([&] { channels.openChannel(4, "BLT.", Out); }), 75);
+  EXPECT_EQ(dir.read("victim"), "precious");
 }
 
 // A temporary file a killed run left is removed by the next run that holds the directory,
