@@ -1,5 +1,6 @@
 #include "platform/write_target.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -150,6 +151,60 @@ SysResult openWriteTarget(Syscalls& sys, const WriteTarget& target, int flags, u
   // own is: it was never checked.
   if (!r.ok() && r.err == ELOOP) r.err = EACCES;
   return r;
+}
+
+std::optional<std::string> guardedEntryWrittenBy(
+    Syscalls& sys, const std::string& path, const std::function<bool(std::string_view)>& guarded) {
+  struct stat here;
+  if (path.empty() || !sys.fstatat(AT_FDCWD, ".", &here, 0).ok()) return std::nullopt;
+  auto sameFile = [](const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  };
+  auto sameDirectory = [&](int a, const struct stat& b) {
+    struct stat st;
+    return sys.fstat(a, &st).ok() && sameFile(st, b);
+  };
+  // The entry as the path names it: a link there would be taken as the file itself next time.
+  const size_t slash = path.rfind('/');
+  const std::string named = slash == std::string::npos ? path : path.substr(slash + 1);
+  {
+    WalkFd dir(sys);
+    const std::string dirPath = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    SysResult d = sys.open(dirPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (d.ok()) dir.reset(static_cast<int>(d.value));
+    if (d.ok() && sameDirectory(dir.get(), here) && guarded(named)) return named;
+  }
+  WriteTarget written;
+  if (findWriteTarget(sys, path, written)) return std::nullopt;
+  if (sameDirectory(written.dirFd, here) && guarded(written.name)) return written.name;
+
+  // The same file by another path.
+  SysResult d = sys.open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (!d.ok()) return std::nullopt;
+  DIR* entries = ::fdopendir(static_cast<int>(d.value));
+  if (entries == nullptr) {
+    sys.close(static_cast<int>(d.value));
+    return std::nullopt;
+  }
+  std::optional<std::string> found;
+  while (!found) {
+    const struct dirent* e = ::readdir(entries);
+    if (e == nullptr) break;
+    const std::string name = e->d_name;
+    if (name == "." || name == ".." || !guarded(name)) continue;
+    if (written.exists) {
+      struct stat st;
+      if (sys.fstatat(AT_FDCWD, name.c_str(), &st, 0).ok() && sameFile(st, written.st)) found = name;
+      continue;
+    }
+    // A new file: the same as an accepted link's target that does not exist yet either.
+    WriteTarget other;
+    if (findWriteTarget(sys, name, other) || other.exists || other.name != written.name) continue;
+    struct stat dirSt;
+    if (sys.fstat(written.dirFd, &dirSt).ok() && sameDirectory(other.dirFd, dirSt)) found = name;
+  }
+  ::closedir(entries);
+  return found;
 }
 
 }  // namespace platform

@@ -9,7 +9,10 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/dos_error.h"
 #include "platform/syscalls.h"
@@ -56,5 +59,15 @@ FileFailure findWriteTarget(Syscalls& sys, const std::string& path, WriteTarget&
 // link: a link swapped into its place since it was found fails with EACCES, as a link root
 // does not own.
 SysResult openWriteTarget(Syscalls& sys, const WriteTarget& target, int flags, unsigned mode = 0);
+
+// The entry of the current directory that a write to host path `path` would replace or
+// create, among those `guarded` accepts by host name: the entry the path names, or the one its
+// links end at, when it lies in the current directory and `guarded` accepts its name; or an
+// accepted entry of the current directory that is the same file by another path (compared by
+// device and inode where the file exists, else by the directory and name a write would give
+// it). Its host name, or nullopt. A path that cannot be walked reaches nothing here: its own
+// write says why. Writes nothing.
+std::optional<std::string> guardedEntryWrittenBy(
+    Syscalls& sys, const std::string& path, const std::function<bool(std::string_view)>& guarded);
 
 }  // namespace platform

@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
   // The web page's host path, when --html names one.
   const auto html = command.values.find("html");
   const std::string* pagePath = html != command.values.end() ? &html->second : nullptr;
+  if (const doorrpt::CommandLine checked = doorrpt::refuseBoardFileAsPage(command); !checked.run)
+    return doorrpt::answerCommandLine(checked);
 
   std::setlocale(LC_CTYPE, "");
   platform::installFatalSignalHandlers();

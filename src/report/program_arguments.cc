@@ -1,10 +1,13 @@
 #include "report/program_arguments.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/dos_files.h"
+#include "platform/dos_names.h"
 #include "platform/long_options.h"
 #include "platform/program_info.h"
+#include "platform/write_target.h"
 
 namespace doorrpt {
 
@@ -103,6 +106,9 @@ CommandLine readCommandLine(const std::vector<std::string_view>& args,
       }
       return answered(match.index == help ? helpText(options) : platform::versionNotice("doorrpt"));
     }
+    if (command.values.contains(options[match.index].name)) {
+      return refused("option '" + fullName + "' given more than once");
+    }
     // "--NAME=", "--NAME ''" and a NAME at the end of the line all give no value.
     std::string_view value;
     if (equals != std::string_view::npos) {
@@ -120,6 +126,23 @@ CommandLine readCommandLine(const std::vector<std::string_view>& args,
     return refused("unexpected argument '" + platform::shownArgument(words[0]) + "'");
   }
   return command;
+}
+
+CommandLine refuseBoardFileAsPage(CommandLine command) {
+  const auto page = command.values.find("html");
+  if (!command.run || page == command.values.end() || page->second.empty()) return command;
+  // Every spelling of a board file's name is guarded: which of them the run takes depends on
+  // the others beside it.
+  const auto boardFile = [](std::string_view hostName) {
+    const std::string name = platform::toUpper(hostName);
+    return name == "LOG.TMP" || name == "BLT" || name == "BLTG" ||
+           platform::dosPatternSelects("*.LOG", hostName);
+  };
+  const std::optional<std::string> hit =
+      platform::guardedEntryWrittenBy(platform::realSyscalls(), page->second, boardFile);
+  if (!hit) return command;
+  return refused("the page '" + platform::shownArgument(page->second) +
+                 "' would overwrite the board's file '" + platform::shownArgument(*hit) + "'");
 }
 
 int answerCommandLine(const CommandLine& command) {

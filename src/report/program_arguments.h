@@ -47,7 +47,7 @@ inline constexpr int kRefused = 2;
 // - "--help" or "--version" ends the reading with its text and status 0, whatever else the
 //   line holds, as GNU tools answer them;
 // - a value option of `options` takes "=VALUE" or the next argument, which must not be empty;
-//   the last one given counts;
+//   one given twice (by any abbreviation) is refused;
 // - "--" makes every later argument a plain word;
 // - any other argument that starts with "-" (other than "-" alone) is refused at once;
 // - once the line has been read, a plain word is refused.
@@ -55,6 +55,12 @@ inline constexpr int kRefused = 2;
 // information."; control bytes of an argument are shown as '?', so the problem stays one line.
 CommandLine readCommandLine(const std::vector<std::string_view>& args,
                             std::span<const ValueOption> options = kValueOptions);
+
+// `command` refused when the page of --html would overwrite a file of the board in the current
+// directory: the listing file, a bulletin or a log (an entry "*.LOG" selects), named there by
+// any spelling of its name, or the same file by another path. Otherwise `command` as it is.
+// Looks at the file system and writes nothing.
+CommandLine refuseBoardFileAsPage(CommandLine command);
 
 // Writes the help or version text to standard output and the refusal to standard error; the
 // status to exit with. A help or version text that cannot be written is a refusal too.

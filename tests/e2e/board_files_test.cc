@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,75 @@ TEST(DoorrptAsRoot, FollowsNoLinkOfTheBoardsUserOnTheWay) {
   EXPECT_EQ(run.err, "Error 75 at pgm-ctr: 360 (path/file access error: www)\n");
   EXPECT_TRUE(dir.exists("text/blt"));
   EXPECT_FALSE(dir.exists("secret/doors.html"));
+}
+
+// Names in `folder` of the scratch directory and below, with their bytes (links as their
+// target's text), sorted: what a refused run must leave as it was.
+std::string treeOf(const std::string& folder) {
+  std::string tree;
+  std::vector<std::string> paths;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+    paths.push_back(e.path().string());
+  std::sort(paths.begin(), paths.end());
+  for (const std::string& p : paths) {
+    tree += p.substr(folder.size()) + ": ";
+    if (std::filesystem::is_symlink(p))
+      tree += "-> " + std::filesystem::read_symlink(p).string();
+    else if (std::filesystem::is_regular_file(p))
+      tree += testing_support::readFile(p);
+    tree += "\n";
+  }
+  return tree;
+}
+
+// A page that would overwrite a file of the board, by any spelling of its name in the board's
+// directory or as the same file by another path, and a second --html, are refused before
+// anything is written.
+TEST(DoorrptPage, ABoardFileIsNoPage) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string hit;  // the board's file the refusal names ("" : a repeated option)
+  };
+  const std::vector<Case> cases = {
+      {{"--html", "Lord.Log"}, "Lord.Log"},
+      {{"--html", "LORD.LOG"}, "LORD.LOG"},  // a new file, which the next DIR would list
+      {{"--html=blt"}, "blt"},
+      {{"--html", "BLT"}, "BLT"},
+      {{"--html", "Bltg"}, "Bltg"},
+      {{"--html", "log.tmp"}, "log.tmp"},
+      {{"--html", "www/../BLT"}, "BLT"},
+      {{"--html", "{DIR}/bre.log"}, "bre.log"},
+      {{"--html", "www/page.html"}, "blt"},      // a link to the bulletin
+      {{"--html", "copy.html"}, "ARENA.LOG"},    // a second name of a log
+      {{"--html", "doors/door.log"}, "DOOR.LOG"},  // the file a log's link points to
+      {{"--html", "text/bltg"}, "bltg"},         // where the bulletin's link will make it
+      {{"--html", "a.html", "--html", "b.html"}, ""},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    writeThreeLogBoard(dir);
+    dir.write("blt", "old plain");
+    const std::string at = dir.path() + "/";
+    for (const char* folder : {"www", "doors", "text"}) ASSERT_EQ(::mkdir((at + folder).c_str(), 0755), 0);
+    dir.write("doors/door.log", "a door's log");
+    ASSERT_EQ(::symlink("doors/door.log", (at + "DOOR.LOG").c_str()), 0);
+    ASSERT_EQ(::symlink("text/bltg", (at + "bltg").c_str()), 0);
+    ASSERT_EQ(::symlink("../blt", (at + "www/page.html").c_str()), 0);
+    ASSERT_EQ(::link((at + "ARENA.LOG").c_str(), (at + "copy.html").c_str()), 0);
+    const std::string before = treeOf(dir.path());
+    std::vector<std::string> args = c.args;
+    for (std::string& a : args)
+      if (a.starts_with("{DIR}")) a.replace(0, 5, dir.path());
+    SCOPED_TRACE(args.back());
+    auto run = runDoorrpt(dir, args);
+    EXPECT_TRUE(run.outcome.exitedWith(2)) << run.outcome.describe();
+    EXPECT_EQ(run.out, "");
+    const std::string expected =
+        c.hit.empty() ? "doorrpt: option '--html' given more than once; "
+                      : "would overwrite the board's file '" + c.hit + "'; ";
+    EXPECT_NE(run.err.find(expected), std::string::npos) << run.err;
+    EXPECT_EQ(treeOf(dir.path()), before);
+  }
 }
 
 }  // namespace

@@ -128,12 +128,11 @@ TEST(DoorrptHtml, APageThatCannotBeWrittenWithoutATerminal) {
 TEST(DoorrptHtml, AFailedRunWritesNoPage) {
   ScratchDir dir;
   dir.write("doors.html", "old page");
-  PtySession s(doorrptLaunch(dir.path(), kFakeInterpreter, {"FAKE_NO_LISTING=1"},
-                             {"--html", "doors.html", "--html", "new.html"}));
+  PtySession s(
+      doorrptLaunch(dir.path(), kFakeInterpreter, {"FAKE_NO_LISTING=1"}, {"--html", "doors.html"}));
   ChildOutcome o = s.wait();
   EXPECT_TRUE(o.exitedWith(53)) << o.describe();
   EXPECT_EQ(dir.read("doors.html"), "old page");
-  EXPECT_FALSE(dir.exists("new.html"));
   expectNoTemporaryFile(dir.path());
 }
 

@@ -1,6 +1,6 @@
 // Value options of doorrpt's command line, on a table where one name is a prefix of another: the
-// forms of the value, the last one counting, abbreviations as getopt_long takes them, and the
-// refusals, each followed by the line that points to the help.
+// forms of the value, abbreviations as getopt_long takes them, and the refusals (a second one of
+// an option among them), each followed by the line that points to the help.
 #include "report/program_arguments.h"
 
 #include <gtest/gtest.h>
@@ -29,12 +29,16 @@ TEST(ProgramArguments, ValueOptionsAbbreviationsAndRefusals) {
       {{"--page=out.html"}, {{"page", "out.html"}}, ""},
       {{"--page", "out.html"}, {{"page", "out.html"}}, ""},
       {{"--page", "--help"}, {{"page", "--help"}}, ""},  // the next argument, whatever it is
-      {{"--page=a", "--page=b"}, {{"page", "b"}}, ""},
+      {{"--page=a", "--page=b"}, {}, "doorrpt: option '--page' given more than once"},
+      {{"--cou=1", "--pages", "2", "--count", "3"},
+       {},
+       "doorrpt: option '--count' given more than once"},
       {{"--page=a=b"}, {{"page", "a=b"}}, ""},
       // The exact name wins over a longer one it is a prefix of; a prefix of one name alone is
       // that name, with "=VALUE" or the next argument alike.
       {{"--pages=3", "--page=x"}, {{"page", "x"}, {"pages", "3"}}, ""},
-      {{"--co", "5", "--pages", "4", "--c=6"}, {{"pages", "4"}, {"count", "6"}}, ""},
+      {{"--co", "5", "--pages", "4"}, {{"pages", "4"}, {"count", "5"}}, ""},
+      {{"--c=6"}, {{"count", "6"}}, ""},
       {{"--pag", "x"},
        {},
        "doorrpt: option '--pag' is ambiguous; possibilities: '--page' '--pages'"},
