@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +57,9 @@ SysResult Syscalls::readlinkat(int dirFd, const char* name, char* buf, size_t si
 }
 SysResult Syscalls::fcntl(int fd, int cmd, int arg) {
   return retried([&] { return sysFcntl(fd, cmd, arg); });
+}
+SysResult Syscalls::flock(int fd, int operation) {
+  return retried([&] { return sysFlock(fd, operation); });
 }
 SysResult Syscalls::renameat(int fromDir, const char* from, int toDir, const char* to) {
   return retried([&] { return sysRenameat(fromDir, from, toDir, to); });
@@ -151,6 +155,9 @@ SysResult Syscalls::sysFchown(int fd, unsigned uid, unsigned gid) {
 }
 SysResult Syscalls::sysFsync(int fd) {
   return result(::fsync(fd));
+}
+SysResult Syscalls::sysFlock(int fd, int operation) {
+  return result(::flock(fd, operation));
 }
 
 Syscalls& realSyscalls() {

@@ -44,6 +44,7 @@ class Syscalls {
   SysResult fchmod(int fd, unsigned mode);
   SysResult fchown(int fd, unsigned uid, unsigned gid);
   SysResult fsync(int fd);
+  SysResult flock(int fd, int operation);
 
  protected:
   virtual SysResult sysOpen(const char* path, int flags, unsigned mode);
@@ -62,6 +63,7 @@ class Syscalls {
   virtual SysResult sysFchmod(int fd, unsigned mode);
   virtual SysResult sysFchown(int fd, unsigned uid, unsigned gid);
   virtual SysResult sysFsync(int fd);
+  virtual SysResult sysFlock(int fd, int operation);
 };
 
 // The process's real system calls.

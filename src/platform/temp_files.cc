@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "platform/dos_names.h"
 #include "platform/fatal_signals.h"
@@ -79,11 +81,41 @@ bool looksLikeTempName(std::string_view entry) {
          std::string_view::npos;
 }
 
-// Whether `entry` is a name tempNameFor gives for `target`, letter case aside.
-bool isTempNameFor(std::string_view entry, std::string_view target) {
+// Whether `entry` is a name tempNameFor gives for `target`, letter case aside unless `exact`.
+bool isTempNameFor(std::string_view entry, std::string_view target, bool exact = false) {
   target = target.substr(0, kMaxTempBase);
-  return entry.size() == target.size() + 2 + kSuffixDigits && looksLikeTempName(entry) &&
-         toUpper(entry.substr(1, target.size())) == toUpper(target);
+  if (entry.size() != target.size() + 2 + kSuffixDigits || !looksLikeTempName(entry)) return false;
+  const std::string_view base = entry.substr(1, target.size());
+  return exact ? base == target : toUpper(base) == toUpper(target);
+}
+
+// The names in directory `dirFd` shaped like temporary ones; none when it cannot be read.
+std::vector<std::string> tempShapedNames(Syscalls& sys, int dirFd) {
+  std::vector<std::string> names;
+  SysResult fd = sys.openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (!fd.ok()) return names;
+  DIR* d = ::fdopendir(static_cast<int>(fd.value));
+  if (d == nullptr) {
+    sys.close(static_cast<int>(fd.value));
+    return names;
+  }
+  while (struct dirent* e = ::readdir(d))
+    if (looksLikeTempName(e->d_name)) names.emplace_back(e->d_name);
+  ::closedir(d);
+  return names;
+}
+
+// How many of the target's other names are second names a killed publication kept of it.
+nlink_t keptNamesOf(Syscalls& sys, const WriteTarget& target, const struct stat& st) {
+  nlink_t kept = 0;
+  for (const std::string& entry : tempShapedNames(sys, target.dirFd)) {
+    struct stat other;
+    if (isTempNameFor(entry, target.name) &&
+        sys.fstatat(target.dirFd, entry.c_str(), &other, AT_SYMLINK_NOFOLLOW).ok() &&
+        other.st_dev == st.st_dev && other.st_ino == st.st_ino)
+      ++kept;
+  }
+  return kept;
 }
 
 bool sameDirectory(Syscalls& sys, int a, int b) {
@@ -137,7 +169,7 @@ FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& o
   out = OutputFile();
   WriteTarget target;
   if (FileFailure f = findWriteTarget(sys, path, target)) return f;
-  if (stale) stale->removeFor(sys, target.dirFd, target.name);
+  if (stale) stale->removeFor(sys, target, out.lock);
   out.target = std::move(target);
   if (!out.target.exists) {
     if (newFileMode == kUmaskedMode) return createTemp(sys, out, 0666);
@@ -180,8 +212,10 @@ FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& o
     sys.close(fd);
     return {EACCES, IoOp::Open, out.target.path};
   }
-  // A rename would cut the file off from its other names.
-  if (st.st_nlink > 1) return writeInPlace(sys, out, fd);
+  // A rename would cut the file off from its other names; a second name a killed run kept of
+  // it is none of them, or one SIGKILL would turn every later run into writing in place.
+  if (st.st_nlink > 1 && st.st_nlink > 1 + keptNamesOf(sys, out.target, st))
+    return writeInPlace(sys, out, fd);
   if (FileFailure f = createTemp(sys, out, 0600)) {
     // Only a directory this user may not write leaves no room for a new file; any other
     // failure (a full disk, a quota) would strike the emptied bulletin as well, so the old one
@@ -277,26 +311,97 @@ void discardOutputFile(Syscalls& sys, OutputFile& out) {
   out = OutputFile();
 }
 
-void StaleTempFiles::removeFor(Syscalls& sys, int targetDirFd, std::string_view name) {
-  if (dirFd_ < 0 || !sameDirectory(sys, dirFd_, targetDirFd)) return;
+void StaleTempFiles::removeFor(Syscalls& sys, const WriteTarget& target, TargetLock& lock) {
+  if (dirFd_ < 0) return;
+  if (!sameDirectory(sys, dirFd_, target.dirFd)) {
+    if (!lock.acquire(sys, target.dirFd, target.name)) return;
+    for (const std::string& entry : tempShapedNames(sys, target.dirFd))
+      if (isTempNameFor(entry, target.name, true)) sys.unlinkat(target.dirFd, entry.c_str());
+    return;
+  }
   if (!read_) {
     read_ = true;
-    SysResult fd = sys.openat(dirFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (!fd.ok()) return;
-    DIR* d = ::fdopendir(static_cast<int>(fd.value));
-    if (d == nullptr) {
-      sys.close(static_cast<int>(fd.value));
-      return;
-    }
-    while (struct dirent* e = ::readdir(d))
-      if (looksLikeTempName(e->d_name)) left_.emplace_back(e->d_name);
-    ::closedir(d);
+    left_ = tempShapedNames(sys, dirFd_);
   }
   std::erase_if(left_, [&](const std::string& entry) {
-    if (!isTempNameFor(entry, name)) return false;
+    if (!isTempNameFor(entry, target.name)) return false;
     sys.unlinkat(dirFd_, entry.c_str());
     return true;
   });
+}
+
+TargetLock::TargetLock(TargetLock&& other) noexcept
+    : dirFd_(std::exchange(other.dirFd_, -1)),
+      fd_(std::exchange(other.fd_, -1)),
+      slot_(std::exchange(other.slot_, -1)),
+      name_(std::move(other.name_)) {}
+
+TargetLock& TargetLock::operator=(TargetLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    dirFd_ = std::exchange(other.dirFd_, -1);
+    fd_ = std::exchange(other.fd_, -1);
+    slot_ = std::exchange(other.slot_, -1);
+    name_ = std::move(other.name_);
+  }
+  return *this;
+}
+
+TargetLock::~TargetLock() {
+  release();
+}
+
+bool TargetLock::acquire(Syscalls& sys, int dirFd, const std::string& name) {
+  release();
+  std::string lockName(1, '.');
+  lockName.append(name, 0, kMaxTempBase);
+  lockName += ".lock";
+  for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+    // Never a link followed, never a wait for a FIFO's writer.
+    SysResult fd =
+        sys.openat(dirFd, lockName.c_str(),
+                   O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    if (!fd.ok()) return false;
+    const int lockFd = static_cast<int>(fd.value);
+    struct stat mine, named;
+    if (!sys.fstat(lockFd, &mine).ok() || !S_ISREG(mine.st_mode) ||
+        !sys.flock(lockFd, LOCK_EX).ok()) {
+      sys.close(lockFd);
+      return false;
+    }
+    // Held; but the holder before may have removed the name meanwhile, or a new file may have
+    // taken it: only the file the name still stands for is the lock.
+    if (sys.fstatat(dirFd, lockName.c_str(), &named, AT_SYMLINK_NOFOLLOW).ok() &&
+        named.st_dev == mine.st_dev && named.st_ino == mine.st_ino) {
+      SysResult dup = sys.fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+      if (!dup.ok()) {
+        sys.close(lockFd);
+        return false;
+      }
+      FatalSignalsHeld held;
+      dirFd_ = static_cast<int>(dup.value);
+      fd_ = lockFd;
+      name_ = std::move(lockName);
+      slot_ = registerTempFile(dirFd_, name_.c_str());
+      return true;
+    }
+    sys.close(lockFd);
+  }
+  return false;
+}
+
+void TargetLock::release() {
+  if (fd_ < 0) return;
+  {
+    // Removed before it is let go: a waiter then finds the name gone and makes a new lock.
+    FatalSignalsHeld held;
+    ::unlinkat(dirFd_, name_.c_str(), 0);
+    unregisterTempFile(slot_);
+  }
+  ::close(fd_);
+  ::close(dirFd_);
+  fd_ = dirFd_ = slot_ = -1;
+  name_.clear();
 }
 
 SysResult openInputFile(Syscalls& sys, const std::string& path) {

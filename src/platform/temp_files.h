@@ -25,8 +25,43 @@ enum class OutputMode {
   Direct,   // a FIFO or a device, written as it is
 };
 
+// The lock on the temporary files of one target outside the claimed directory (a bulletin's
+// link into another folder, the web page): an exclusive flock(2) on ".<name>.lock" beside the
+// target. Every writer of the target holds it from before its temporary file exists until that
+// file and any second name of the old target are gone, so its holder may remove the temporary
+// files it finds for that target: no live writer owns them (two boards publishing pages into
+// one folder lock their own pages, not the folder). The holder removes the lock file before it
+// lets go, and a waiter that then finds the name gone or new tries again, so the lock file is
+// beside the target only while a run writes it; one a killed run left is taken over by the
+// next. A run takes these locks after its claimed directory's, in the order it opens its
+// targets, and holds them only until its files are published: two runs could wait for each
+// other only if each wrote the other's targets.
+class TargetLock {
+ public:
+  TargetLock() = default;
+  TargetLock(TargetLock&& other) noexcept;
+  TargetLock& operator=(TargetLock&& other) noexcept;
+  ~TargetLock();  // lets go
+  TargetLock(const TargetLock&) = delete;
+  TargetLock& operator=(const TargetLock&) = delete;
+
+  // Takes the lock of the entry `name` of directory `dirFd`, waiting while another holds it.
+  // False, without a lock, when no lock file can be made or used there (a directory this user
+  // may not write, something else of that name).
+  bool acquire(Syscalls& sys, int dirFd, const std::string& name);
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  void release();
+  int dirFd_ = -1;  // a copy of the directory's descriptor, for the release
+  int fd_ = -1;
+  int slot_ = -1;  // the lock file's registry slot: a fatal signal removes it too
+  std::string name_;
+};
+
 // An output file being written.
 struct OutputFile {
+  TargetLock lock;  // for a target outside the claimed directory, while it is written
   int fd = -1;
   WriteTarget target;  // the file that receives the bytes; a symbolic link followed to its end
   OutputMode mode = OutputMode::Replace;
@@ -43,11 +78,13 @@ struct OutputFile {
 // the old file's permission bits and, where this user may set it, its owner; a new file gets
 // `newFileMode` exactly, or with kUmaskedMode 0666 less the umask. A regular target with other
 // hard links, or one beside which no new file can be made (a directory this user may not
-// write), is written in place, as DOS writes a file: emptied now, its bytes not all-or-nothing.
+// write), is written in place, as DOS writes a file: emptied now, its bytes not all-or-nothing;
+// a second name that a killed run kept of it (shaped like its temporary files) is no other
+// link.
 // Any other existing target (a FIFO, a device) is opened for plain blocking writes and written
 // directly.
-// With `stale`, a target in its directory first loses the temporary files that a killed writer
-// left beside it.
+// With `stale`, the target first loses the temporary files that a killed writer left beside
+// it (a target outside the locked directory is locked for that, until it is released).
 constexpr int kUmaskedMode = -1;
 class StaleTempFiles;
 FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& out,
@@ -68,17 +105,20 @@ FileFailure publishOutputFiles(Syscalls& sys, std::vector<OutputFile>& files);
 // target keeps what was written to it). Never fails.
 void discardOutputFile(Syscalls& sys, OutputFile& out);
 
-// The temporary files that killed writers left in directory `dirFd`, which the caller holds
-// locked so that no live writer can own them. The directory is read once, when the first
-// target there is opened, before any temporary file of this holder exists; each target then
-// loses the ones made for it (matched without regard to letter case). A board of thousands of
-// logs is read once for both bulletins and the web page instead of once for each. Failures are
-// ignored: a file that stays is removed by a later run.
+// The temporary files that killed writers left beside the targets of a run. In directory
+// `dirFd`, which the caller holds locked so that no live writer can own them, the directory is
+// read once, when the first target there is opened, before any temporary file of this holder
+// exists; each target then loses the ones made for it (matched without regard to letter case).
+// A board of thousands of logs is read once for both bulletins and the web page instead of once
+// for each. A target elsewhere loses those made for exactly its name while its TargetLock is
+// held. Failures are ignored: a file that stays is removed by a later run. Without a locked
+// directory nothing is removed and no target is locked.
 class StaleTempFiles {
  public:
   explicit StaleTempFiles(int dirFd = -1) : dirFd_(dirFd) {}
-  // Removes those left for target `name` when `targetDirFd` is the locked directory.
-  void removeFor(Syscalls& sys, int targetDirFd, std::string_view name);
+  // Removes those left for `target`; a target outside the locked directory is locked first,
+  // into `lock`, for as long as it is written.
+  void removeFor(Syscalls& sys, const WriteTarget& target, TargetLock& lock);
 
  private:
   int dirFd_;

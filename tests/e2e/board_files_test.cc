@@ -2,11 +2,14 @@
 // user; the web page never overwrites a file of the board; and the page's folder loses what
 // killed runs left there.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -127,6 +130,101 @@ TEST(DoorrptPage, ABoardFileIsNoPage) {
     EXPECT_NE(run.err.find(expected), std::string::npos) << run.err;
     EXPECT_EQ(treeOf(dir.path()), before);
   }
+}
+
+ino_t inodeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// What killed runs left beside the page and beside a bulletin reached through a link into
+// another folder goes: their temporary files and the second names they kept of the old files,
+// which must not make the next run write the old file in place. Another page's leftovers stay.
+TEST(DoorrptPage, LeftoversOfKilledRunsGoAndPublishingStaysWhole) {
+  ScratchDir dir;
+  writeThreeLogBoard(dir);
+  const std::string at = dir.path() + "/";
+  for (const char* folder : {"www", "text"}) ASSERT_EQ(::mkdir((at + folder).c_str(), 0755), 0);
+  dir.write("www/doors.html", "old page");
+  ASSERT_EQ(::link((at + "www/doors.html").c_str(), (at + "www/.doors.html.ba9876543210").c_str()),
+            0);
+  dir.write("www/.doors.html.0123456789ab", "a killed run's page");
+  dir.write("www/.DOORS.HTML.0123456789ab", "another page's");
+  dir.write("www/.other.html.0123456789ab", "another page's");
+  dir.write("text/blt", "old plain");
+  ASSERT_EQ(::link((at + "text/blt").c_str(), (at + "text/.blt.0123456789ab").c_str()), 0);
+  ASSERT_EQ(::symlink("text/blt", (at + "blt").c_str()), 0);
+  const ino_t oldPage = inodeOf(at + "www/doors.html");
+  const ino_t oldPlain = inodeOf(at + "text/blt");
+
+  auto run = runDoorrpt(dir, {"--html", "www/doors.html"});
+  ASSERT_TRUE(run.outcome.exitedWith(0)) << run.outcome.describe() << run.err;
+  EXPECT_EQ(namesIn(at + "www"), (std::vector<std::string>{".DOORS.HTML.0123456789ab",
+                                                           ".other.html.0123456789ab",
+                                                           "doors.html"}));
+  EXPECT_EQ(namesIn(at + "text"), std::vector<std::string>{"blt"});
+  // Replaced by new files, not written in place.
+  EXPECT_NE(inodeOf(at + "www/doors.html"), oldPage);
+  EXPECT_NE(inodeOf(at + "text/blt"), oldPlain);
+  EXPECT_NE(dir.read("www/doors.html").find("<!DOCTYPE html>"), std::string::npos);
+  EXPECT_EQ(dir.read("text/blt"),
+            testing_support::readFile(std::string(TEST_DATA_DIR) + "/golden/three_logs/blt"));
+}
+
+// Whether /proc/locks shows process `pid` waiting for a flock of the file of inode `inode`.
+bool waitsForLock(pid_t pid, ino_t inode) {
+  std::istringstream locks(testing_support::readFile("/proc/locks"));
+  const std::string owner = " " + std::to_string(pid) + " ";
+  const std::string file = ":" + std::to_string(inode) + " ";
+  for (std::string line; std::getline(locks, line);)
+    if (line.find("-> FLOCK") != std::string::npos && line.find(owner) != std::string::npos &&
+        line.find(file) != std::string::npos)
+      return true;
+  return false;
+}
+
+// A run never removes what another run writing the same page still uses: it waits for the
+// page's lock (here held by the test, as a live writer holds it, beside that writer's temporary
+// file) and cleans only once the lock is let go.
+TEST(DoorrptPage, ARunWaitsForAnotherWriterOfThePage) {
+  ScratchDir dir;
+  writeThreeLogBoard(dir);
+  const std::string www = dir.path() + "/www/";
+  ASSERT_EQ(::mkdir(www.c_str(), 0755), 0);
+  dir.write("www/doors.html", "old page");
+  dir.write("www/.doors.html.0123456789ab", "a live writer's page");
+  const std::string lockPath = www + ".doors.html.lock";
+  const int lock = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+
+  testing_support::PtySession s(
+      testing_support::doorrptLaunch(dir.path(), DOSCMD_BIN, {}, {"--html", "www/doors.html"}));
+  bool waiting = false;
+  for (int look = 0; look < 1200 && !waiting; ++look) {
+    if (s.wait(testing_support::Deadline{50}).how != testing_support::ChildOutcome::How::Running)
+      break;
+    waiting = waitsForLock(s.pid(), inodeOf(lockPath));
+  }
+  EXPECT_TRUE(waiting) << s.screenText();
+  EXPECT_TRUE(dir.exists("www/.doors.html.0123456789ab"));
+  EXPECT_EQ(dir.read("www/doors.html"), "old page");
+
+  // The writer is done: its lock file goes before it lets go, as every holder does.
+  ASSERT_EQ(::unlink(lockPath.c_str()), 0);
+  ::close(lock);
+  testing_support::ChildOutcome o = s.wait();
+  EXPECT_TRUE(o.exitedWith(0)) << o.describe() << s.screenText();
+  EXPECT_EQ(namesIn(www), std::vector<std::string>{"doors.html"});
+  EXPECT_NE(dir.read("www/doors.html"), "old page");
 }
 
 }  // namespace

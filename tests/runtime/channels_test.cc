@@ -735,6 +735,25 @@ TEST(ChannelInPlace, AHardLinkedBulletinKeepsItsLinks) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"blt", "menu"}));
 }
 
+// A second name that a killed publication kept of the old bulletin is no other link: the
+// bulletin is still replaced whole, even where nothing removes that name (an unclaimed table).
+TEST(ChannelInPlace, AKeptSecondNameIsNoOtherLink) {
+  ScratchDir dir;
+  dir.write("blt", "old plain");
+  ASSERT_EQ(::link("blt", ".blt.0123456789ab"), 0);
+  struct stat before;
+  ASSERT_EQ(::stat("blt", &before), 0);
+  ChannelTable channels;
+  channels.openChannel(4, "BLT.", Out);
+  channels.writeText(4, "new plain");
+  channels.closeChannel(4);
+  struct stat after;
+  ASSERT_EQ(::stat("blt", &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(dir.read(".blt.0123456789ab"), "old plain");
+  EXPECT_EQ(dir.read("blt"), "new plain");
+}
+
 // A bulletin the user may write in a directory the user may not: written in place, as DOS
 // would. Run as root, the run is made by another user (root may write any directory).
 TEST(ChannelInPlace, ADirectoryWithoutRoomForANewFile) {
