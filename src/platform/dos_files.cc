@@ -84,7 +84,8 @@ int OutputStream::open(const std::string& path, bool append) {
   owned_ = false;
   WriteTarget target;
   if (FileFailure f = findWriteTarget(realSyscalls(), path, target)) return f.err;
-  int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+  int flags =
+      O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
   SysResult r = openWriteTarget(realSyscalls(), target, flags, 0666);
   if (!r.ok()) return r.err;
   fd_ = static_cast<int>(r.value);

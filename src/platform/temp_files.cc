@@ -186,8 +186,7 @@ FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& o
 
   // The check of the existing target: never truncating, never blocking on a FIFO or device,
   // never following a link put there since it was found.
-  SysResult check =
-      openWriteTarget(sys, out.target, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  SysResult check = openWriteTarget(sys, out.target, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (!check.ok()) return {check.err, IoOp::Open, out.target.path};
   int fd = static_cast<int>(check.value);
   struct stat st;

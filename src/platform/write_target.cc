@@ -194,7 +194,8 @@ std::optional<std::string> guardedEntryWrittenBy(
     if (name == "." || name == ".." || !guarded(name)) continue;
     if (written.exists) {
       struct stat st;
-      if (sys.fstatat(AT_FDCWD, name.c_str(), &st, 0).ok() && sameFile(st, written.st)) found = name;
+      if (sys.fstatat(AT_FDCWD, name.c_str(), &st, 0).ok() && sameFile(st, written.st))
+        found = name;
       continue;
     }
     // A new file: the same as an accepted link's target that does not exist yet either.

@@ -61,8 +61,8 @@ TEST(DoscmdType, AFileTypedOntoItselfEnds) {
   ScratchDir dir;
   const std::string text(100 * 1000, 'x');
   dir.write("a.txt", text);
-  const std::string command = "ulimit -f 2000; exec '" + std::string(DOSCMD_BIN) +
-                              "' /C 'type a.txt >> a.txt'";
+  const std::string command =
+      "ulimit -f 2000; exec '" + std::string(DOSCMD_BIN) + "' /C 'type a.txt >> a.txt'";
   auto run = testing_support::runWithoutTerminal({"/bin/sh", "-c", command}, kEnv, dir.path());
   EXPECT_TRUE(run.outcome.exitedWith(0)) << run.outcome.describe() << run.err;
   EXPECT_EQ(run.err, "");

@@ -1,8 +1,8 @@
 // doorrpt and the files around the board: run as root it writes through no link of the board's
 // user; the web page never overwrites a file of the board; and the page's folder loses what
 // killed runs left there.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,7 +58,7 @@ TEST(DoorrptAsRoot, FollowsNoLinkOfTheBoardsUserOnTheWay) {
   ASSERT_EQ(::rename((at + "text.old").c_str(), (at + "text").c_str()), 0);
   run = runDoorrpt(dir, {"--html", "www/doors.html"});
   EXPECT_TRUE(run.outcome.exitedWith(75)) << run.outcome.describe() << run.err;
-  EXPECT_EQ(run.err, "Error 75 at pgm-ctr: 360 (path/file access error: www)\n");
+  EXPECT_EQ(run.err, "doorrpt: Error 75 at pgm-ctr: 360 (path/file access error: www)\n");
   EXPECT_TRUE(dir.exists("text/blt"));
   EXPECT_FALSE(dir.exists("secret/doors.html"));
 }
@@ -99,10 +99,10 @@ TEST(DoorrptPage, ABoardFileIsNoPage) {
       {{"--html", "log.tmp"}, "log.tmp"},
       {{"--html", "www/../BLT"}, "BLT"},
       {{"--html", "{DIR}/bre.log"}, "bre.log"},
-      {{"--html", "www/page.html"}, "blt"},      // a link to the bulletin
-      {{"--html", "copy.html"}, "ARENA.LOG"},    // a second name of a log
+      {{"--html", "www/page.html"}, "blt"},        // a link to the bulletin
+      {{"--html", "copy.html"}, "ARENA.LOG"},      // a second name of a log
       {{"--html", "doors/door.log"}, "DOOR.LOG"},  // the file a log's link points to
-      {{"--html", "text/bltg"}, "bltg"},         // where the bulletin's link will make it
+      {{"--html", "text/bltg"}, "bltg"},           // where the bulletin's link will make it
       {{"--html", "a.html", "--html", "b.html"}, ""},
   };
   for (const Case& c : cases) {
@@ -110,7 +110,8 @@ TEST(DoorrptPage, ABoardFileIsNoPage) {
     writeThreeLogBoard(dir);
     dir.write("blt", "old plain");
     const std::string at = dir.path() + "/";
-    for (const char* folder : {"www", "doors", "text"}) ASSERT_EQ(::mkdir((at + folder).c_str(), 0755), 0);
+    for (const char* folder : {"www", "doors", "text"})
+      ASSERT_EQ(::mkdir((at + folder).c_str(), 0755), 0);
     dir.write("doors/door.log", "a door's log");
     ASSERT_EQ(::symlink("doors/door.log", (at + "DOOR.LOG").c_str()), 0);
     ASSERT_EQ(::symlink("text/bltg", (at + "bltg").c_str()), 0);
@@ -124,9 +125,9 @@ TEST(DoorrptPage, ABoardFileIsNoPage) {
     auto run = runDoorrpt(dir, args);
     EXPECT_TRUE(run.outcome.exitedWith(2)) << run.outcome.describe();
     EXPECT_EQ(run.out, "");
-    const std::string expected =
-        c.hit.empty() ? "doorrpt: option '--html' given more than once; "
-                      : "would overwrite the board's file '" + c.hit + "'; ";
+    const std::string expected = c.hit.empty()
+                                     ? "doorrpt: option '--html' given more than once\n"
+                                     : "would overwrite the board's file '" + c.hit + "'\n";
     EXPECT_NE(run.err.find(expected), std::string::npos) << run.err;
     EXPECT_EQ(treeOf(dir.path()), before);
   }
@@ -167,9 +168,9 @@ TEST(DoorrptPage, LeftoversOfKilledRunsGoAndPublishingStaysWhole) {
 
   auto run = runDoorrpt(dir, {"--html", "www/doors.html"});
   ASSERT_TRUE(run.outcome.exitedWith(0)) << run.outcome.describe() << run.err;
-  EXPECT_EQ(namesIn(at + "www"), (std::vector<std::string>{".DOORS.HTML.0123456789ab",
-                                                           ".other.html.0123456789ab",
-                                                           "doors.html"}));
+  EXPECT_EQ(namesIn(at + "www"),
+            (std::vector<std::string>{".DOORS.HTML.0123456789ab", ".other.html.0123456789ab",
+                                      "doors.html"}));
   EXPECT_EQ(namesIn(at + "text"), std::vector<std::string>{"blt"});
   // Replaced by new files, not written in place.
   EXPECT_NE(inodeOf(at + "www/doors.html"), oldPage);

@@ -359,10 +359,18 @@ TEST(DoorrptWithoutATerminal, AFailureIsTheExitStatusAndOneLineOnStandardError) 
        51,
        "doorrpt: Error 51 at pgm-ctr: 412 (system failure: {PATH})\n"},
       // Nothing the system may run: access denied.
-      {"a program without execute permission", "#!/bin/sh\n", {}, 75,
-       "doorrpt: Error 75 at pgm-ctr: 412 (path/file access error: {PATH})\n", 0644},
-      {"a directory", "-", {}, 75,
-       "doorrpt: Error 75 at pgm-ctr: 412 (path/file access error: {PATH})\n", 0},
+      {"a program without execute permission",
+       "#!/bin/sh\n",
+       {},
+       75,
+       "doorrpt: Error 75 at pgm-ctr: 412 (path/file access error: {PATH})\n",
+       0644},
+      {"a directory",
+       "-",
+       {},
+       75,
+       "doorrpt: Error 75 at pgm-ctr: 412 (path/file access error: {PATH})\n",
+       0},
   };
   for (Case& c : cases) {
     Board board;

@@ -820,7 +820,7 @@ TEST(ChannelRootLinks, EveryLinkOnTheWayMustBeRoots) {
   ASSERT_EQ(::symlink("secret", "text"), 0);  // the board user's, into root's directory
   ASSERT_EQ(::lchown("text", 65534, 65534), 0);
   ASSERT_EQ(::symlink("text/blt", "blt"), 0);  // root's, as the sysop made it
-  ASSERT_EQ(::symlink("menu", "shown"), 0);     // root's, on the way to a new bulletin
+  ASSERT_EQ(::symlink("menu", "shown"), 0);    // root's, on the way to a new bulletin
   ASSERT_EQ(::symlink("shown/bltg", "bltg"), 0);
   ChannelTable channels;
   EXPECT_EQ(failureCode([&] { channels.openChannel(4, "BLT.", Out); }), 75);
