@@ -103,8 +103,8 @@ struct DosListing {
 // with "." and ".." first where DOS has them (every directory but the root) and the pattern
 // matches them. Only files and directories are entries (a link counts as what it points to); a
 // FIFO, socket or device is left out, as is an entry that vanishes meanwhile. The directory is
-// read once and only matching entries are examined further. nullopt with `err` (an errno) when the
-// directory cannot be read.
+// read once and only matching entries are examined further. nullopt with `err` (an errno) when
+// the directory cannot be read.
 std::optional<DosListing> listDosDirectory(const std::string& hostDir, std::string_view pattern,
                                            int& err);
 
