@@ -187,6 +187,9 @@ int runDir(const std::vector<std::string>& args, Streams& s) {
     tell(s, dosError == platform::kDosFileNotFound ? "Path not found" : dosErrorMessage(dosError));
     return kFailed;
   }
+  // Told, not listed: a door whose log went away would otherwise drop out of the ranking unseen.
+  for (const platform::DosKey& key : listing->missingLinks)
+    tell(s, "Not found - " + key.text() + " (link to a missing file)");
   std::vector<platform::DosEntry>& entries = listing->entries;
   if (!t.onlyHostName.empty()) {
     std::erase_if(entries, [&](const platform::DosEntry& e) {

@@ -14,7 +14,8 @@ namespace doscmd {
 // DIR [pattern] [/P] [/B]. /P is taken and does not pause (nothing here reads keys); /B lists
 // bare names. A pattern without a point means that name with any extension, as DOS's DIR
 // takes it; a pattern naming a directory lists that directory. Only files and directories are
-// listed (a link by what it points to). Sizes are written with thousands commas, or, when the
+// listed (a link by what it points to); a selected link to a missing file is not listed, and one
+// line on the messages stream names it. Sizes are written with thousands commas, or, when the
 // listing holds a size of 10,000,000,000 bytes or more, every one of them without; a size of
 // 10^13 bytes or more does not fit the column, and DIR fails on it before writing anything.
 int runDir(const std::vector<std::string>& args, Streams& s);

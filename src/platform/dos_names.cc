@@ -479,7 +479,13 @@ std::optional<DosListing> listDosDirectory(const std::string& hostDir, std::stri
   listing.entries.reserve(count + 2);
   auto add = [&](size_t i, const DosKey& key) {
     struct stat st;
-    if (::fstatat(dirFd, names.cString(i), &st, 0) != 0) return;  // vanished or dangling link
+    if (::fstatat(dirFd, names.cString(i), &st, 0) != 0) {
+      // Vanished meanwhile, or a link to nothing, which the listing names apart.
+      if (errno == ENOENT && ::fstatat(dirFd, names.cString(i), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISLNK(st.st_mode))
+        listing.missingLinks.push_back(key);
+      return;
+    }
     // DOS knows files and directories only: a FIFO, socket or device (or a link to one) is
     // left out, so that a FIFO named like a log is never taken for one.
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return;
@@ -510,6 +516,7 @@ std::optional<DosListing> listDosDirectory(const std::string& hostDir, std::stri
   // DOS names are unique within a directory, so the order is total.
   std::sort(listing.entries.begin() + static_cast<std::ptrdiff_t>(dots), listing.entries.end(),
             [](const DosEntry& a, const DosEntry& b) { return a.dos < b.dos; });
+  std::sort(listing.missingLinks.begin(), listing.missingLinks.end());
   listing.names = std::move(names.chars);
   return listing;
 }

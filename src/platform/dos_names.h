@@ -95,6 +95,9 @@ struct DosEntry {
 // a few tens of bytes per entry, not a copy of every name per step.
 struct DosListing {
   std::vector<DosEntry> entries;
+  // The selected entries that are symbolic links to a missing file, sorted: not listed, since
+  // they have no size or date.
+  std::vector<DosKey> missingLinks;
   std::string names;
   std::string_view hostName(const DosEntry& e) const { return names.c_str() + e.hostNameAt; }
 };

@@ -447,6 +447,50 @@ TEST(RedirectionLinks, ALinkRootDoesNotOwnIsRefusedAsRoot) {
   EXPECT_EQ(readFile(scratch.path() / "victim"), "hi\r\n");
 }
 
+// A selected link to a missing file is not listed and is named on standard error, one line each
+// in DOS name order; a link to a file is listed as that file, one the pattern leaves out is not
+// named.
+TEST(DirLinks, ALinkToAMissingFileIsNamedOnStandardError) {
+  struct Case {
+    const char* title;
+    std::vector<std::pair<std::string, std::string>> links;  // name, target
+    std::string lines;
+    std::string err;
+  } cases[] = {
+      {"beside a log",
+       {{"GONE.LOG", "lord/gone.log"},
+        {"VeryLongGone.log", "nowhere"},
+        {"AWAY.LOG", "nowhere"},
+        {"LINKED.LOG", "LORD.LOG"},
+        {"gone.txt", "nowhere"}},
+       "LINKED   LOG           950 03-15-95   1:22p\r\n"
+       "LORD     LOG           950 03-15-95   1:22p\r\n"
+       "        2 file(s)          1,900 bytes\r\n{FREE}\r\n",
+       "Not found - AWAY.LOG (link to a missing file)\r\n"
+       "Not found - GONE.LOG (link to a missing file)\r\n"
+       "Not found - VERYLO~1.LOG (link to a missing file)\r\n"},
+      {"alone",
+       {{"GONE.LOG", "nowhere"}},
+       "",
+       "Not found - GONE.LOG (link to a missing file)\r\nFile not found\r\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    if (c.lines.starts_with("LINKED")) scratch.create({{"LORD.LOG", std::string(950, 'y')}});
+    for (const auto& [name, target] : c.links) {
+      const fs::path link = scratch.path() / name;
+      ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0) << name;
+    }
+    for (const auto& entry : fs::directory_iterator(scratch.path()))
+      setMtime(entry.path(), kOldTime);
+    setMtime(scratch.path(), kOldTime);
+    RunResult r = scratch.run({"/C", "dir *.log"});
+    EXPECT_EQ(maskFreeLine(r.out), heading(scratch.path()) + c.lines) << c.title;
+    EXPECT_EQ(r.err, c.err) << c.title;
+    EXPECT_EQ(r.status, 0) << c.title;
+  }
+}
+
 // A listing longer than the pieces DIR writes it in: every line once, in order, none cut.
 TEST(DirSizes, LongListingWholeAndInOrder) {
   ScratchDir scratch;
