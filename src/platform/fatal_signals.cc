@@ -34,6 +34,7 @@ struct HookList {
 };
 
 HookList fatalHooks;
+HookList lastFatalHooks;
 HookList suspendHooks;
 HookList resumeHooks;
 std::atomic<bool> installed{false};
@@ -91,6 +92,7 @@ void onFatal(int sig, siginfo_t* info, void* context) {
   int saved = errno;
   passOnToChild(sig);
   fatalHooks.runAll();
+  lastFatalHooks.runAll();
   const struct sigaction& before = previous[sig];
   if (before.sa_flags & SA_SIGINFO) {
     if (before.sa_sigaction) before.sa_sigaction(sig, info, context);
@@ -189,6 +191,9 @@ sigset_t signalsToDefaultInChild() {
 
 void addFatalSignalHook(SignalHook hook) {
   fatalHooks.add(hook);
+}
+void addLastFatalSignalHook(SignalHook hook) {
+  lastFatalHooks.add(hook);
 }
 void addSuspendHook(SignalHook hook) {
   suspendHooks.add(hook);

@@ -8,7 +8,8 @@
 // write. On any other fatal signal, in this order:
 //  1. the child being waited for (watchChild) gets the same signal and is waited for to its
 //     end, so that no child outlives the run;
-//  2. every cleanup hook runs (the terminal given back, temporary files removed);
+//  2. every cleanup hook runs (the terminal's settings given back, temporary files removed),
+//     then the last hooks (what only the screen shows);
 //  3. a handler that was in place before ours (a sanitizer's) gets the signal;
 //  4. the process ends by the same signal, its default action: a core dump still happens.
 // A SIGPIPE that arrives while writeInProgress is set is the report of the write in progress
@@ -41,6 +42,8 @@ sigset_t signalsToDefaultInChild();
 
 // Hooks run in the order added. At most 8 of each kind; adding the same hook twice adds it once.
 void addFatalSignalHook(SignalHook hook);
+// Run after every fatal signal hook, whenever added: for what may be lost without harm.
+void addLastFatalSignalHook(SignalHook hook);
 void addSuspendHook(SignalHook hook);
 void addResumeHook(SignalHook hook);
 

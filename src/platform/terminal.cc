@@ -16,13 +16,24 @@ namespace platform {
 namespace {
 
 // What the signal hooks need, kept where a handler can reach it without locks.
+//
+// Every change of the settings keeps `applied` true for as long as the run's settings may be on
+// the terminal, so that a fatal signal at any instruction finds them given back by the hooks:
+// the flag goes up before the run's settings are put on (down again when that fails) and comes
+// down only after the original ones are back. A hook that gives back settings already given back
+// changes nothing.
 struct SavedTerminal {
   std::atomic<int> fd{-1};
+  // The same terminal opened anew, non-blocking, for the hooks alone: what they write never
+  // waits for a terminal whose output is stopped (Ctrl-S) or whose reader has stopped reading.
+  // A description of its own, so that O_NONBLOCK reaches no child sharing the run's.
+  std::atomic<int> hookFd{-1};
   struct termios original;
   struct termios running;
-  // True while the run's own settings are in force (not while a child runs, not after the end).
+  // True while the run's own settings may be in force (not while a child runs, not after the
+  // end).
   std::atomic<bool> applied{false};
-  // True while the run wants its own settings (false while a child has the terminal).
+  // True while the run wants its own settings and draws (false while a child has the terminal).
   std::atomic<bool> wanted{false};
   // True once the run, continued in the background, has let the terminal go for good.
   std::atomic<bool> released{false};
@@ -31,7 +42,7 @@ SavedTerminal saved;
 
 constexpr char kShowCursor[] = "\x1b[?25h";
 constexpr char kHideCursor[] = "\x1b[?25l";
-constexpr char kResetColour[] = "\x1b[0m";
+constexpr char kResetAndShow[] = "\x1b[0m\x1b[?25h";
 
 void writeAll(int fd, const char* data, size_t size) {
   while (size > 0) {
@@ -47,13 +58,45 @@ void writeAll(int fd, const char* data, size_t size) {
   }
 }
 
-// Async-signal-safe: the original settings and a visible cursor.
-void giveBack() {
+// Async-signal-safe and never waiting: as much of `text` as the terminal takes at once. A
+// terminal with no room loses it (a cursor left hidden is less harm than a hook that hangs).
+template <size_t N>
+void writeFromHook(const char (&text)[N]) {
+  int fd = saved.hookFd.load();
+  if (fd < 0 || saved.released.load()) return;
+  while (::write(fd, text, N - 1) < 0 && errno == EINTR) {
+  }
+}
+
+// Async-signal-safe: the original settings, when the run's may be on the terminal.
+void restoreSettings() {
   int fd = saved.fd.load();
-  if (fd < 0 || !saved.applied.exchange(false)) return;
-  writeAll(fd, kResetColour, sizeof kResetColour - 1);
-  writeAll(fd, kShowCursor, sizeof kShowCursor - 1);
+  if (fd < 0 || !saved.applied.load()) return;
   tcsetattr(fd, TCSANOW, &saved.original);
+  saved.applied.store(false);
+}
+
+// Async-signal-safe: the colours and cursor the run changed, while the run's own drawing is in
+// force (a child given the terminal had them back at the hand-over).
+void resetScreen() {
+  if (saved.wanted.load()) writeFromHook(kResetAndShow);
+}
+
+// The hook of a stop: the settings back, then the screen.
+void giveBack() {
+  restoreSettings();
+  resetScreen();
+}
+
+// Async-signal-safe: the run's settings on the terminal; false when it refuses them. The flag
+// goes up before the change: a signal that ends the run right after it must find the flag up,
+// or its hook would leave the terminal without echo; one that comes before it gives back
+// settings that were never changed, which does no harm.
+bool applyRunningSettings(int fd) {
+  saved.applied.store(true);
+  if (tcsetattr(fd, TCSANOW, &saved.running) == 0) return true;
+  saved.applied.store(false);
+  return false;
 }
 
 // Async-signal-safe, run on every continue: in the foreground, the run's settings again when it
@@ -69,19 +112,14 @@ void applyAgain() {
     return;
   }
   if (!saved.wanted.load() || saved.applied.load()) return;
-  if (tcsetattr(fd, TCSANOW, &saved.running) == 0) {
-    saved.applied.store(true);
-    writeAll(fd, kHideCursor, sizeof kHideCursor - 1);
-  }
+  if (applyRunningSettings(fd)) writeFromHook(kHideCursor);
 }
 
-// The run's settings on the terminal, outside a signal handler. The flag goes up before the
-// change: a signal that ends the run right after it must find the flag up, or its hook would
-// leave the terminal without echo; one that comes before it gives back settings that were
-// never changed, which does no harm.
-void applyRunningSettings(int fd) {
-  saved.applied.store(true);
-  if (tcsetattr(fd, TCSANOW, &saved.running) != 0) saved.applied.store(false);
+// Whether descriptor `fd` is this process's controlling terminal: the terminal answers with its
+// session only to a process of the session it controls.
+bool isControllingTerminal(int fd) {
+  pid_t session = tcgetsid(fd);
+  return session >= 0 && session == getsid(0);
 }
 
 void appendNumber(std::string& out, int n) {
@@ -97,6 +135,11 @@ void appendNumber(std::string& out, int n) {
 }  // namespace
 
 Terminal::Terminal() {
+  // The run draws on its controlling terminal only when one of its standard streams is that
+  // terminal: a job of a daemon that runs on a terminal (inside tmux or screen) has inherited
+  // it, but what the job says goes elsewhere, and so does the run.
+  standardErrorIsTerminal_ = isControllingTerminal(2);
+  if (!standardErrorIsTerminal_ && !isControllingTerminal(0) && !isControllingTerminal(1)) return;
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return;
   // Started in the background of a terminal: drawing or setting modes would stop us (SIGTTOU).
@@ -115,9 +158,13 @@ Terminal::Terminal() {
   saved.running.c_lflag &= static_cast<tcflag_t>(~(ECHO | ICANON));
   saved.running.c_cc[VMIN] = 1;
   saved.running.c_cc[VTIME] = 0;
+  saved.hookFd.store(::open("/dev/tty", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   saved.fd.store(fd);
   fd_ = fd;
-  addFatalSignalHook(giveBack);
+  // The settings first, then the temporary files (their hook comes later), the screen last:
+  // only that may find no room.
+  addFatalSignalHook(restoreSettings);
+  addLastFatalSignalHook(resetScreen);
   addSuspendHook(giveBack);
   addResumeHook(applyAgain);
   saved.wanted.store(true);
@@ -140,10 +187,14 @@ int Terminal::fdForChild() const {
 
 Terminal::~Terminal() {
   if (fd_ < 0) return;
+  out_ += kResetAndShow;
   flush();
+  // Not wanted before the change, so that no continue puts the run's settings on again.
   saved.wanted.store(false);
-  giveBack();
+  restoreSettings();
   saved.fd.store(-1);
+  int hookFd = saved.hookFd.exchange(-1);
+  if (hookFd >= 0) ::close(hookFd);
   ::close(fd_);
 }
 
@@ -219,12 +270,7 @@ void Terminal::handOver() {
   out_ += kShowCursor;
   flush();
   saved.wanted.store(false);
-  // The flag goes down after the change: should the terminal refuse it (stopped and continued in
-  // the background meanwhile), the hooks still see the run's settings on it and give them back.
-  if (saved.applied.load()) {
-    tcsetattr(fd_, TCSANOW, &saved.original);
-    saved.applied.store(false);
-  }
+  restoreSettings();
 }
 
 void Terminal::takeBack() {

@@ -1,6 +1,8 @@
 // The controlling terminal as the console's screen: opened as /dev/tty (never standard output),
 // its settings saved once and given back on every way out — the end of the run, a failure, a
-// child taking over, a fatal signal, a stop — so it is never left without echo or cursor.
+// child taking over, a fatal signal at any instruction, a stop — so it is never left without
+// echo. What the signal hooks write never waits: a terminal whose output is stopped or full
+// cannot hold a dying run, though it may then keep the run's colours or hidden cursor.
 // A run stopped and continued in the background lets the terminal go for good: from then on it
 // draws nothing, sets nothing and hears no key, as a run without a terminal; continued in the
 // foreground it takes the terminal back.
@@ -16,9 +18,9 @@ namespace platform {
 
 class Terminal final : public Display {
  public:
-  // Takes the controlling terminal when this process is in its foreground process group: echo
-  // and canonical input off (signals stay on), typeahead kept. Otherwise stays inactive and
-  // leaves the terminal alone.
+  // Takes the controlling terminal when one of the standard streams is that terminal and this
+  // process is in its foreground process group: echo and canonical input off (signals stay
+  // on), typeahead kept. Otherwise stays inactive and leaves the terminal alone.
   Terminal();
   ~Terminal() override;  // gives the terminal back as it was found
   Terminal(const Terminal&) = delete;
@@ -34,6 +36,9 @@ class Terminal final : public Display {
   int columns() const { return columns_; }
   // The terminal for the key watch; -1 when inactive.
   int inputFd() const { return fd_; }
+  // Whether standard error is the controlling terminal, active or not: a child that does not
+  // get the terminal may still be given a standard error that is elsewhere.
+  bool standardErrorIsTerminal() const { return standardErrorIsTerminal_; }
 
   void drawCell(int row, int column, Cell cell) override;
   void scrollUp(uint8_t colour) override;
@@ -51,6 +56,7 @@ class Terminal final : public Display {
   void forgetState();
 
   int fd_ = -1;
+  bool standardErrorIsTerminal_ = false;
   int rows_ = 25;
   int columns_ = 80;
   bool rawBytes_ = false;  // the locale takes code page 437 bytes as they are

@@ -1,9 +1,11 @@
 // doorrpt on a real pseudo-terminal with a stand-in interpreter: what a sysop sees on the
 // screen, which commands the interpreter gets, and how the terminal is left on every way out.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -80,9 +82,13 @@ struct Board {
 };
 
 // The streams every one of the three calls had.
-std::vector<std::string> threeCallsWith(const std::string& kind) {
-  std::string k = ": in=" + kind + " out=" + kind + " err=" + kind;
+std::vector<std::string> threeCallsWith(const std::string& in, const std::string& out,
+                                        const std::string& err) {
+  std::string k = ": in=" + in + " out=" + out + " err=" + err;
   return {"dir *.log > log.tmp" + k, "TYPE BLT." + k, "type bltg." + k};
+}
+std::vector<std::string> threeCallsWith(const std::string& kind) {
+  return threeCallsWith(kind, kind, kind);
 }
 
 bool isBoardFile(const std::string& name) {
@@ -171,6 +177,7 @@ TEST(DoorrptOnATerminal, EverySignalThatEndsTheRunGivesTheTerminalBackAndEndsByT
                         SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGRTMIN, SIGRTMAX};
   const int dumping[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
   auto check = [](int sig, bool dumps) {
+    SCOPED_TRACE(strsignal(sig));
     Board board;
     PtySession s(board.launch());
     ASSERT_TRUE(s.waitForText(1, "TOP 20 BBS DOORS")) << s.screenText();
@@ -190,6 +197,125 @@ TEST(DoorrptOnATerminal, EverySignalThatEndsTheRunGivesTheTerminalBackAndEndsByT
   };
   for (int sig : ending) check(sig, false);
   for (int sig : dumping) check(sig, true);
+}
+
+// The moment doorrpt takes the terminal back from the interpreter, when a signal that comes
+// between the change of the settings and the note of it would leave the terminal without echo:
+// a stand-in interpreter has the signal sent as it ends, a little later in each run.
+TEST(DoorrptOnATerminal, ASignalAsTheInterpreterEndsStillGivesTheTerminalBack) {
+  constexpr int kRuns = 150;
+  constexpr int kDelays = 20;  // 0 to 4.75 us after the interpreter is reaped
+  constexpr int kDelayStepNs = 250;
+  int failed = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    const int delay = run % kDelays * kDelayStepNs;
+    SCOPED_TRACE("run " + std::to_string(run) + ", signal " + std::to_string(delay) +
+                 " ns after the interpreter is reaped");
+    Board board;
+    PtySession s(board.launch({"FAKE_SIGNAL_PARENT=" + std::to_string(SIGTERM),
+                               "FAKE_SIGNAL_DELAY_NS=" + std::to_string(delay)}));
+    ChildOutcome o = s.wait();
+    EXPECT_EQ(o.how, ChildOutcome::How::Signalled) << o.describe();
+    EXPECT_EQ(o.signal, SIGTERM);
+    if (!testing_support::sameSettings(s.settingsBefore(), s.settingsNow())) ++failed;
+    expectTerminalGivenBack(s);
+  }
+  EXPECT_EQ(failed, 0) << "runs that left the terminal's settings changed, of " << kRuns;
+}
+
+// Ctrl-S on the terminal, or a terminal whose reader has stopped reading, while the bulletins
+// are being written: a fatal signal still ends the run, at once, with the settings given back
+// and no temporary file left, though nothing more can be written to the terminal. The run is
+// held among its temporary files by a colour bulletin that is a FIFO nobody empties.
+TEST(DoorrptOnATerminal, AFatalSignalEndsTheRunWhenTheTerminalTakesNoOutput) {
+  const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+  for (bool stopped : {true, false}) {
+    for (int sig : signals) {
+      SCOPED_TRACE(std::string(stopped ? "output stopped, " : "output queue full, ") +
+                   strsignal(sig));
+      Board board;
+      const std::string fifo = board.dir.path() + "/bltg";
+      ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+      // Opened for both directions, so that doorrpt's open finds a reader; filled, so that its
+      // first write waits.
+      int pipe = open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+      ASSERT_GE(pipe, 0);
+      const std::string block(4096, 'x');
+      while (write(pipe, block.data(), block.size()) > 0) {
+      }
+      PtySession s(board.launch());
+      auto tempFile = [&] {
+        for (const std::string& name : board.dir.entries())
+          if (name.starts_with(".blt.")) return true;
+        return false;
+      };
+      ASSERT_TRUE(s.waitUntil([&](const PtySession&) { return tempFile(); })) << s.screenText();
+      if (stopped) {
+        ASSERT_EQ(tcflow(s.terminalFd(), TCOOFF), 0);  // what Ctrl-S does
+      } else {
+        s.fillOutputQueue();
+      }
+      s.sendSignal(sig);
+      ChildOutcome o = s.waitWithoutReading();
+      close(pipe);
+      EXPECT_EQ(o.how, ChildOutcome::How::Signalled) << o.describe();
+      EXPECT_EQ(o.signal, sig);
+      EXPECT_TRUE(testing_support::sameSettings(s.settingsBefore(), s.settingsNow()))
+          << testing_support::describeSettings(s.settingsNow());
+      for (const std::string& name : board.dir.entries())
+        EXPECT_TRUE(isBoardFile(name)) << "left behind: " << name;
+    }
+  }
+}
+
+// Under a daemon that runs on a terminal (tmux, screen), a job inherits the controlling terminal
+// with its streams elsewhere: doorrpt draws only when one of them is that terminal. In a 70 x 20
+// pane a run that draws ends with code 5; one that does not completes, and tells its failures
+// on standard error.
+TEST(DoorrptOnATerminal, ItDrawsOnlyWhenAStandardStreamIsTheTerminal) {
+  struct Case {
+    const char* title;
+    bool inTerminal, outTerminal, errTerminal;
+    bool comspec;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"none", false, false, false, true, 0, ""},
+      {"none, no COMSPEC", false, false, false, false, 5,
+       "Error 5 at pgm-ctr: 411 (illegal function call: COMSPEC not set)\n"},
+      {"input", true, false, false, true, 5, ""},
+      {"output", false, true, false, true, 5, ""},
+      {"error", false, false, true, true, 5, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("the terminal as the streams: ") + c.title);
+    Board board;
+    Launch l = board.launch({}, 70, 20);
+    if (!c.comspec) std::erase_if(l.environment, [](auto& e) { return e.starts_with("COMSPEC="); });
+    const std::string out = board.dir.path() + "/.doorrpt-out";
+    const std::string err = board.dir.path() + "/.doorrpt-err";
+    if (!c.inTerminal) l.stdinFile = "/dev/null";
+    if (!c.outTerminal) l.stdoutFile = out;
+    if (!c.errTerminal) l.stderrFile = err;
+    PtySession s(l);
+    ChildOutcome o = s.wait();
+    EXPECT_TRUE(o.exitedWith(c.status)) << o.describe() << "\n" << s.screenText();
+    const bool draws = c.inTerminal || c.outTerminal || c.errTerminal;
+    EXPECT_EQ(s.screenText().find("TOP 20") != std::string::npos, draws) << s.screenText();
+    // On the terminal a failure is on the screen only; the output is never written to.
+    if (!c.errTerminal) {
+      EXPECT_EQ(testing_support::readFile(err), c.err);
+    }
+    if (!c.outTerminal) {
+      EXPECT_EQ(testing_support::readFile(out), "");
+    }
+    if (draws) {
+      EXPECT_EQ(board.streams(), threeCallsWith("tty"));
+    } else if (c.comspec) {
+      EXPECT_EQ(board.streams(), threeCallsWith("null", "null", "other"));
+    }
+    expectTerminalGivenBack(s);
+  }
 }
 
 // ... and the interpreter starts with them ignored too, and with the default course for every
@@ -324,7 +450,8 @@ TEST(DoorrptWithoutATerminal, CompletesAndDrawsNothing) {
   // Neither the console nor the interpreter writes to standard output.
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(board.streams(), threeCallsWith("null"));
+  // The interpreter's complaints go where doorrpt's own do.
+  EXPECT_EQ(board.streams(), threeCallsWith("null", "null", "other"));
   EXPECT_EQ(calls(board.log).size(), 3u);
 }
 

@@ -16,6 +16,9 @@
 //   FAKE_HANG=<path>             "dir ..." writes the process id to this file and then waits for
 //                                ever (until a signal ends it; SIGTERM is handled: exit 143)
 //   FAKE_WAIT_FOR=<path>         "dir ..." first waits until this file exists (60 s at most)
+//   FAKE_SIGNAL_PARENT=<n>       "dir ..." leaves a helper that, once the process that started
+//                                this interpreter has reaped it, sends that process signal n
+//   FAKE_SIGNAL_DELAY_NS=<n>     the helper first spins n nanoseconds (default 0)
 //
 // "type <name>" (any letter case) writes the file ./<name>, lower-cased and without a trailing
 // point, to stdout unchanged. Anything else does nothing. The exit status is 0 unless asked.
@@ -24,6 +27,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -114,7 +118,28 @@ void waitIfAsked() {
   for (int i = 0; i < 6000 && access(path, F_OK) != 0; ++i) usleep(10000);
 }
 
+// A helper that outlives this process and signals its parent right after the parent has reaped
+// it: the moment the parent takes the terminal back from its child. It watches by spinning, not
+// by sleeping, so that it is running at that moment.
+void signalParentAfterExitIfAsked() {
+  const char* sig = std::getenv("FAKE_SIGNAL_PARENT");
+  if (!sig) return;
+  const char* delay = std::getenv("FAKE_SIGNAL_DELAY_NS");
+  const auto spin = std::chrono::nanoseconds(delay ? std::atoi(delay) : 0);
+  const pid_t parent = getppid();
+  const pid_t self = getpid();
+  if (fork() != 0) return;
+  while (kill(self, 0) == 0) {  // running, then a zombie until reaped
+  }
+  const auto until = std::chrono::steady_clock::now() + spin;
+  while (std::chrono::steady_clock::now() < until) {
+  }
+  kill(parent, std::atoi(sig));
+  _exit(0);
+}
+
 void listing() {
+  signalParentAfterExitIfAsked();
   hangIfAsked();
   waitIfAsked();
   const char* none = std::getenv("FAKE_NO_LISTING");

@@ -259,27 +259,37 @@ PtySession::PtySession(const Launch& launch) : rows_(launch.rows), columns_(laun
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
 
-  int out = launch.stdoutClosed ? -1 : slave_;
-  int file = -1;
-  if (!launch.stdoutFile.empty()) {
-    file = open(launch.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (file < 0) {
+  // The streams that go to files instead of the terminal; the terminal stays the controlling one.
+  std::vector<int> files;
+  auto closeFiles = [&] {
+    for (int fd : files) close(fd);
+  };
+  auto stream = [&](const std::string& path, int flags) {
+    if (path.empty()) return slave_;
+    int fd = open(path.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd < 0) {
       int e = errno;
+      closeFiles();
       release();
-      throw failure("open " + launch.stdoutFile, e);
+      throw failure("open " + path, e);
     }
-    out = file;
-  }
+    files.push_back(fd);
+    return fd;
+  };
+  const int in = stream(launch.stdinFile, O_RDONLY);
+  int out = stream(launch.stdoutFile, O_WRONLY | O_CREAT | O_TRUNC);
+  if (launch.stdoutClosed) out = -1;
+  const int err = stream(launch.stderrFile, O_WRONLY | O_CREAT | O_TRUNC);
   try {
     pid_ = launchChild(launch.argv, launch.environment, launch.directory,
-                       ChildFds{slave_, out, slave_, slave_});
+                       ChildFds{in, out, err, slave_});
   } catch (...) {
-    if (file >= 0) close(file);
+    closeFiles();
     pid_ = -1;
     release();
     throw;
   }
-  if (file >= 0) close(file);
+  closeFiles();
   childFd_ = openPidFd(pid_);
 }
 
@@ -367,6 +377,48 @@ ChildOutcome PtySession::wait(Deadline deadline) {
     if (left == 0) break;
   }
   return outcome_;
+}
+
+ChildOutcome PtySession::waitWithoutReading(Deadline deadline) {
+  if (outcome_.how == ChildOutcome::How::Running) {
+    int status = 0;
+    if (reapWithin(pid_, childFd_, static_cast<int>(deadline.count()), status))
+      outcome_ = outcomeOf(status);
+  }
+  return wait(Deadline{0});
+}
+
+void PtySession::fillOutputQueue() {
+  // A description of its own, so that O_NONBLOCK does not reach the child's.
+  const char* name = ttyname(slave_);
+  int fd = name ? open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
+  if (fd < 0) throw failure("fillOutputQueue: open", errno);
+  // The queue is full for good once the reading side's line discipline holds all it takes
+  // (a 4 KiB buffer less one byte) and the terminal still refuses: until then the kernel may
+  // move bytes on into that buffer and make room again.
+  constexpr int kReaderBufferFull = 4095;
+  const std::string block(1024, 'x');
+  Clock::time_point end = Clock::now() + kGenerousDeadline;
+  for (;;) {
+    ssize_t n;
+    while ((n = write(fd, block.data(), block.size())) > 0 || (n < 0 && errno == EINTR)) {
+    }
+    if (n < 0 && errno != EAGAIN) {
+      int e = errno;
+      close(fd);
+      throw failure("fillOutputQueue: write", e);
+    }
+    int held = 0;
+    ioctl(master_, FIONREAD, &held);
+    if (held >= kReaderBufferFull && write(fd, block.data(), 1) < 0 && errno == EAGAIN) break;
+    if (remainingMs(end) == 0) {
+      close(fd);
+      throw std::runtime_error("fillOutputQueue: the terminal keeps taking output");
+    }
+    pollfd p{fd, POLLOUT, 0};
+    poll(&p, 1, kRecheckMs);
+  }
+  close(fd);
 }
 
 bool PtySession::waitUntil(const std::function<bool(const PtySession&)>& holds, Deadline deadline) {

@@ -43,6 +43,8 @@ struct Launch {
   int columns = 80;
   std::string stdoutFile;     // non-empty: the child's stdout goes to this file, not the terminal
   bool stdoutClosed = false;  // the child starts with descriptor 1 closed
+  std::string stdinFile;      // non-empty: the child's stdin is this file, not the terminal
+  std::string stderrFile;     // non-empty: the child's stderr goes to this file, not the terminal
 };
 
 // doorrpt with `args`, run in `directory` on an 80 x 25 terminal, COMSPEC naming `comspec`, in
@@ -99,6 +101,13 @@ class PtySession {
   // Renders the child's output while waiting for its end; Running if the deadline came first.
   // Once ended, all it wrote has been rendered and later calls return the same outcome.
   ChildOutcome wait(Deadline deadline = kGenerousDeadline);
+  // Waits for the child's end without taking what it writes, as a terminal whose reader has
+  // stopped reading; what it wrote is rendered once it has ended.
+  ChildOutcome waitWithoutReading(Deadline deadline = kGenerousDeadline);
+  // Fills the terminal's output queue until it takes no more, so that the child's next write
+  // to the terminal waits (or, non-blocking, fails) while nothing reads it. Throws when the
+  // queue cannot be filled.
+  void fillOutputQueue();
   // Renders output until `holds` is true of the screen (true) or the deadline passes or the
   // child ends without it holding (false). The condition is looked at after every escape
   // sequence, so a state the screen passes through is caught even when it is drawn and replaced
