@@ -16,15 +16,17 @@ namespace platform {
 
 namespace {
 
-// The child's descriptors 0, 1 and 2: copies of `terminal`, or /dev/null when it is -1.
-void giveStandardStreams(posix_spawn_file_actions_t& actions, int terminal) {
-  if (terminal >= 0) {
-    for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_adddup2(&actions, terminal, fd);
+// The child's descriptors 0, 1 and 2: copies of the terminal the run draws on; without one,
+// /dev/null, and for 2 the run's own standard error unless that is the terminal the run may not
+// draw on (a run in the background).
+void giveStandardStreams(posix_spawn_file_actions_t& actions, const Terminal& terminal) {
+  if (int fd = terminal.fdForChild(); fd >= 0) {
+    for (int to = 0; to <= 2; ++to) posix_spawn_file_actions_adddup2(&actions, fd, to);
     return;
   }
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  if (terminal.standardErrorIsTerminal()) posix_spawn_file_actions_adddup2(&actions, 1, 2);
 }
 
 }  // namespace
@@ -38,7 +40,7 @@ int SpawnProcessRunner::run(const std::vector<std::string>& argv) {
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  giveStandardStreams(actions, terminal_.fdForChild());
+  giveStandardStreams(actions, terminal_);
 
   pid_t pid = 0;
   int err = 0;

@@ -1,7 +1,10 @@
 // Child processes: a program run by its path with our environment and current directory,
 // waited for to its end; its standard input, output and error are the terminal the run draws
-// on while the run has it in the foreground, and /dev/null otherwise (no terminal, started or
-// continued in the background), so that a child never writes into doorrpt's own output.
+// on while the run has it in the foreground. Otherwise (no terminal to draw on, started or
+// continued in the background) its input and output are /dev/null, so that a child never
+// writes into doorrpt's own output, and its standard error is doorrpt's own, so that what it
+// complains of reaches whoever reads doorrpt's (cron's mail); /dev/null when that is the
+// terminal, which a run in the background leaves alone.
 #pragma once
 
 #include <string>
