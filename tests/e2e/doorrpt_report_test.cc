@@ -94,6 +94,21 @@ TEST(DoorrptWithDoscmd, HugeLogsRankByTheirSizeAndOnlyFilesAreDoors) {
   EXPECT_EQ(dir.read("blt"), earlier);
 }
 
+// A door whose log went away leaves a link to nothing: it is not ranked, DIR's line naming it
+// reaches doorrpt's standard error (cron's mail), and the run still completes.
+TEST(DoorrptWithDoscmd, ALogLinkToAMissingFileIsToldOnStandardErrorWithoutATerminal) {
+  ScratchDir dir;
+  testing_support::writeThreeLogBoard(dir);
+  ASSERT_EQ(symlink("gone/gone.log", (dir.path() + "/GONE.LOG").c_str()), 0);
+  testing_support::Launch l = doorrptLaunch(dir.path(), DOSCMD_BIN);
+  auto run = testing_support::runWithoutTerminal(l.argv, l.environment, l.directory);
+  EXPECT_TRUE(run.outcome.exitedWith(0)) << run.outcome.describe() << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "Not found - GONE.LOG (link to a missing file)\r\n");
+  EXPECT_EQ(dir.read("blt"), testing_support::readFile(kGolden + "/three_logs/blt"));
+  EXPECT_EQ(dir.read("bltg"), testing_support::readFile(kGolden + "/three_logs/bltg"));
+}
+
 // Bulletins of an earlier run, to check that a failed run leaves them as they were.
 void writeEarlierBulletins(const ScratchDir& dir) {
   dir.write("blt", "earlier plain bulletin\r\n");

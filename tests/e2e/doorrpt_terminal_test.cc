@@ -282,7 +282,7 @@ TEST(DoorrptOnATerminal, ItDrawsOnlyWhenAStandardStreamIsTheTerminal) {
   } cases[] = {
       {"none", false, false, false, true, 0, ""},
       {"none, no COMSPEC", false, false, false, false, 5,
-       "Error 5 at pgm-ctr: 411 (illegal function call: COMSPEC not set)\n"},
+       "doorrpt: Error 5 at pgm-ctr: 411 (illegal function call: COMSPEC not set)\n"},
       {"input", true, false, false, true, 5, ""},
       {"output", false, true, false, true, 5, ""},
       {"error", false, false, true, true, 5, ""},
