@@ -382,8 +382,9 @@ ChildOutcome PtySession::wait(Deadline deadline) {
 ChildOutcome PtySession::waitWithoutReading(Deadline deadline) {
   if (outcome_.how == ChildOutcome::How::Running) {
     int status = 0;
-    if (reapWithin(pid_, childFd_, static_cast<int>(deadline.count()), status))
-      outcome_ = outcomeOf(status);
+    // Still running at the deadline: nothing is read, which would let it go on.
+    if (!reapWithin(pid_, childFd_, static_cast<int>(deadline.count()), status)) return outcome_;
+    outcome_ = outcomeOf(status);
   }
   return wait(Deadline{0});
 }
