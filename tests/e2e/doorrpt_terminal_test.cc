@@ -203,9 +203,9 @@ TEST(DoorrptOnATerminal, EverySignalThatEndsTheRunGivesTheTerminalBackAndEndsByT
 // between the change of the settings and the note of it would leave the terminal without echo:
 // a stand-in interpreter has the signal sent as it ends, a little later in each run.
 TEST(DoorrptOnATerminal, ASignalAsTheInterpreterEndsStillGivesTheTerminalBack) {
-  constexpr int kRuns = 150;
-  constexpr int kDelays = 20;  // 0 to 4.75 us after the interpreter is reaped
-  constexpr int kDelayStepNs = 250;
+  constexpr int kRuns = 300;
+  constexpr int kDelays = 25;  // 0 to 2.4 us after the interpreter is reaped
+  constexpr int kDelayStepNs = 100;
   int failed = 0;
   for (int run = 0; run < kRuns; ++run) {
     const int delay = run % kDelays * kDelayStepNs;
