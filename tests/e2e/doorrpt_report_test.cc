@@ -90,7 +90,10 @@ TEST(DoorrptWithDoscmd, HugeLogsRankByTheirSizeAndOnlyFilesAreDoors) {
   const std::string earlier = dir.read("blt");
   run = testing_support::runWithoutTerminal({DOORRPT_BIN}, env, dir.path());
   EXPECT_TRUE(run.outcome.exitedWith(57)) << run.outcome.describe();
-  EXPECT_EQ(run.err, "doorrpt: Error 57 at pgm-ctr: 501 (device I/O error: dir *.log > log.tmp)\n");
+  // DIR's own reason comes first: the interpreter's standard error is doorrpt's.
+  EXPECT_EQ(run.err,
+            "File too large to list - TENS.LOG\r\n"
+            "doorrpt: Error 57 at pgm-ctr: 501 (device I/O error: dir *.log > log.tmp)\n");
   EXPECT_EQ(dir.read("blt"), earlier);
 }
 
