@@ -115,11 +115,11 @@ void applyAgain() {
   if (applyRunningSettings(fd)) writeFromHook(kHideCursor);
 }
 
-// Whether descriptor `fd` is this process's controlling terminal: the terminal answers with its
-// session only to a process of the session it controls.
+// Whether descriptor `fd` is this process's controlling terminal: a terminal tells its
+// foreground process group only to a process of the session it controls (and asking it stops
+// nobody in the background).
 bool isControllingTerminal(int fd) {
-  pid_t session = tcgetsid(fd);
-  return session >= 0 && session == getsid(0);
+  return tcgetpgrp(fd) >= 0;
 }
 
 void appendNumber(std::string& out, int n) {
