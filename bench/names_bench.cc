@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_names.h"
+#include "pc/dos_names.h"
 #include "scratch_directory.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <string>
 
-#include "platform/display.h"
-#include "platform/key_watch.h"
-#include "platform/process.h"
-#include "platform/tick_clock.h"
+#include "host/display.h"
+#include "host/key_watch.h"
+#include "host/process.h"
+#include "host/tick_clock.h"
 #include "report/report_run.h"
 #include "runtime/channels.h"
 #include "runtime/console.h"

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/tick_clock.h"
+#include "host/tick_clock.h"
 #include "scratch_directory.h"
 
 namespace {

@@ -61,7 +61,7 @@ if qemu_binfmt; then
 else
   echo "== SKIPPED under $qemu: the doscmd and e2e tests, which start $arch programs;"
   echo "   binfmt_misc has no usable $qemu entry and none can be registered on this machine"
-  for suite in platform runtime report; do
+  for suite in pc host runtime report; do
     "$qemu" "$build/tests/${suite}_tests" --gtest_brief=1
   done
 fi

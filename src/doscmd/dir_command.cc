@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "platform/dos_error.h"
+#include "pc/dos_error.h"
 
 namespace doscmd {
 

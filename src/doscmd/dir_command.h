@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "doscmd/messages.h"
-#include "platform/dos_names.h"
+#include "pc/dos_names.h"
 
 namespace doscmd {
 

@@ -7,9 +7,9 @@
 #include "doscmd/dir_command.h"
 #include "doscmd/messages.h"
 #include "doscmd/pc_console.h"
-#include "platform/cp437.h"
-#include "platform/dos_error.h"
-#include "platform/dos_names.h"
+#include "pc/cp437.h"
+#include "pc/dos_error.h"
+#include "pc/dos_names.h"
 
 namespace doscmd {
 

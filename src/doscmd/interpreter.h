@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_files.h"
+#include "host/dos_files.h"
 
 namespace doscmd {
 

@@ -10,10 +10,10 @@
 
 #include "doscmd/interpreter.h"
 #include "doscmd/messages.h"
-#include "platform/dos_files.h"
-#include "platform/dos_names.h"
-#include "platform/long_options.h"
-#include "platform/program_info.h"
+#include "host/dos_files.h"
+#include "pc/dos_names.h"
+#include "host/long_options.h"
+#include "host/program_info.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "doscmd/messages.h"
 
-#include "platform/dos_error.h"
+#include "pc/dos_error.h"
 
 namespace doscmd {
 

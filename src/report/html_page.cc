@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdio>
 
-#include "platform/cp437.h"
+#include "pc/cp437.h"
 
 namespace doorrpt {
 

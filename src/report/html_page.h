@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/pc_screen.h"
+#include "pc/pc_screen.h"
 
 namespace doorrpt {
 

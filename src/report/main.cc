@@ -4,12 +4,12 @@
 #include <clocale>
 #include <new>
 
-#include "platform/fatal_signals.h"
-#include "platform/key_watch.h"
-#include "platform/process.h"
-#include "platform/standard_streams.h"
-#include "platform/terminal.h"
-#include "platform/tick_clock.h"
+#include "host/fatal_signals.h"
+#include "host/key_watch.h"
+#include "host/process.h"
+#include "host/standard_streams.h"
+#include "host/terminal.h"
+#include "host/tick_clock.h"
 #include "report/program_arguments.h"
 #include "report/report_run.h"
 #include "runtime/channels.h"

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/dos_files.h"
-#include "platform/dos_names.h"
-#include "platform/long_options.h"
-#include "platform/program_info.h"
-#include "platform/write_target.h"
+#include "host/dos_files.h"
+#include "pc/dos_names.h"
+#include "host/long_options.h"
+#include "host/program_info.h"
+#include "host/write_target.h"
 
 namespace doorrpt {
 

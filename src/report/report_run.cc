@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/pc_screen.h"
+#include "pc/pc_screen.h"
 #include "report/bar_scaling.h"
 #include "report/colour_bulletin.h"
 #include "report/door_table.h"

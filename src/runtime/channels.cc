@@ -3,10 +3,10 @@
 #include <array>
 #include <string>
 
-#include "platform/dos_error.h"
-#include "platform/dos_names.h"
-#include "platform/syscalls.h"
-#include "platform/temp_files.h"
+#include "pc/dos_error.h"
+#include "pc/dos_names.h"
+#include "host/syscalls.h"
+#include "host/temp_files.h"
 #include "runtime/failure.h"
 
 namespace doorrpt {

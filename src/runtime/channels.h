@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/directory_lock.h"
-#include "platform/temp_files.h"
+#include "host/directory_lock.h"
+#include "host/temp_files.h"
 #include "runtime/text.h"
 
 namespace doorrpt {

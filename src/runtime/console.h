@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
+#include "host/display.h"
 #include "runtime/text.h"
 
 namespace doorrpt {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/standard_streams.h"
+#include "host/standard_streams.h"
 
 namespace doorrpt {
 

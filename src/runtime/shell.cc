@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/dos_error.h"
+#include "pc/dos_error.h"
 #include "runtime/failure.h"
 
 namespace doorrpt {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_watch.h"
-#include "platform/process.h"
-#include "platform/tick_clock.h"
+#include "host/key_watch.h"
+#include "host/process.h"
+#include "host/tick_clock.h"
 #include "runtime/console.h"
 #include "runtime/number.h"
 #include "runtime/text.h"

@@ -8,7 +8,7 @@
 #include <ostream>
 
 #include "doscmd/transcript.h"
-#include "platform/dos_names.h"
+#include "pc/dos_names.h"
 
 namespace doscmd_test {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "doscmd/transcript.h"
-#include "platform/dos_names.h"
+#include "pc/dos_names.h"
 #include "support/pty_harness.h"
 
 namespace {

@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/fatal_signals.h"
-#include "platform/syscalls.h"
+#include "host/fatal_signals.h"
+#include "host/syscalls.h"
 #include "support/fakes.h"
 #include "support/run_failure.h"
 

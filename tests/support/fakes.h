@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/key_watch.h"
-#include "platform/process.h"
-#include "platform/tick_clock.h"
+#include "host/display.h"
+#include "host/key_watch.h"
+#include "host/process.h"
+#include "host/tick_clock.h"
 
 namespace testing_support {
 

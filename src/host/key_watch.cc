@@ -1,8 +1,8 @@
-#include "platform/key_watch.h"
+#include "host/key_watch.h"
 
 #include <sys/ioctl.h>
 
-#include "platform/terminal.h"
+#include "host/terminal.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/tick_clock.h"
+#include "host/tick_clock.h"
 
 #include <time.h>
 

@@ -1,6 +1,6 @@
 // The glyph table against the data file it is generated from, its UTF-8 forms, and the PC
 // palette's SGR sequences.
-#include "platform/cp437.h"
+#include "pc/cp437.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/dos_files.h"
+#include "host/dos_files.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "platform/write_target.h"
+#include "host/write_target.h"
 
 namespace platform {
 

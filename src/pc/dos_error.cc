@@ -1,4 +1,4 @@
-#include "platform/dos_error.h"
+#include "pc/dos_error.h"
 
 #include <sys/stat.h>
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_error.h"
-#include "platform/syscalls.h"
+#include "pc/dos_error.h"
+#include "host/syscalls.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/process.h"
+#include "host/process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -7,8 +7,8 @@
 
 #include <cerrno>
 
-#include "platform/fatal_signals.h"
-#include "platform/terminal.h"
+#include "host/fatal_signals.h"
+#include "host/terminal.h"
 
 extern char** environ;
 

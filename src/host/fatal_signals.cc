@@ -1,4 +1,4 @@
-#include "platform/fatal_signals.h"
+#include "host/fatal_signals.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

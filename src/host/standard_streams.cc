@@ -1,4 +1,4 @@
-#include "platform/standard_streams.h"
+#include "host/standard_streams.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/dos_files.h"
+#include "host/dos_files.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/temp_files.h"
+#include "host/temp_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,8 +15,8 @@
 #include <random>
 #include <utility>
 
-#include "platform/dos_names.h"
-#include "platform/fatal_signals.h"
+#include "pc/dos_names.h"
+#include "host/fatal_signals.h"
 
 namespace platform {
 

@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "platform/display.h"
+#include "host/display.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/syscalls.h"
+#include "host/syscalls.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/fatal_signals.h"
+#include "host/fatal_signals.h"
 
 namespace platform {
 

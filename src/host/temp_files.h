@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_error.h"
-#include "platform/syscalls.h"
-#include "platform/write_target.h"
+#include "pc/dos_error.h"
+#include "host/syscalls.h"
+#include "host/write_target.h"
 
 namespace platform {
 

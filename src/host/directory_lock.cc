@@ -1,4 +1,4 @@
-#include "platform/directory_lock.h"
+#include "host/directory_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,4 +1,4 @@
-#include "platform/terminal.h"
+#include "host/terminal.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/cp437.h"
-#include "platform/fatal_signals.h"
+#include "pc/cp437.h"
+#include "host/fatal_signals.h"
 
 namespace platform {
 

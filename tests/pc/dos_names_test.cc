@@ -1,6 +1,6 @@
 // The DOS name rules: 8.3 validity, aliases per directory, wildcards, and the resolver on a
 // real directory.
-#include "platform/dos_names.h"
+#include "pc/dos_names.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

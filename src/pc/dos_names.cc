@@ -1,4 +1,4 @@
-#include "platform/dos_names.h"
+#include "pc/dos_names.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "platform/program_info.h"
+#include "host/program_info.h"
 
 #include "release.h"
 

@@ -1,5 +1,5 @@
 // The PC screen behind its ANSI driver: bytes in, cells, colours and cursor out.
-#include "platform/pc_screen.h"
+#include "pc/pc_screen.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/long_options.h"
+#include "host/long_options.h"
 
 #include <vector>
 

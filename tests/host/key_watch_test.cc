@@ -1,4 +1,4 @@
-#include "platform/key_watch.h"
+#include "host/key_watch.h"
 
 #include <gtest/gtest.h>
 #include <pty.h>

@@ -1,4 +1,4 @@
-#include "platform/write_target.h"
+#include "host/write_target.h"
 
 #include <dirent.h>
 #include <fcntl.h>
