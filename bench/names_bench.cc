@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/dos_names.h"
+#include "host/dos_directory.h"
+#include "pc/dos_aliases.h"
 #include "scratch_directory.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "doscmd/messages.h"
-#include "pc/dos_names.h"
+#include "host/dos_directory.h"
 
 namespace doscmd {
 

@@ -9,6 +9,7 @@
 #include "doscmd/pc_console.h"
 #include "pc/cp437.h"
 #include "pc/dos_error.h"
+#include "host/dos_directory.h"
 #include "pc/dos_names.h"
 
 namespace doscmd {

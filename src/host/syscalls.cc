@@ -1,14 +1,18 @@
 #include "host/syscalls.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 
 #include "host/fatal_signals.h"
 
@@ -36,11 +40,41 @@ SysResult Syscalls::open(const char* path, int flags, unsigned mode) {
 SysResult Syscalls::openat(int dirFd, const char* name, int flags, unsigned mode) {
   return retried([&] { return sysOpenat(dirFd, name, flags, mode); });
 }
+SysResult Syscalls::read(int fd, void* buf, size_t count) {
+  return retried([&] { return sysRead(fd, buf, count); });
+}
 SysResult Syscalls::pread(int fd, void* buf, size_t count, int64_t offset) {
   return retried([&] { return sysPread(fd, buf, count, offset); });
 }
-SysResult Syscalls::write(int fd, const void* buf, size_t count) {
-  return retried([&] { return sysWrite(fd, buf, count); });
+SysResult Syscalls::write(int fd, const void* buf, size_t count, BrokenPipe broken) {
+  auto call = [&] { return retried([&] { return sysWrite(fd, buf, count); }); };
+  if (broken == BrokenPipe::Signals) return call();
+  // A FIFO whose reader went away must not end the process by SIGPIPE, which would leave the
+  // other channels' temporary files behind: the write fails with EPIPE instead. Where the
+  // fatal-signal handlers are in place, the flag tells them that the SIGPIPE of this write is
+  // its report and not fatal: two stores, no system call. Elsewhere the signal is blocked around
+  // the write and taken back (unless one was already waiting).
+  if (fatalSignalHandlersInstalled()) {
+    writeInProgress.store(true, std::memory_order_relaxed);
+    SysResult r = call();
+    writeInProgress.store(false, std::memory_order_relaxed);
+    return r;
+  }
+  sigset_t pipe;
+  sigset_t saved;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, &saved);
+  sigset_t pending;
+  sigpending(&pending);
+  bool waiting = sigismember(&pending, SIGPIPE) == 1;
+  SysResult r = call();
+  if (!r.ok() && r.err == EPIPE && !waiting) {
+    struct timespec now = {0, 0};
+    sigtimedwait(&pipe, nullptr, &now);
+  }
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  return r;
 }
 SysResult Syscalls::close(int fd) {
   SysResult r = sysClose(fd);
@@ -57,9 +91,6 @@ SysResult Syscalls::readlinkat(int dirFd, const char* name, char* buf, size_t si
 }
 SysResult Syscalls::fcntl(int fd, int cmd, int arg) {
   return retried([&] { return sysFcntl(fd, cmd, arg); });
-}
-SysResult Syscalls::flock(int fd, int operation) {
-  return retried([&] { return sysFlock(fd, operation); });
 }
 SysResult Syscalls::renameat(int fromDir, const char* from, int toDir, const char* to) {
   return retried([&] { return sysRenameat(fromDir, from, toDir, to); });
@@ -82,6 +113,21 @@ SysResult Syscalls::fchown(int fd, unsigned uid, unsigned gid) {
 SysResult Syscalls::fsync(int fd) {
   return retried([&] { return sysFsync(fd); });
 }
+SysResult Syscalls::flock(int fd, int operation) {
+  return retried([&] { return sysFlock(fd, operation); });
+}
+SysResult Syscalls::ioctl(int fd, unsigned long request, void* arg) {
+  return retried([&] { return sysIoctl(fd, request, arg); });
+}
+SysResult Syscalls::getdents(int fd, void* buf, size_t size) {
+  return retried([&] { return sysGetdents(fd, buf, size); });
+}
+SysResult Syscalls::getcwd(char* buf, size_t size) {
+  return retried([&] { return sysGetcwd(buf, size); });
+}
+SysResult Syscalls::statvfs(const char* path, struct statvfs* st) {
+  return retried([&] { return sysStatvfs(path, st); });
+}
 
 SysResult Syscalls::sysOpen(const char* path, int flags, unsigned mode) {
   return result(::open(path, flags, static_cast<mode_t>(mode)));
@@ -89,36 +135,14 @@ SysResult Syscalls::sysOpen(const char* path, int flags, unsigned mode) {
 SysResult Syscalls::sysOpenat(int dirFd, const char* name, int flags, unsigned mode) {
   return result(::openat(dirFd, name, flags, static_cast<mode_t>(mode)));
 }
+SysResult Syscalls::sysRead(int fd, void* buf, size_t count) {
+  return result(::read(fd, buf, count));
+}
 SysResult Syscalls::sysPread(int fd, void* buf, size_t count, int64_t offset) {
   return result(::pread(fd, buf, count, static_cast<off_t>(offset)));
 }
 SysResult Syscalls::sysWrite(int fd, const void* buf, size_t count) {
-  // A FIFO whose reader went away must not end the process by SIGPIPE, which would leave the
-  // other channels' temporary files behind: the write fails with EPIPE instead. Where the
-  // fatal-signal handlers are in place, the flag tells them that the SIGPIPE of this write is
-  // its report and not fatal: two stores, no system call. Elsewhere the signal is blocked around
-  // the write and taken back (unless one was already waiting).
-  if (fatalSignalHandlersInstalled()) {
-    writeInProgress.store(true, std::memory_order_relaxed);
-    SysResult r = result(::write(fd, buf, count));
-    writeInProgress.store(false, std::memory_order_relaxed);
-    return r;
-  }
-  sigset_t pipe;
-  sigset_t saved;
-  sigemptyset(&pipe);
-  sigaddset(&pipe, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipe, &saved);
-  sigset_t pending;
-  sigpending(&pending);
-  bool waiting = sigismember(&pending, SIGPIPE) == 1;
-  SysResult r = result(::write(fd, buf, count));
-  if (!r.ok() && r.err == EPIPE && !waiting) {
-    struct timespec now = {0, 0};
-    sigtimedwait(&pipe, nullptr, &now);
-  }
-  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-  return r;
+  return result(::write(fd, buf, count));
 }
 SysResult Syscalls::sysClose(int fd) {
   return result(::close(fd));
@@ -159,10 +183,53 @@ SysResult Syscalls::sysFsync(int fd) {
 SysResult Syscalls::sysFlock(int fd, int operation) {
   return result(::flock(fd, operation));
 }
+SysResult Syscalls::sysIoctl(int fd, unsigned long request, void* arg) {
+  return result(::ioctl(fd, request, arg));
+}
+SysResult Syscalls::sysGetdents(int fd, void* buf, size_t size) {
+  return result(::getdents64(fd, buf, size));
+}
+SysResult Syscalls::sysGetcwd(char* buf, size_t size) {
+  if (::getcwd(buf, size) == nullptr) return {-1, errno};
+  return {static_cast<int64_t>(std::char_traits<char>::length(buf)), 0};
+}
+SysResult Syscalls::sysStatvfs(const char* path, struct statvfs* st) {
+  return result(::statvfs(path, st));
+}
 
 Syscalls& realSyscalls() {
   static Syscalls real;
   return real;
+}
+
+int forEachName(Syscalls& sys, int dirFd, const std::function<void(std::string_view)>& each) {
+  // As much as the C library's own directory streams read at a time, aligned for the entries.
+  constexpr size_t kBufferWords = 32 * 1024 / sizeof(uint64_t);
+  std::unique_ptr<uint64_t[]> buffer(new uint64_t[kBufferWords]);
+  char* bytes = reinterpret_cast<char*>(buffer.get());
+  for (;;) {
+    SysResult r = sys.getdents(dirFd, bytes, kBufferWords * sizeof(uint64_t));
+    if (!r.ok()) return r.err;
+    if (r.value == 0) return 0;
+    for (int64_t at = 0; at < r.value;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(bytes + at);
+      each(entry->d_name);
+      at += entry->d_reclen;
+    }
+  }
+}
+
+std::string currentDirectory(Syscalls& sys) {
+  std::string path(256, '\0');
+  for (;;) {
+    SysResult r = sys.getcwd(path.data(), path.size());
+    if (r.ok()) {
+      path.resize(static_cast<size_t>(r.value));
+      return path;
+    }
+    if (r.err != ERANGE) return {};
+    path.resize(path.size() * 2);
+  }
 }
 
 }  // namespace platform

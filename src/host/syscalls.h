@@ -1,11 +1,16 @@
-// The system calls the file code makes, behind a seam that tests replace to make the disk fail
-// in ways a real disk cannot be made to: an interrupted call, a short write, an I/O error.
+// The system calls the file code of both programs makes (output files, channels, the DOS view of
+// directories, doscmd's files and streams), behind a seam that tests replace to make the disk
+// fail in ways a real disk cannot be made to: an interrupted call, a short write, an I/O error.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
 
 struct stat;
+struct statvfs;
 
 namespace platform {
 
@@ -28,10 +33,17 @@ class Syscalls {
  public:
   virtual ~Syscalls() = default;
 
+  // What a write to a pipe or FIFO whose reader went away does.
+  enum class BrokenPipe {
+    Fails,    // EPIPE, and the process goes on: it has temporary files to remove
+    Signals,  // SIGPIPE as for any program, which ends a filter whose reader stopped reading
+  };
+
   SysResult open(const char* path, int flags, unsigned mode = 0);
   SysResult openat(int dirFd, const char* name, int flags, unsigned mode = 0);
+  SysResult read(int fd, void* buf, size_t count);
   SysResult pread(int fd, void* buf, size_t count, int64_t offset);
-  SysResult write(int fd, const void* buf, size_t count);
+  SysResult write(int fd, const void* buf, size_t count, BrokenPipe broken = BrokenPipe::Fails);
   SysResult close(int fd);
   SysResult fstat(int fd, struct stat* st);
   SysResult fstatat(int dirFd, const char* name, struct stat* st, int flags);
@@ -45,10 +57,17 @@ class Syscalls {
   SysResult fchown(int fd, unsigned uid, unsigned gid);
   SysResult fsync(int fd);
   SysResult flock(int fd, int operation);
+  SysResult ioctl(int fd, unsigned long request, void* arg);
+  // Directory entries in the kernel's getdents64 form; 0 bytes at the end.
+  SysResult getdents(int fd, void* buf, size_t size);
+  // The current directory into `buf`; the value is its length.
+  SysResult getcwd(char* buf, size_t size);
+  SysResult statvfs(const char* path, struct statvfs* st);
 
  protected:
   virtual SysResult sysOpen(const char* path, int flags, unsigned mode);
   virtual SysResult sysOpenat(int dirFd, const char* name, int flags, unsigned mode);
+  virtual SysResult sysRead(int fd, void* buf, size_t count);
   virtual SysResult sysPread(int fd, void* buf, size_t count, int64_t offset);
   virtual SysResult sysWrite(int fd, const void* buf, size_t count);
   virtual SysResult sysClose(int fd);
@@ -64,9 +83,21 @@ class Syscalls {
   virtual SysResult sysFchown(int fd, unsigned uid, unsigned gid);
   virtual SysResult sysFsync(int fd);
   virtual SysResult sysFlock(int fd, int operation);
+  virtual SysResult sysIoctl(int fd, unsigned long request, void* arg);
+  virtual SysResult sysGetdents(int fd, void* buf, size_t size);
+  virtual SysResult sysGetcwd(char* buf, size_t size);
+  virtual SysResult sysStatvfs(const char* path, struct statvfs* st);
 };
 
 // The process's real system calls.
 Syscalls& realSyscalls();
+
+// Calls `each` with the name of every entry of directory `dirFd` ("." and ".." included), read
+// from the descriptor's current position to the end. 0, or the errno of a read that failed
+// (the names before it were given).
+int forEachName(Syscalls& sys, int dirFd, const std::function<void(std::string_view)>& each);
+
+// The current directory; empty when it cannot be found.
+std::string currentDirectory(Syscalls& sys);
 
 }  // namespace platform

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "pc/dos_error.h"
-#include "pc/dos_names.h"
+#include "host/dos_directory.h"
 #include "host/syscalls.h"
 #include "host/temp_files.h"
 #include "runtime/failure.h"

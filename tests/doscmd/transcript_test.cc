@@ -8,7 +8,7 @@
 #include <ostream>
 
 #include "doscmd/transcript.h"
-#include "pc/dos_names.h"
+#include "host/dos_directory.h"
 
 namespace doscmd_test {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "doscmd/transcript.h"
-#include "pc/dos_names.h"
+#include "host/dos_directory.h"
 #include "support/pty_harness.h"
 
 namespace {

@@ -1,6 +1,9 @@
 // The DOS name rules: 8.3 validity, aliases per directory, wildcards, and the resolver on a
 // real directory.
+#include "host/dos_directory.h"
+#include "pc/dos_aliases.h"
 #include "pc/dos_names.h"
+#include "pc/dos_wildcards.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,0 +1,352 @@
+#include "host/dos_directory.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "pc/dos_aliases.h"
+#include "pc/dos_wildcards.h"
+
+namespace platform {
+
+namespace {
+
+// The host names of one directory, "." and ".." left out, in one buffer: each name is followed
+// by a zero byte, so it can be passed to the system as it stands.
+struct NameList {
+  std::string chars;
+  std::vector<size_t> starts{0};  // name i is chars[starts[i]] up to starts[i + 1] - 1
+
+  size_t size() const { return starts.size() - 1; }
+  std::string_view operator[](size_t i) const {
+    return {chars.data() + starts[i], starts[i + 1] - starts[i] - 1};
+  }
+  const char* cString(size_t i) const { return chars.c_str() + starts[i]; }
+  void add(std::string_view name) {
+    chars += name;
+    chars += '\0';
+    starts.push_back(chars.size());
+  }
+};
+
+int openDirectory(Syscalls& sys, const std::string& dir) {
+  SysResult r = sys.open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return r.ok() ? static_cast<int>(r.value) : -r.err;
+}
+
+// The names of the directory open on `dirFd`, read in one pass. 0 or an errno.
+int readNames(Syscalls& sys, int dirFd, NameList& names) {
+  return forEachName(sys, dirFd, [&](std::string_view n) {
+    if (n != "." && n != "..") names.add(n);
+  });
+}
+
+// The same for directory `dir`.
+int readNames(Syscalls& sys, const std::string& dir, NameList& names) {
+  int dirFd = openDirectory(sys, dir);
+  if (dirFd < 0) return -dirFd;
+  int err = readNames(sys, dirFd, names);
+  sys.close(dirFd);
+  return err;
+}
+
+std::vector<std::string_view> viewsOf(const NameList& names) {
+  std::vector<std::string_view> views;
+  views.reserve(names.size());
+  for (size_t i = 0; i < names.size(); ++i) views.push_back(names[i]);
+  return views;
+}
+
+std::string joinPath(const std::string& dir, std::string_view name) {
+  if (dir.empty()) return std::string(name);
+  if (dir.back() == '/') return dir + std::string(name);
+  return dir + "/" + std::string(name);
+}
+
+// A component with at most this many letters may be looked up by its spellings (below): 64
+// stats at most, where a pass over a board's directory reads thousands of entries. A stat
+// costs about what reading kDirectoryBytesPerStat bytes of directory entries does, so a small
+// directory is read instead.
+constexpr size_t kProbedLetters = 6;
+constexpr int64_t kDirectoryBytesPerStat = 96;
+
+// The first in byte order of the entries of directory `dirFd` whose names are spellings of
+// `component` (the same bytes, letters in either case), found by trying the spellings in byte
+// order: every letter upper case before lower case, the first letter deciding first. nullopt
+// when no spelling exists, and also when the answer is not certain, which a pass then settles:
+// the component has too many letters for the directory's size, a stat fails otherwise than
+// for a missing name (a directory that can be read but not searched), or two spellings are one
+// file (a file system that ignores case, or hard links), where the name the entry is stored
+// under is unknown.
+std::optional<std::string> firstSpelling(Syscalls& sys, int dirFd, std::string_view component,
+                                         bool& certain) {
+  certain = false;
+  std::vector<size_t> letters;
+  for (size_t i = 0; i < component.size(); ++i) {
+    if (toUpper(component[i]) != toLower(component[i])) letters.push_back(i);
+  }
+  const size_t k = letters.size();
+  struct stat directory;
+  if (k > kProbedLetters || !sys.fstat(dirFd, &directory).ok() ||
+      (int64_t{1} << k) * kDirectoryBytesPerStat > directory.st_size) {
+    return std::nullopt;
+  }
+  std::string spelling(component);
+  auto spell = [&](unsigned bits) {
+    for (size_t j = 0; j < k; ++j) {
+      char c = spelling[letters[j]];
+      spelling[letters[j]] = (bits >> (k - 1 - j)) & 1 ? toLower(c) : toUpper(c);
+    }
+  };
+  const unsigned last = (1u << k) - 1;
+  struct stat hit;
+  for (unsigned bits = 0; bits <= last; ++bits) {
+    spell(bits);
+    SysResult r = sys.fstatat(dirFd, spelling.c_str(), &hit, AT_SYMLINK_NOFOLLOW);
+    if (!r.ok()) {
+      if (r.err != ENOENT) return std::nullopt;
+      continue;
+    }
+    if (bits != last) {
+      std::string found = spelling;
+      spell(last);
+      struct stat other;
+      if (sys.fstatat(dirFd, spelling.c_str(), &other, AT_SYMLINK_NOFOLLOW).ok() &&
+          other.st_dev == hit.st_dev && other.st_ino == hit.st_ino) {
+        return std::nullopt;
+      }
+      spelling = std::move(found);
+    }
+    certain = true;
+    return spelling;
+  }
+  certain = true;
+  return std::nullopt;
+}
+
+// The host name in `dir` that DOS name component `component` (trailing point already
+// dropped) stands for, or the lower-case new name. The entries equal to the component without
+// regard to case are the only candidates, since a DOS name that is not an alias is an entry's
+// own name: a short name is settled by trying its spellings, any other by one pass over the
+// directory. Only a name with `~` that no entry holds needs the directory's alias table,
+// gathered in that pass. An unreadable directory (search permission only) still finds an entry
+// of exactly that name.
+std::string resolveComponent(Syscalls& sys, const std::string& dir, std::string_view component) {
+  int dirFd = openDirectory(sys, dir);
+  if (dirFd < 0) {
+    struct stat st;
+    if (sys.fstatat(AT_FDCWD, joinPath(dir, component).c_str(), &st, AT_SYMLINK_NOFOLLOW).ok())
+      return std::string(component);
+    return toLower(component);
+  }
+  const bool mayBeAlias = component.find('~') != std::string_view::npos && isValid83(component);
+  bool certain = false;
+  std::optional<std::string> spelled = firstSpelling(sys, dirFd, component, certain);
+  if (certain && (spelled || !mayBeAlias)) {
+    sys.close(dirFd);
+    return spelled ? *spelled : toLower(component);
+  }
+  std::string best;
+  bool found = false;
+  std::vector<std::string> names;  // only for an alias
+  forEachName(sys, dirFd, [&](std::string_view n) {
+    if (n == "." || n == "..") return;
+    if (equalsNoCase(n, component) && (!found || n < best)) {
+      best = n;
+      found = true;
+    }
+    if (mayBeAlias && !found) names.emplace_back(n);
+  });
+  sys.close(dirFd);
+  if (found) return best;
+  if (mayBeAlias) {
+    for (const NamedEntry& e : dosNamesOf(names)) {
+      if (equalsNoCase(e.dos.text(), component)) return e.hostName;
+    }
+  }
+  return toLower(component);
+}
+
+// Whether the entry `component` of directory `dir` is certain to be shown by its own name, found
+// without a pass: a valid 8.3 name keeps it unless an earlier entry in byte order holds the
+// same name, and only its other spellings can, so it keeps its name when it is the first of its
+// spellings that exists. False when that is not certain (a pass then settles it).
+bool keepsOwnName(Syscalls& sys, const std::string& dir, const std::string& component) {
+  if (!isValid83(component)) return false;
+  int dirFd = openDirectory(sys, dir);
+  if (dirFd < 0) return false;
+  bool certain = false;
+  std::optional<std::string> first = firstSpelling(sys, dirFd, component, certain);
+  sys.close(dirFd);
+  return certain && first && *first == component;
+}
+
+}  // namespace
+
+std::optional<DosListing> listDosDirectory(const std::string& hostDir, std::string_view pattern,
+                                           int& err, Syscalls& sys) {
+  const int dirFd = openDirectory(sys, hostDir);
+  if (dirFd < 0) {
+    err = -dirFd;
+    return std::nullopt;
+  }
+  NameList names;
+  err = readNames(sys, dirFd, names);
+  if (err != 0) {
+    sys.close(dirFd);
+    return std::nullopt;
+  }
+  const size_t count = names.size();
+  const std::vector<DosKey> keys = dosKeysOf(viewsOf(names));
+
+  DosListing listing;
+  listing.entries.reserve(count + 2);
+  auto add = [&](size_t i, const DosKey& key) {
+    struct stat st;
+    SysResult r = sys.fstatat(dirFd, names.cString(i), &st, 0);
+    if (!r.ok()) {
+      // Vanished meanwhile, or a link to nothing, which the listing names apart.
+      if (r.err == ENOENT &&
+          sys.fstatat(dirFd, names.cString(i), &st, AT_SYMLINK_NOFOLLOW).ok() &&
+          S_ISLNK(st.st_mode))
+        listing.missingLinks.push_back(key);
+      return;
+    }
+    // DOS knows files and directories only: a FIFO, socket or device (or a link to one) is
+    // left out, so that a FIFO named like a log is never taken for one.
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return;
+    DosEntry e;
+    e.dos = key;
+    e.directory = S_ISDIR(st.st_mode);
+    e.hostNameAt = names.starts[i];
+    e.size = e.directory ? 0 : static_cast<uint64_t>(st.st_size);
+    e.mtime = st.st_mtim.tv_sec;
+    listing.entries.push_back(e);
+  };
+
+  // The root of the drive has no "." and "..".
+  bool isRoot = absoluteHostPath(hostDir, sys) == "/";
+  if (!isRoot) {
+    for (const char* dot : {".", ".."}) {
+      if (dosWildcardMatch(pattern, DosName{dot, ""})) {
+        names.add(dot);
+        add(names.size() - 1, dosKeyOf(dot, ""));
+      }
+    }
+  }
+  const size_t dots = listing.entries.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (keys[i] != kNoKey && dosPatternSelects(pattern, names[i])) add(i, keys[i]);
+  }
+  sys.close(dirFd);
+  // DOS names are unique within a directory, so the order is total.
+  std::sort(listing.entries.begin() + static_cast<std::ptrdiff_t>(dots), listing.entries.end(),
+            [](const DosEntry& a, const DosEntry& b) { return a.dos < b.dos; });
+  std::sort(listing.missingLinks.begin(), listing.missingLinks.end());
+  listing.names = std::move(names.chars);
+  return listing;
+}
+
+std::string resolveDosName(std::string_view dosName, Syscalls& sys) {
+  std::string path;
+  std::string_view rest = dosName;
+  if (rest.size() >= 2 && (rest[0] == 'C' || rest[0] == 'c') && rest[1] == ':') {
+    rest.remove_prefix(2);
+  }
+  if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) {
+    // Not `path = "/"`: g++ 12 at -O3 reports a false -Wrestrict overlap for a one-character
+    // literal assigned to a string.
+    path.push_back('/');
+    while (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) rest.remove_prefix(1);
+  }
+  while (!rest.empty()) {
+    auto sep = rest.find_first_of("\\/");
+    std::string_view component = rest.substr(0, sep);
+    rest = sep == std::string_view::npos ? std::string_view() : rest.substr(sep + 1);
+    if (component.empty()) continue;
+    std::string host;
+    if (component == "." || component == "..") {
+      host = std::string(component);
+    } else {
+      if (component.back() == '.') component.remove_suffix(1);
+      host = component.empty() ? std::string(".") : resolveComponent(sys, path, component);
+    }
+    path = joinPath(path, host);
+  }
+  return path;
+}
+
+std::string absoluteHostPath(const std::string& path, Syscalls& sys) {
+  if (!path.empty() && path[0] == '/') return path;
+  const std::string cwd = currentDirectory(sys);
+  if (path.empty() || path == ".") return cwd.empty() ? "/" : cwd;
+  return joinPath(cwd.empty() ? "/" : cwd, path);
+}
+
+std::string dosPathOf(const std::string& hostPath, Syscalls& sys) {
+  // The components, "." and ".." taken lexically: DOS shows the way it was named.
+  std::vector<std::string> components;
+  size_t pos = 0;
+  while (pos <= hostPath.size()) {
+    size_t end = std::min(hostPath.find('/', pos), hostPath.size());
+    std::string component = hostPath.substr(pos, end - pos);
+    pos = end + 1;
+    if (component.empty() || component == ".") continue;
+    if (component == "..") {
+      if (!components.empty()) components.pop_back();
+      continue;
+    }
+    components.push_back(std::move(component));
+  }
+  if (components.empty()) return "C:\\";
+
+  std::string dos = "C:";
+  std::string parent = "/";
+  for (const std::string& component : components) {
+    std::string shown = toUpper(component);  // a hidden component shows as it is named
+    if (!isHiddenName(component) && !keepsOwnName(sys, parent, component)) {
+      NameList names;
+      if (readNames(sys, parent, names) != 0) {  // an unreadable parent: the component alone
+        names = NameList();
+        names.add(component);
+      }
+      // Only the names of the component's kin take part (see AliasKin): the others cannot
+      // change its DOS name.
+      std::vector<std::string_view> kinNames;
+      AliasKin kinOf(component, names.size());
+      for (size_t i = 0; i < names.size(); ++i) {
+        if (kinOf(names[i])) kinNames.push_back(names[i]);
+      }
+      const std::vector<DosKey> keys = dosKeysOf(kinNames);
+      for (size_t j = 0; j < kinNames.size(); ++j) {
+        if (kinNames[j] == component) {
+          shown = keys[j].text();
+          break;
+        }
+      }
+    }
+    dos += "\\" + shown;
+    parent = joinPath(parent, component);
+  }
+  return dos;
+}
+
+std::string dosCurrentDirectory(Syscalls& sys) {
+  return dosPathOf(absoluteHostPath(".", sys), sys);
+}
+
+VolumeInfo volumeOf(const std::string& hostDir, Syscalls& sys) {
+  VolumeInfo v;
+  struct statvfs sv;
+  if (sys.statvfs(hostDir.empty() ? "." : hostDir.c_str(), &sv).ok()) {
+    uint64_t fsid = sv.f_fsid;
+    v.serial = static_cast<uint32_t>(fsid ^ (fsid >> 32));
+    v.freeBytes = static_cast<uint64_t>(sv.f_bavail) * sv.f_frsize;
+  }
+  return v;
+}
+
+}  // namespace platform

@@ -1,0 +1,75 @@
+// The DOS view of the host file system: which host file a DOS name stands for, the entries of a
+// directory as DIR lists them (their DOS names by pc/dos_aliases.h), and a host path as DOS shows
+// it. Both programs resolve names here and nowhere else; every call goes through `sys`.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/syscalls.h"
+#include "pc/dos_names.h"
+
+namespace platform {
+
+// The host path a DOS name stands for, relative to the current directory (or absolute).
+// Never fails: a name with no existing entry gives the lower-case new name.
+// Components are separated by `\` or `/`; a leading `\` or "C:\" starts at the root. In each
+// component a trailing point means an empty extension and is dropped ("BLT." is BLT). A
+// component names the same entry however its letters are written: among the entries whose
+// host names equal it without regard to case, the first in byte order of host names ("BLT"
+// before "Blt" before "blt"; the others are never reached by that name); failing that, the
+// entry whose alias it is; otherwise the new name in lower case. At most one pass over each
+// directory on the way.
+std::string resolveDosName(std::string_view dosName, Syscalls& sys = realSyscalls());
+
+// One entry of a directory as DIR lists it.
+struct DosEntry {
+  DosKey dos;
+  bool directory = false;
+  size_t hostNameAt = 0;  // where its host name starts in the listing's `names`
+  uint64_t size = 0;      // bytes; 0 for a directory
+  int64_t mtime = 0;      // modification time, seconds since the epoch
+};
+
+// The entries DIR lists from one directory. The host names of the whole directory are held
+// once, each ended by a zero byte, and an entry refers to its own: a listing of n entries costs
+// a few tens of bytes per entry, not a copy of every name per step.
+struct DosListing {
+  std::vector<DosEntry> entries;
+  // The selected entries that are symbolic links to a missing file, sorted: not listed, since
+  // they have no size or date.
+  std::vector<DosKey> missingLinks;
+  std::string names;
+  std::string_view hostName(const DosEntry& e) const { return names.c_str() + e.hostNameAt; }
+};
+
+// The entries of host directory `hostDir` that `pattern` selects (pc/dos_wildcards.h), sorted
+// by DOS name, with "." and ".." first where DOS has them (every directory but the root) and
+// the pattern matches them. Only files and directories are entries (a link counts as what it
+// points to); a FIFO, socket or device is left out, as is an entry that vanishes meanwhile. The
+// directory is read once and only matching entries are examined further. nullopt with `err` (an
+// errno) when the directory cannot be read.
+std::optional<DosListing> listDosDirectory(const std::string& hostDir, std::string_view pattern,
+                                           int& err, Syscalls& sys = realSyscalls());
+
+// Absolute host path `hostPath` as DOS shows it: "C:\" for the root, each component by its
+// DOS name in its parent directory, `\` between them ("C:\HOME\BBS").
+std::string dosPathOf(const std::string& hostPath, Syscalls& sys = realSyscalls());
+
+// The current directory in DOS form; "C:\" when it cannot be found.
+std::string dosCurrentDirectory(Syscalls& sys = realSyscalls());
+
+// The absolute host path of host path `path` (relative ones against the current directory).
+std::string absoluteHostPath(const std::string& path, Syscalls& sys = realSyscalls());
+
+// What DIR tells about the file system that holds `hostDir`.
+struct VolumeInfo {
+  uint32_t serial = 0;     // from the file system's id
+  uint64_t freeBytes = 0;  // bytes available to this user
+};
+VolumeInfo volumeOf(const std::string& hostDir, Syscalls& sys = realSyscalls());
+
+}  // namespace platform
