@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/dos_files.h"
+#include "host/output_stream.h"
 
 namespace doscmd {
 

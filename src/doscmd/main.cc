@@ -10,7 +10,7 @@
 
 #include "doscmd/interpreter.h"
 #include "doscmd/messages.h"
-#include "host/dos_files.h"
+#include "host/output_stream.h"
 #include "host/dos_directory.h"
 #include "host/long_options.h"
 #include "host/program_info.h"

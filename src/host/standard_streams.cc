@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <string>
 
-#include "host/dos_files.h"
+#include "host/output_stream.h"
 
 namespace platform {
 

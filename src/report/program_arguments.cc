@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <optional>
 
-#include "host/dos_files.h"
 #include "pc/dos_names.h"
+#include "pc/dos_wildcards.h"
 #include "host/long_options.h"
+#include "host/output_stream.h"
 #include "host/program_info.h"
 #include "host/write_target.h"
 

@@ -6,7 +6,7 @@
 #include "pc/dos_error.h"
 #include "host/dos_directory.h"
 #include "host/syscalls.h"
-#include "host/temp_files.h"
+#include "host/atomic_output.h"
 #include "runtime/failure.h"
 
 namespace doorrpt {

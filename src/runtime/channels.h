@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/directory_lock.h"
-#include "host/temp_files.h"
+#include "host/atomic_output.h"
 #include "runtime/text.h"
 
 namespace doorrpt {

@@ -1,4 +1,4 @@
-#include "host/dos_files.h"
+#include "host/output_stream.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>

@@ -1,4 +1,4 @@
-#include "host/temp_files.h"
+#include "host/atomic_output.h"
 
 #include <dirent.h>
 #include <fcntl.h>
