@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <ctime>
 
+#include "host/dos_directory.h"
+#include "host/input_file.h"
+#include "pc/digit_groups.h"
 #include "pc/dos_error.h"
 
 namespace doscmd {
@@ -22,10 +25,6 @@ void padLeft(std::string& out, std::string_view s, size_t width) {
 
 bool hasWildcard(std::string_view s) {
   return s.find_first_of("*?") != std::string_view::npos;
-}
-
-char upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 std::string heading(const std::string& dosDir, uint32_t serial) {
@@ -53,20 +52,20 @@ struct Target {
   std::string onlyHostName;
 };
 
-Target targetOf(const std::string& arg) {
+Target targetOf(const std::string& arg, platform::Syscalls& sys) {
   Target t;
   if (arg.empty()) return t;
   auto sep = arg.find_last_of("\\/");
   std::string dirPart = sep == std::string::npos ? std::string() : arg.substr(0, sep + 1);
   std::string namePart = sep == std::string::npos ? arg : arg.substr(sep + 1);
   if (dirPart.size() == 2 && dirPart[1] == ':') dirPart += '\\';  // "C:" is the root here
-  if (!dirPart.empty()) t.hostDir = platform::resolveDosName(dirPart);
+  if (!dirPart.empty()) t.hostDir = platform::resolveDosName(dirPart, sys);
   if (namePart.empty()) return t;
   std::string_view bare = namePart;
   if (bare.ends_with('.')) bare.remove_suffix(1);
   if (!hasWildcard(namePart)) {
-    std::string host = platform::resolveDosName(dirPart + namePart);
-    platform::PathKind kind = platform::kindOf(host);
+    std::string host = platform::resolveDosName(dirPart + namePart, sys);
+    platform::PathKind kind = platform::kindOf(host, sys);
     if (kind == platform::PathKind::Directory) {
       t.hostDir = host;
       return t;
@@ -132,7 +131,7 @@ void appendDirEntryLine(std::string& line, const platform::DosEntry& e, bool com
   if (e.directory) {
     padRight(line, "<DIR>", 13);
   } else {
-    padLeft(line, commas ? withCommas(e.size) : std::to_string(e.size), 13);
+    padLeft(line, commas ? platform::groupThousands(e.size) : std::to_string(e.size), 13);
   }
   line += ' ';
   appendStamp(line, e.mtime);
@@ -141,29 +140,12 @@ void appendDirEntryLine(std::string& line, const platform::DosEntry& e, bool com
 
 }  // namespace
 
-std::string withCommas(uint64_t n) {
-  std::string digits = std::to_string(n);
-  std::string out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i != 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
-
-std::string dirEntryLine(const platform::DosEntry& e) {
-  std::string line;
-  appendDirEntryLine(line, e, e.size < kSizeWithoutCommas);
-  return line;
-}
-
 int runDir(const std::vector<std::string>& args, Streams& s) {
   bool bare = false;
   std::string patternArg;
   for (const std::string& a : args) {
     if (a[0] == '/') {
-      std::string sw;
-      for (char c : a.substr(1)) sw += upper(c);
+      const std::string sw = platform::toUpper(a.substr(1));
       if (sw == "P") continue;
       if (sw == "B") {
         bare = true;
@@ -179,12 +161,13 @@ int runDir(const std::vector<std::string>& args, Streams& s) {
     patternArg = a;
   }
 
-  Target t = targetOf(patternArg);
+  Target t = targetOf(patternArg, s.sys);
   int err = 0;
-  auto listing = platform::listDosDirectory(t.hostDir, t.pattern, err);
+  auto listing = platform::listDosDirectory(t.hostDir, t.pattern, err, s.sys);
   if (!listing) {
-    uint16_t dosError = platform::dosErrorFromErrno(err, platform::IoOp::Open, t.hostDir);
-    tell(s, dosError == platform::kDosFileNotFound ? "Path not found" : dosErrorMessage(dosError));
+    uint16_t dosError = platform::dosErrorOf(err, platform::IoOp::Open, t.hostDir, s.sys);
+    tell(s, dosError == platform::kDosFileNotFound ? "Path not found"
+                                                   : platform::dosErrorMessage(dosError));
     return kFailed;
   }
   // Told, not listed: a door whose log went away would otherwise drop out of the ranking unseen.
@@ -213,8 +196,9 @@ int runDir(const std::vector<std::string>& args, Streams& s) {
   std::string out;
   platform::VolumeInfo volume;
   if (!bare) {
-    volume = platform::volumeOf(t.hostDir);
-    out = heading(platform::dosPathOf(platform::absoluteHostPath(t.hostDir)), volume.serial);
+    volume = platform::volumeOf(t.hostDir, s.sys);
+    out = heading(platform::dosPathOf(platform::absoluteHostPath(t.hostDir, s.sys), s.sys),
+                  volume.serial);
   }
   if (entries.empty()) {
     // Nothing to list is work done, as DOS's DIR sets no error level for it.
@@ -247,10 +231,10 @@ int runDir(const std::vector<std::string>& args, Streams& s) {
   if (!bare) {
     padLeft(out, std::to_string(entries.size()), 9);
     out += " file(s) ";  // a blank stays between count and bytes even when they widen
-    padLeft(out, withCommas(bytes), 14);
+    padLeft(out, platform::groupThousands(bytes), 14);
     out += " bytes";
     out += kLineEnd;
-    padLeft(out, withCommas(volume.freeBytes), 32);
+    padLeft(out, platform::groupThousands(volume.freeBytes), 32);
     out += " bytes free";
     out += kLineEnd;
   }

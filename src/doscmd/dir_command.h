@@ -2,12 +2,10 @@
 // column by column. File lines are 43 bytes; every line ends with CR LF.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "doscmd/messages.h"
-#include "host/dos_directory.h"
 
 namespace doscmd {
 
@@ -19,12 +17,5 @@ namespace doscmd {
 // listing holds a size of 10,000,000,000 bytes or more, every one of them without; a size of
 // 10^13 bytes or more does not fit the column, and DIR fails on it before writing anything.
 int runDir(const std::vector<std::string>& args, Streams& s);
-
-// One entry line: name, extension, size or <DIR>, date and time (local time); the size as a
-// listing of that entry alone writes it.
-std::string dirEntryLine(const platform::DosEntry& e);
-
-// `n` with thousands commas.
-std::string withCommas(uint64_t n);
 
 }  // namespace doscmd

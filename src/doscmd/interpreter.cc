@@ -1,23 +1,19 @@
 #include "doscmd/interpreter.h"
 
 #include <cerrno>
-#include <memory>
 
 #include "doscmd/command_line.h"
 #include "doscmd/dir_command.h"
 #include "doscmd/messages.h"
-#include "doscmd/pc_console.h"
-#include "pc/cp437.h"
-#include "pc/dos_error.h"
+#include "doscmd/type_command.h"
 #include "host/dos_directory.h"
+#include "host/input_file.h"
+#include "pc/dos_error.h"
 #include "pc/dos_names.h"
 
 namespace doscmd {
 
 namespace {
-
-// TYPE reads and shows a file this much at a time, whatever its size.
-constexpr size_t kTypeBlock = 64 * 1024;
 
 // ECHO, ECHO ON/OFF, ECHO text: the text is what follows the word and one delimiter
 // ("echo." prints an empty line).
@@ -47,67 +43,6 @@ int runCls(Streams& s) {
 
 }  // namespace
 
-int runType(const std::vector<std::string>& args, Streams& s) {
-  if (args.empty()) {
-    tell(s, "Required parameter missing");
-    return kFailed;
-  }
-  if (args[0][0] == '/') {
-    tell(s, "Invalid switch - " + args[0]);
-    return kFailed;
-  }
-  if (args.size() > 1) {
-    tell(s, "Too many parameters - " + args[1]);
-    return kFailed;
-  }
-  const std::string& name = args[0];
-  platform::InputFile file;
-  int err = name.find_first_of("*?") != std::string::npos
-                ? ENOENT
-                : file.open(platform::resolveDosName(name));
-  if (err != 0) {
-    uint16_t dosError = platform::dosErrorFromErrno(err, platform::IoOp::Open);
-    if (dosError == platform::kDosFileNotFound) {
-      tell(s, "File not found - " + name);
-    } else {
-      tell(s, dosErrorMessage(dosError));
-    }
-    return kFailed;
-  }
-  // To a terminal the bytes go through the PC console, whose state carries from block to block.
-  const bool drawn = s.out.isTerminal();
-  PcConsole console(drawn ? s.out.screenColumns() : 80, drawn && platform::terminalTakesCp437());
-  // Left unfilled: a short file touches only the pages it is read into.
-  std::unique_ptr<char[]> block(new char[kTypeBlock]);
-  std::string shown;
-  int status = kDone;
-  for (;;) {
-    size_t got = 0;
-    err = file.read(block.get(), kTypeBlock, got);
-    if (err != 0 || got == 0) break;
-    std::string_view bytes(block.get(), got);
-    size_t eof = bytes.find('\x1a');
-    if (eof != std::string_view::npos) bytes = bytes.substr(0, eof);
-    if (drawn) {
-      shown.clear();
-      console.feed(bytes, shown);
-      bytes = shown;
-    }
-    status = writeOut(s, bytes);
-    if (status != kDone || eof != std::string_view::npos) break;
-  }
-  if (drawn && status == kDone) {
-    shown.clear();
-    console.finish(shown);
-    status = writeOut(s, shown);
-  }
-  if (err != 0) {
-    tell(s, dosErrorMessage(platform::dosErrorFromErrno(err, platform::IoOp::Read)));
-    return kFailed;
-  }
-  return status;
-}
-
 int Interpreter::run(std::string_view line) {
   // REM takes its whole line as a remark: no redirection is made.
   {
@@ -121,34 +56,35 @@ int Interpreter::run(std::string_view line) {
   }
 
   CommandLine cl = parseCommandLine(line);
-  platform::OutputStream redirected;
+  platform::OutputStream redirected(sys_);
   bool isRedirected = false;
-  Streams streams{out_, err_};
+  Streams streams{out_, err_, sys_};
   for (const Redirection& r : cl.redirections) {
     if (r.target.empty()) {
       tell(streams, "Syntax error");
       return kFailed;
     }
-    std::string host = platform::resolveDosName(r.target);
+    std::string host = platform::resolveDosName(r.target, sys_);
     int err = 0;
     if (r.kind == Redirection::Kind::Input) {
-      err = platform::checkReadable(host);
+      err = platform::checkReadable(host, sys_);
     } else {
       err = redirected.open(host, r.kind == Redirection::Kind::Append);
       isRedirected = true;
     }
     if (err != 0) {
-      uint16_t dosError = platform::dosErrorFromErrno(err, platform::IoOp::Open, host);
+      uint16_t dosError = platform::dosErrorOf(err, platform::IoOp::Open, host, sys_);
       // A FIFO without a reader is a device that is not ready, and says so; an output this user
       // may not touch is access denied; any other output DOS cannot make is a creation error.
       const bool told = r.kind == Redirection::Kind::Input ||
                         dosError == platform::kDosPathNotFound ||
                         dosError == platform::kDosDriveNotReady || err == EACCES || err == EPERM;
-      tell(streams, told ? dosErrorMessage(dosError) : std::string_view("File creation error"));
+      tell(streams,
+           told ? platform::dosErrorMessage(dosError) : std::string_view("File creation error"));
       return kFailed;
     }
   }
-  Streams s{isRedirected ? redirected : out_, err_};
+  Streams s{isRedirected ? redirected : out_, err_, sys_};
   int status = runCommand(cl, s);
   // A file system that writes late reports its failure at the close.
   if (isRedirected) {

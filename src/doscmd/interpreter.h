@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/output_stream.h"
+#include "host/syscalls.h"
 
 namespace doscmd {
 
@@ -15,8 +16,11 @@ struct Streams;
 
 class Interpreter {
  public:
-  // `out` and `err` are the interpreter's standard output and standard error.
-  Interpreter(platform::OutputStream& out, platform::OutputStream& err) : out_(out), err_(err) {}
+  // `out` and `err` are the interpreter's standard output and standard error; the commands'
+  // own files and names go through `sys`.
+  Interpreter(platform::OutputStream& out, platform::OutputStream& err,
+              platform::Syscalls& sys = platform::realSyscalls())
+      : out_(out), err_(err), sys_(sys) {}
 
   // Runs one line; the status is 0 when the command did its work, 1 when it failed (an
   // output that cannot be made, written or closed included).
@@ -30,12 +34,9 @@ class Interpreter {
 
   platform::OutputStream& out_;
   platform::OutputStream& err_;
+  platform::Syscalls& sys_;
   bool exited_ = false;
   bool echoOn_ = true;
 };
-
-// TYPE file: the bytes up to the first 26, unchanged to anything but a terminal, drawn as the
-// PC console draws them to a terminal.
-int runType(const std::vector<std::string>& args, Streams& s);
 
 }  // namespace doscmd

@@ -4,33 +4,6 @@
 
 namespace doscmd {
 
-std::string_view dosErrorMessage(uint16_t dosError) {
-  switch (dosError) {
-    case platform::kDosFileNotFound:
-      return "File not found";
-    case platform::kDosPathNotFound:
-      return "Path not found";
-    case platform::kDosTooManyOpenFiles:
-      return "Too many open files";
-    case platform::kDosAccessDenied:
-      return "Access denied";
-    case platform::kDosInsufficientMemory:
-      return "Insufficient memory";
-    case platform::kDosWriteProtected:
-      return "Write protect error";
-    case platform::kDosDriveNotReady:
-      return "Not ready";
-    case platform::kDosWriteFault:
-      return "Write fault";
-    case platform::kDosReadFault:
-      return "Read fault";
-    case platform::kDosSharingViolation:
-      return "Sharing violation";
-    default:
-      return "General failure";
-  }
-}
-
 void tell(Streams& s, std::string_view message) {
   std::string line(message);
   line += kLineEnd;
@@ -40,7 +13,7 @@ void tell(Streams& s, std::string_view message) {
 int tellWriteFailure(Streams& s, int err) {
   tell(s, platform::isDiskFull(err)
               ? std::string_view("Insufficient disk space")
-              : dosErrorMessage(platform::dosErrorFromErrno(err, platform::IoOp::Write)));
+              : platform::dosErrorMessage(platform::dosErrorFromErrno(err, platform::IoOp::Write)));
   return kFailed;
 }
 

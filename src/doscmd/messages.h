@@ -14,19 +14,17 @@ namespace doscmd {
 inline constexpr std::string_view kLineEnd = "\r\n";
 
 // Where a command writes: its output (standard output or a redirection target) and its
-// messages (always standard error).
+// messages (always standard error); and the system calls its own files and names go through.
 struct Streams {
   platform::OutputStream& out;
   platform::OutputStream& err;
+  platform::Syscalls& sys;
 };
 
 // Exit statuses of a command and of the interpreter.
 inline constexpr int kDone = 0;
 inline constexpr int kFailed = 1;
 inline constexpr int kUnusableArguments = 2;
-
-// The DOS message for DOS error `dosError` ("Access denied", "Path not found", ...).
-std::string_view dosErrorMessage(uint16_t dosError);
 
 // Writes `message` and a line end to the messages stream.
 void tell(Streams& s, std::string_view message);

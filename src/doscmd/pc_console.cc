@@ -18,11 +18,7 @@ void PcConsole::moveToColumn() {
 
 void PcConsole::glyph(uint8_t byte) {
   useColour();
-  if (rawBytes_ && byte >= 32 && byte != 127) {
-    *out_ += static_cast<char>(byte);
-  } else {
-    *out_ += platform::glyphUtf8(byte);
-  }
+  platform::appendTerminalGlyph(*out_, byte, rawBytes_);
   if (++column_ > columns_) {
     *out_ += "\r\n";
     column_ = 1;

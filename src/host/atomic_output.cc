@@ -1,44 +1,25 @@
 #include "host/atomic_output.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstring>
 #include <random>
 #include <utility>
 
-#include "pc/dos_names.h"
 #include "host/fatal_signals.h"
+#include "host/temp_registry.h"
+#include "pc/dos_names.h"
 
 namespace platform {
 
 namespace {
 
-// ---- The registry -------------------------------------------------------------------------
-
-enum SlotState : int { kFree = 0, kFilling = 1, kLive = 2 };
-
-struct Slot {
-  std::atomic<int> state{kFree};
-  int dirFd = -1;
-  char name[kMaxTempName];
-};
-static_assert(std::atomic<int>::is_always_lock_free, "the signal hook reads the slot states");
-
-Slot slots[kTempFileSlots];
-std::atomic<bool> hookAdded{false};
-
-// Files and their registry entries change together under FatalSignalsHeld, so that the hook
-// never sees a file without its entry or an entry for a file not ours, and no signal ends the
-// process between the renames of one publication.
+// Files and their registry entries change together under FatalSignalsHeld, so that the signal
+// hook never sees a file without its entry or an entry for a file not ours, and no signal ends
+// the process between the renames of one publication.
 
 // ---- Names ---------------------------------------------------------------------------------
 
@@ -94,14 +75,10 @@ std::vector<std::string> tempShapedNames(Syscalls& sys, int dirFd) {
   std::vector<std::string> names;
   SysResult fd = sys.openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (!fd.ok()) return names;
-  DIR* d = ::fdopendir(static_cast<int>(fd.value));
-  if (d == nullptr) {
-    sys.close(static_cast<int>(fd.value));
-    return names;
-  }
-  while (struct dirent* e = ::readdir(d))
-    if (looksLikeTempName(e->d_name)) names.emplace_back(e->d_name);
-  ::closedir(d);
+  forEachName(sys, static_cast<int>(fd.value), [&](std::string_view entry) {
+    if (looksLikeTempName(entry)) names.emplace_back(entry);
+  });
+  sys.close(static_cast<int>(fd.value));
   return names;
 }
 
@@ -185,8 +162,9 @@ FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& o
   }
 
   // The check of the existing target: never truncating, never blocking on a FIFO or device,
-  // never following a link put there since it was found.
-  SysResult check = openWriteTarget(sys, out.target, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  // never following a link put there since it was found. Anything but a regular file is then
+  // written directly, with blocking writes.
+  SysResult check = openWriteTarget(sys, out.target, O_WRONLY);
   if (!check.ok()) return {check.err, IoOp::Open, out.target.path};
   int fd = static_cast<int>(check.value);
   struct stat st;
@@ -196,13 +174,6 @@ FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& o
     return {r.err, IoOp::Open, out.target.path};
   }
   if (!S_ISREG(st.st_mode)) {
-    // Written directly, with blocking writes from here on.
-    r = sys.fcntl(fd, F_GETFL, 0);
-    if (r.ok()) r = sys.fcntl(fd, F_SETFL, static_cast<int>(r.value) & ~O_NONBLOCK);
-    if (!r.ok()) {
-      sys.close(fd);
-      return {r.err, IoOp::Open, out.target.path};
-    }
     out.fd = fd;
     out.mode = OutputMode::Direct;
     return {};
@@ -330,7 +301,8 @@ void StaleTempFiles::removeFor(Syscalls& sys, const WriteTarget& target, TargetL
 }
 
 TargetLock::TargetLock(TargetLock&& other) noexcept
-    : dirFd_(std::exchange(other.dirFd_, -1)),
+    : sys_(other.sys_),
+      dirFd_(std::exchange(other.dirFd_, -1)),
       fd_(std::exchange(other.fd_, -1)),
       slot_(std::exchange(other.slot_, -1)),
       name_(std::move(other.name_)) {}
@@ -338,6 +310,7 @@ TargetLock::TargetLock(TargetLock&& other) noexcept
 TargetLock& TargetLock::operator=(TargetLock&& other) noexcept {
   if (this != &other) {
     release();
+    sys_ = other.sys_;
     dirFd_ = std::exchange(other.dirFd_, -1);
     fd_ = std::exchange(other.fd_, -1);
     slot_ = std::exchange(other.slot_, -1);
@@ -378,6 +351,7 @@ bool TargetLock::acquire(Syscalls& sys, int dirFd, const std::string& name) {
         return false;
       }
       FatalSignalsHeld held;
+      sys_ = &sys;
       dirFd_ = static_cast<int>(dup.value);
       fd_ = lockFd;
       name_ = std::move(lockName);
@@ -394,43 +368,13 @@ void TargetLock::release() {
   {
     // Removed before it is let go: a waiter then finds the name gone and makes a new lock.
     FatalSignalsHeld held;
-    ::unlinkat(dirFd_, name_.c_str(), 0);
+    sys_->unlinkat(dirFd_, name_.c_str());
     unregisterTempFile(slot_);
   }
-  ::close(fd_);
-  ::close(dirFd_);
+  sys_->close(fd_);
+  sys_->close(dirFd_);
   fd_ = dirFd_ = slot_ = -1;
   name_.clear();
-}
-
-SysResult openInputFile(Syscalls& sys, const std::string& path) {
-  if (path.empty()) return {-1, ENOENT};
-  return sys.open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-}
-
-int registerTempFile(int dirFd, const char* name) {
-  size_t length = std::strlen(name);
-  if (length >= kMaxTempName) return -1;
-  if (!hookAdded.exchange(true)) addFatalSignalHook(removeRegisteredTempFiles);
-  for (int i = 0; i < kTempFileSlots; ++i) {
-    int expected = kFree;
-    if (slots[i].state.compare_exchange_strong(expected, kFilling)) {
-      slots[i].dirFd = dirFd;
-      std::memcpy(slots[i].name, name, length + 1);
-      slots[i].state.store(kLive);
-      return i;
-    }
-  }
-  return -1;
-}
-
-void unregisterTempFile(int slot) {
-  if (slot >= 0 && slot < kTempFileSlots) slots[slot].state.store(kFree);
-}
-
-void removeRegisteredTempFiles() {
-  for (Slot& slot : slots)
-    if (slot.state.load() == kLive) ::unlinkat(slot.dirFd, slot.name, 0);
 }
 
 }  // namespace platform

@@ -2,9 +2,10 @@
 // a new hidden temporary file beside each target; completing a file syncs and closes it, and
 // publishing puts a set of completed files in place by renames that either all happen or, when
 // one fails, are taken back, with every signal that could end the process held off meanwhile.
-// A reader sees the old files or the new ones, never a part of one. Also the process-wide
-// registry of the temporary files being written, which a fatal signal empties so that none is
-// ever left behind, and the removal of those that a killed process (SIGKILL) did leave.
+// A reader sees the old files or the new ones, never a part of one. Each temporary file is in
+// the registry of host/temp_registry.h while it exists, so that a fatal signal removes it; those
+// that a killed process (SIGKILL) did leave are removed by StaleTempFiles. Every call goes through
+// the caller's Syscalls.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/dos_error.h"
 #include "host/syscalls.h"
 #include "host/write_target.h"
 
@@ -53,7 +53,8 @@ class TargetLock {
 
  private:
   void release();
-  int dirFd_ = -1;  // a copy of the directory's descriptor, for the release
+  Syscalls* sys_ = nullptr;  // the calls it was taken with, for the release
+  int dirFd_ = -1;           // a copy of the directory's descriptor, for the release
   int fd_ = -1;
   int slot_ = -1;  // the lock file's registry slot: a fatal signal removes it too
   std::string name_;
@@ -125,19 +126,5 @@ class StaleTempFiles {
   bool read_ = false;
   std::vector<std::string> left_;  // the names shaped like temporary ones, not yet removed
 };
-
-// Opens host path `path` for reading as an input channel does: never creating it and without
-// taking it as a controlling terminal.
-SysResult openInputFile(Syscalls& sys, const std::string& path);
-
-// The registry. Slots are few; registerTempFile gives -1 when no slot is free or the name is
-// kMaxTempName bytes or longer. The first registration adds removeRegisteredTempFiles to the
-// fatal signal hooks. A file is named by its directory's descriptor and its name there.
-constexpr int kTempFileSlots = 32;
-constexpr size_t kMaxTempName = 256;
-int registerTempFile(int dirFd, const char* name);
-void unregisterTempFile(int slot);
-// Unlinks every registered file. Async-signal-safe: it runs inside the fatal signal handler.
-void removeRegisteredTempFiles();
 
 }  // namespace platform

@@ -2,27 +2,23 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 namespace platform {
 
 DirectoryLock::~DirectoryLock() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) sys_.close(fd_);
 }
 
 int DirectoryLock::acquire(const std::string& path) {
   if (fd_ >= 0) return 0;
-  int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  while (::flock(fd, LOCK_EX) != 0) {
-    if (errno == EINTR) continue;
-    int err = errno;
-    ::close(fd);
-    return err;
+  SysResult fd = sys_.open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (!fd.ok()) return fd.err;
+  SysResult r = sys_.flock(static_cast<int>(fd.value), LOCK_EX);
+  if (!r.ok()) {
+    sys_.close(static_cast<int>(fd.value));
+    return r.err;
   }
-  fd_ = fd;
+  fd_ = static_cast<int>(fd.value);
   return 0;
 }
 

@@ -6,11 +6,13 @@
 
 #include <string>
 
+#include "host/syscalls.h"
+
 namespace platform {
 
 class DirectoryLock {
  public:
-  DirectoryLock() = default;
+  explicit DirectoryLock(Syscalls& sys = realSyscalls()) : sys_(sys) {}
   ~DirectoryLock();
   DirectoryLock(const DirectoryLock&) = delete;
   DirectoryLock& operator=(const DirectoryLock&) = delete;
@@ -23,6 +25,7 @@ class DirectoryLock {
   int fd() const { return fd_; }
 
  private:
+  Syscalls& sys_;
   int fd_ = -1;
 };
 

@@ -184,6 +184,17 @@ bool keepsOwnName(Syscalls& sys, const std::string& dir, const std::string& comp
   return certain && first && *first == component;
 }
 
+// True when the directory that would hold `path` exists.
+bool parentExists(Syscalls& sys, std::string_view path) {
+  std::string p(path);
+  while (!p.empty() && p.back() == '/') p.pop_back();
+  auto slash = p.rfind('/');
+  if (slash == std::string::npos) return true;  // the current directory
+  std::string dir = slash == 0 ? std::string("/") : p.substr(0, slash);
+  struct stat st;
+  return sys.fstatat(AT_FDCWD, dir.c_str(), &st, 0).ok() && S_ISDIR(st.st_mode);
+}
+
 }  // namespace
 
 std::optional<DosListing> listDosDirectory(const std::string& hostDir, std::string_view pattern,
@@ -347,6 +358,11 @@ VolumeInfo volumeOf(const std::string& hostDir, Syscalls& sys) {
     v.freeBytes = static_cast<uint64_t>(sv.f_bavail) * sv.f_frsize;
   }
   return v;
+}
+
+uint16_t dosErrorOf(int err, IoOp op, std::string_view path, Syscalls& sys) {
+  const bool directoryMissing = err == ENOENT && !path.empty() && !parentExists(sys, path);
+  return dosErrorFromErrno(err, op, directoryMissing);
 }
 
 }  // namespace platform

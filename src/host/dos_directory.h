@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/syscalls.h"
+#include "pc/dos_error.h"
 #include "pc/dos_names.h"
 
 namespace platform {
@@ -71,5 +72,9 @@ struct VolumeInfo {
   uint64_t freeBytes = 0;  // bytes available to this user
 };
 VolumeInfo volumeOf(const std::string& hostDir, Syscalls& sys = realSyscalls());
+
+// The DOS error for errno `err` met by `op` on host path `path`: pc/dos_error.h's, with an
+// ENOENT told apart as a missing directory on the way (3) from a missing file (2).
+uint16_t dosErrorOf(int err, IoOp op, std::string_view path, Syscalls& sys = realSyscalls());
 
 }  // namespace platform

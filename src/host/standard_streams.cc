@@ -1,7 +1,6 @@
 #include "host/standard_streams.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -10,19 +9,20 @@
 
 namespace platform {
 
-void reserveStandardStreams() {
+void reserveStandardStreams(Syscalls& sys) {
   for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    SysResult open = sys.fcntl(fd, F_GETFD, 0);
+    if (open.ok() || open.err != EBADF) continue;
     // open() gives the lowest free number: this one, as the lower ones are open by now.
-    int got = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-    if (got >= 0 && got != fd) ::close(got);
+    SysResult got = sys.open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (got.ok() && got.value != fd) sys.close(static_cast<int>(got.value));
   }
 }
 
-void reportOnStandardError(std::string_view line) {
+void reportOnStandardError(std::string_view line, Syscalls& sys) {
   std::string bytes(line);
   bytes += '\n';
-  OutputStream::standard(2).write(bytes);
+  OutputStream::standard(2, sys).write(bytes);
 }
 
 }  // namespace platform

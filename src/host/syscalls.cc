@@ -219,6 +219,19 @@ int forEachName(Syscalls& sys, int dirFd, const std::function<void(std::string_v
   }
 }
 
+SysResult openWithoutWaiting(Syscalls& sys, int dirFd, const char* name, int flags, unsigned mode) {
+  SysResult fd = sys.openat(dirFd, name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+  if (!fd.ok()) return fd;
+  const int got = static_cast<int>(fd.value);
+  SysResult r = sys.fcntl(got, F_GETFL, 0);
+  if (r.ok()) r = sys.fcntl(got, F_SETFL, static_cast<int>(r.value) & ~O_NONBLOCK);
+  if (!r.ok()) {
+    sys.close(got);
+    return r;
+  }
+  return fd;
+}
+
 std::string currentDirectory(Syscalls& sys) {
   std::string path(256, '\0');
   for (;;) {

@@ -97,6 +97,13 @@ Syscalls& realSyscalls();
 // (the names before it were given).
 int forEachName(Syscalls& sys, int dirFd, const std::function<void(std::string_view)>& each);
 
+// open(2) of `name` (relative to directory `dirFd`, or AT_FDCWD) that never waits for the other
+// end of a FIFO or for a device: opened without blocking, never as a controlling terminal, and
+// only then made to block as usual. So a FIFO without a writer reads as empty at once, and one
+// without a reader cannot be opened for output (ENXIO: the device is not ready).
+SysResult openWithoutWaiting(Syscalls& sys, int dirFd, const char* name, int flags,
+                             unsigned mode = 0);
+
 // The current directory; empty when it cannot be found.
 std::string currentDirectory(Syscalls& sys);
 

@@ -8,8 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "pc/cp437.h"
 #include "host/fatal_signals.h"
+#include "host/locale.h"
+#include "pc/cp437.h"
 
 namespace platform {
 
@@ -224,13 +225,7 @@ void Terminal::useColour(uint8_t colour) {
 void Terminal::drawCell(int row, int column, Cell cell) {
   moveTo(row, column);
   useColour(cell.colour);
-  if (rawBytes_ && cell.ch >= 32 && cell.ch != 127) {
-    out_ += static_cast<char>(cell.ch);
-  } else {
-    // Control bytes are drawn as their glyphs even on a code page 437 terminal, which would
-    // otherwise act on them.
-    out_ += glyphUtf8(cell.ch);
-  }
+  appendTerminalGlyph(out_, cell.ch, rawBytes_);
   // After the grid's last column the terminal may wrap or wait; place the next cell anew.
   if (column >= columns_) {
     atRow_ = 0;

@@ -146,7 +146,7 @@ FileFailure findWriteTarget(Syscalls& sys, const std::string& path, WriteTarget&
 }
 
 SysResult openWriteTarget(Syscalls& sys, const WriteTarget& target, int flags, unsigned mode) {
-  SysResult r = sys.openat(target.dirFd, target.name.c_str(), flags | O_NOFOLLOW, mode);
+  SysResult r = openWithoutWaiting(sys, target.dirFd, target.name.c_str(), flags | O_NOFOLLOW, mode);
   // A link put in the entry's place since it was found is refused as a link root does not
   // own is: it was never checked.
   if (!r.ok() && r.err == ELOOP) r.err = EACCES;

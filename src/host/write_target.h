@@ -56,8 +56,8 @@ struct WriteTarget {
 FileFailure findWriteTarget(Syscalls& sys, const std::string& path, WriteTarget& out);
 
 // Opens the entry `target` names with `flags` (and `mode` for a creation), never following a
-// link: a link swapped into its place since it was found fails with EACCES, as a link root
-// does not own.
+// link and never waiting (openWithoutWaiting): a link swapped into its place since it was found
+// fails with EACCES, as a link root does not own.
 SysResult openWriteTarget(Syscalls& sys, const WriteTarget& target, int flags, unsigned mode = 0);
 
 // The entry of the current directory that a write to host path `path` would replace or

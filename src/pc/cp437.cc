@@ -1,9 +1,8 @@
 #include "pc/cp437.h"
 
-#include <langinfo.h>
-
 #include <array>
-#include <cctype>
+
+#include "pc/dos_names.h"
 
 namespace platform {
 
@@ -58,15 +57,20 @@ std::string_view glyphUtf8(uint8_t byte) {
   return {g.bytes[byte].data(), g.length[byte]};
 }
 
-bool terminalTakesCp437() {
-  const char* codeset = ::nl_langinfo(CODESET);
-  if (codeset == nullptr) return false;
+bool codesetIsCp437(std::string_view codeset) {
   std::string name;
-  for (const char* p = codeset; *p != '\0'; ++p) {
-    if (*p != '-' && *p != '_')
-      name += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  for (char c : codeset) {
+    if (c != '-' && c != '_') name += toUpper(c);
   }
   return name == "IBM437" || name == "CP437" || name == "437";
+}
+
+void appendTerminalGlyph(std::string& out, uint8_t byte, bool rawBytes) {
+  if (rawBytes && byte >= 32 && byte != 127) {
+    out += static_cast<char>(byte);
+  } else {
+    out += glyphUtf8(byte);
+  }
 }
 
 std::string sgrForColour(uint8_t colour) {

@@ -1,33 +1,15 @@
 #include "pc/dos_error.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
-#include <string>
 
 namespace platform {
 
-namespace {
-
-// True when the directory that would hold `path` exists.
-bool parentExists(std::string_view path) {
-  std::string p(path);
-  while (!p.empty() && p.back() == '/') p.pop_back();
-  auto slash = p.rfind('/');
-  if (slash == std::string::npos) return true;  // the current directory
-  std::string dir = slash == 0 ? std::string("/") : p.substr(0, slash);
-  struct stat st;
-  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-}  // namespace
-
-uint16_t dosErrorFromErrno(int err, IoOp op, std::string_view path) {
+uint16_t dosErrorFromErrno(int err, IoOp op, bool directoryMissing) {
   switch (err) {
     case 0:
       return kDosNone;
     case ENOENT:
-      return (!path.empty() && !parentExists(path)) ? kDosPathNotFound : kDosFileNotFound;
+      return directoryMissing ? kDosPathNotFound : kDosFileNotFound;
     case ENOTDIR:
       return kDosPathNotFound;
     case EMFILE:
@@ -53,6 +35,33 @@ uint16_t dosErrorFromErrno(int err, IoOp op, std::string_view path) {
       return kDosSharingViolation;
     default:
       return kDosGeneralFailure;
+  }
+}
+
+std::string_view dosErrorMessage(uint16_t dosError) {
+  switch (dosError) {
+    case kDosFileNotFound:
+      return "File not found";
+    case kDosPathNotFound:
+      return "Path not found";
+    case kDosTooManyOpenFiles:
+      return "Too many open files";
+    case kDosAccessDenied:
+      return "Access denied";
+    case kDosInsufficientMemory:
+      return "Insufficient memory";
+    case kDosWriteProtected:
+      return "Write protect error";
+    case kDosDriveNotReady:
+      return "Not ready";
+    case kDosWriteFault:
+      return "Write fault";
+    case kDosReadFault:
+      return "Read fault";
+    case kDosSharingViolation:
+      return "Sharing violation";
+    default:
+      return "General failure";
   }
 }
 

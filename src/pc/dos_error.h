@@ -1,4 +1,6 @@
-// DOS error codes for host failures: the one place where errno becomes a DOS error.
+// DOS error codes, their messages as DOS words them, and the one place where errno becomes a DOS
+// error. Pure: whether a directory on a path exists is the caller's to find out
+// (host/dos_directory.h's dosErrorOf).
 #pragma once
 
 #include <cstdint>
@@ -31,9 +33,13 @@ enum DosError : uint16_t {
   kDosSharingViolation = 32,
 };
 
-// The DOS error for errno `err` met by `op`. For ENOENT, `path` (when given) tells a missing
-// file (2) from a missing directory on the way to it (3).
-uint16_t dosErrorFromErrno(int err, IoOp op, std::string_view path = {});
+// The DOS error for errno `err` met by `op`. ENOENT is a missing file (2), or with
+// `directoryMissing` a missing directory on the way to it (3).
+uint16_t dosErrorFromErrno(int err, IoOp op, bool directoryMissing = false);
+
+// The DOS message for DOS error `dosError` ("Access denied", "Path not found", ...); "General
+// failure" for the others.
+std::string_view dosErrorMessage(uint16_t dosError);
 
 // True for the host errors that mean the disk took fewer bytes than asked: DOS reports a full
 // disk as a short write, not as an error.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "pc/cp437.h"
+#include "pc/digit_groups.h"
 
 namespace doorrpt {
 
@@ -50,12 +51,7 @@ void appendText(std::string& out, std::string_view cp437) {
 std::string groupedSize(std::string_view size) {
   if (size.empty() || size.find_first_not_of("0123456789") != std::string_view::npos)
     return std::string(size);
-  std::string out;
-  for (size_t i = 0; i < size.size(); ++i) {
-    if (i > 0 && (size.size() - i) % 3 == 0) out += ',';
-    out += size[i];
-  }
-  return out;
+  return platform::groupThousands(size);
 }
 
 // The class of a colour attribute, blink dropped: "a" and two hex digits.

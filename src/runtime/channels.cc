@@ -3,10 +3,12 @@
 #include <array>
 #include <string>
 
-#include "pc/dos_error.h"
-#include "host/dos_directory.h"
-#include "host/syscalls.h"
 #include "host/atomic_output.h"
+#include "host/dos_directory.h"
+#include "host/input_file.h"
+#include "host/syscalls.h"
+#include "pc/dos_error.h"
+#include "pc/dos_names.h"
 #include "runtime/failure.h"
 
 namespace doorrpt {
@@ -50,14 +52,15 @@ constexpr unsigned char kCr = 13;
 constexpr unsigned char kLf = 10;
 constexpr unsigned char kEndOfData = 26;
 
-[[noreturn]] void raiseHostFailure(int err, platform::IoOp op, const std::string& path,
-                                   Location location) {
+[[noreturn]] void raiseHostFailure(platform::Syscalls& sys, int err, platform::IoOp op,
+                                   const std::string& path, Location location) {
   if (platform::isDiskFull(err)) raise(FailCode::DiskFull, location, path);
-  raise(codeForDosError(platform::dosErrorFromErrno(err, op, path)), location, path);
+  raise(codeForDosError(platform::dosErrorOf(err, op, path, sys)), location, path);
 }
 
-[[noreturn]] void raiseHostFailure(const platform::FileFailure& f, Location location) {
-  raiseHostFailure(f.err, f.op, f.path, location);
+[[noreturn]] void raiseHostFailure(platform::Syscalls& sys, const platform::FileFailure& f,
+                                   Location location) {
+  raiseHostFailure(sys, f.err, f.op, f.path, location);
 }
 
 }  // namespace
@@ -79,12 +82,12 @@ class TextChannel {
 
   void openInput(const std::string& path) {
     platform::SysResult r = platform::openInputFile(sys_, path);
-    if (!r.ok()) raiseHostFailure(r.err, platform::IoOp::Open, path, kOpenInputFailed);
+    if (!r.ok()) raiseHostFailure(sys_, r.err, platform::IoOp::Open, path, kOpenInputFailed);
     fd_ = static_cast<int>(r.value);
     path_ = path;
     // A failed first read leaves the handle to the destructor: the channel never opened.
     r = sys_.pread(fd_, block_.data(), kBlockSize, 0);
-    if (!r.ok()) raiseHostFailure(r.err, platform::IoOp::Read, path, kOpenInputFirstRead);
+    if (!r.ok()) raiseHostFailure(sys_, r.err, platform::IoOp::Read, path, kOpenInputFirstRead);
     count_ = static_cast<size_t>(r.value);
   }
 
@@ -95,7 +98,7 @@ class TextChannel {
     // The offset moves only with a read that succeeded: a failed one is tried again as it was.
     uint64_t next = offset_ + count_;
     platform::SysResult r = sys_.pread(fd_, block_.data(), kBlockSize, static_cast<int64_t>(next));
-    if (!r.ok()) raiseHostFailure(r.err, platform::IoOp::Read, path_, location);
+    if (!r.ok()) raiseHostFailure(sys_, r.err, platform::IoOp::Read, path_, location);
     offset_ = next;
     index_ = 0;
     count_ = static_cast<size_t>(r.value);
@@ -136,13 +139,13 @@ class TextChannel {
   void openOutput(const std::string& path, platform::StaleTempFiles* stale,
                   Location failed = kOpenOutputFailed, int newFileMode = platform::kUmaskedMode) {
     if (platform::FileFailure f = platform::openOutputFile(sys_, path, out_, newFileMode, stale))
-      raiseHostFailure(f, failed);
+      raiseHostFailure(sys_, f, failed);
   }
 
   // One write of exactly these bytes.
   void write(const void* bytes, size_t count, Location shortWrite, Location failed) {
     platform::SysResult r = sys_.write(out_.fd, bytes, count);
-    if (!r.ok()) raiseHostFailure(r.err, platform::IoOp::Write, out_.target.path, failed);
+    if (!r.ok()) raiseHostFailure(sys_, r.err, platform::IoOp::Write, out_.target.path, failed);
     if (static_cast<size_t>(r.value) < count)
       raise(FailCode::DiskFull, shortWrite, out_.target.path);
   }
@@ -186,7 +189,7 @@ class TextChannel {
 
 ChannelTable::ChannelTable() : ChannelTable(platform::realSyscalls()) {}
 
-ChannelTable::ChannelTable(platform::Syscalls& sys) : sys_(sys) {}
+ChannelTable::ChannelTable(platform::Syscalls& sys) : sys_(sys), lock_(sys) {}
 
 ChannelTable::~ChannelTable() {
   closeAllChannels(Ending::Failed);
@@ -194,7 +197,7 @@ ChannelTable::~ChannelTable() {
 
 void ChannelTable::claimDirectory() {
   if (int err = lock_.acquire("."))
-    raiseHostFailure(err, platform::IoOp::Open, ".", kClaimDirectoryFailed);
+    raiseHostFailure(sys_, err, platform::IoOp::Open, ".", kClaimDirectoryFailed);
   stale_ = platform::StaleTempFiles(lock_.fd());
 }
 
@@ -223,15 +226,13 @@ auto findChannel(List& open, int16_t number) -> decltype(open.front().get()) {
 
 void ChannelTable::openChannel(int16_t number, const Text& name, Direction direction) {
   // DOS is handed at most 255 characters, upper-cased; the resolver ignores case anyway.
-  std::string dosName(name.bytes().substr(0, kMaxNameLength));
-  for (char& c : dosName)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  std::string dosName = platform::toUpper(name.bytes().substr(0, kMaxNameLength));
   if (dosName.empty() || dosName.find_first_of("*?") != std::string::npos)
     raise(FailCode::BadFileName, kOpenBadName);
   if (isOpen(number)) raise(FailCode::ChannelAlreadyOpen, kOpenAlreadyOpen);
   // DOS reads the name up to the zero byte that ends it.
   dosName = dosName.substr(0, dosName.find('\0'));
-  std::string path = dosName.empty() ? std::string() : platform::resolveDosName(dosName);
+  std::string path = dosName.empty() ? std::string() : platform::resolveDosName(dosName, sys_);
 
   auto channel = std::make_unique<TextChannel>(sys_, number, direction);
   if (direction == Direction::Input)
@@ -279,18 +280,19 @@ void ChannelTable::closeChannel(int16_t number) {
     std::unique_ptr<TextChannel> channel = std::move(*it);
     open_.erase(it);
     if (channel->direction() == Direction::Input) {
-      if (platform::FileFailure f = channel->release(false)) raiseHostFailure(f, kCloseInputFailed);
+      if (platform::FileFailure f = channel->release(false))
+        raiseHostFailure(sys_, f, kCloseInputFailed);
       return;
     }
     if (platform::FileFailure f = channel->release(false)) {
       dropCompleted();  // the set cannot be published whole
-      raiseHostFailure(f, kCloseOutputFailed);
+      raiseHostFailure(sys_, f, kCloseOutputFailed);
     }
     completed_.push_back(channel->takeOutput());
     if (outputOpen()) return;
     platform::FileFailure f = platform::publishOutputFiles(sys_, completed_);
     completed_.clear();
-    if (f) raiseHostFailure(f, kPublishFailed);
+    if (f) raiseHostFailure(sys_, f, kPublishFailed);
     return;
   }
 }
@@ -323,11 +325,11 @@ void ChannelTable::writeWholeFile(const std::string& path, std::string_view byte
   TextChannel file(sys_, 0, Direction::Output);  // dropped unless published
   file.openOutput(path, &stale_, kWholeFileOpen, newFileMode);
   file.write(bytes.data(), bytes.size(), kWholeFileShort, kWholeFileFailed);
-  if (platform::FileFailure f = file.release(false)) raiseHostFailure(f, kWholeFileCommit);
+  if (platform::FileFailure f = file.release(false)) raiseHostFailure(sys_, f, kWholeFileCommit);
   std::vector<platform::OutputFile> done;
   done.push_back(file.takeOutput());
   if (platform::FileFailure f = platform::publishOutputFiles(sys_, done))
-    raiseHostFailure(f, kWholeFileCommit);
+    raiseHostFailure(sys_, f, kWholeFileCommit);
 }
 
 bool ChannelTable::isOpen(int16_t number) const {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "pc/dos_error.h"
+#include "host/dos_directory.h"
 #include "runtime/failure.h"
 
 namespace doorrpt {
@@ -58,7 +58,7 @@ platform::ChildEnd Shell::runCommand(const Text& command) {
   int err = runner_.run(argv);
   console_.takeBack();
   if (err != 0) {
-    uint16_t dos = platform::dosErrorFromErrno(err, platform::IoOp::Open, interpreter.path);
+    uint16_t dos = platform::dosErrorOf(err, platform::IoOp::Open, interpreter.path);
     raise(codeForDosError(dos), kAtInterpreterLoad, interpreter.path);
   }
   return runner_.lastEnd();

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,8 +51,8 @@ class InjectingSyscalls : public platform::Syscalls {
   int fsyncErr = 0;
   int fsyncErrTimes = 0;
   struct Fault {
-    std::string
-        call;  // "create" (an openat with O_CREAT), "write", "fsync", "close", "linkat", "renameat"
+    std::string call;  // "create" (an openat with O_CREAT), "write", "fsync", "close" (of a
+                       // descriptor opened for writing), "linkat", "renameat"
     int nth = 0;     // 1 for the first such call
     int err = 0;     // the errno it fails with, or 0
     int signal = 0;  // the signal raised before it, or 0
@@ -78,7 +79,7 @@ class InjectingSyscalls : public platform::Syscalls {
     return r;
   }
   SysResult sysClose(int fd) override {
-    if (faulted("close")) {
+    if (writable_.erase(fd) != 0 && faulted("close")) {
       Syscalls::sysClose(fd);
       return {-1, fault.err};
     }
@@ -87,7 +88,9 @@ class InjectingSyscalls : public platform::Syscalls {
   SysResult sysOpenat(int dirFd, const char* name, int flags, unsigned mode) override {
     if (beforeOpenat) beforeOpenat(name, flags);
     if ((flags & O_CREAT) != 0 && faulted("create")) return {-1, fault.err};
-    return Syscalls::sysOpenat(dirFd, name, flags, mode);
+    SysResult r = Syscalls::sysOpenat(dirFd, name, flags, mode);
+    if (r.ok() && (flags & O_ACCMODE) != O_RDONLY) writable_.insert(static_cast<int>(r.value));
+    return r;
   }
   SysResult sysLinkat(int fromDir, const char* from, int toDir, const char* to) override {
     if (faulted("linkat")) return {-1, fault.err};
@@ -116,6 +119,7 @@ class InjectingSyscalls : public platform::Syscalls {
 
  private:
   std::map<std::string, int> counts_;
+  std::set<int> writable_;
 };
 
 // Runs `body` in a child process: its exit status, or 128 plus the signal that ended it.
@@ -658,8 +662,8 @@ TEST(ChannelPublish, AFailedStepLeavesBothOldOrBothNew) {
       }
       InjectingSyscalls sys;
       sys.fault = c.fault;
-      // Finding each existing target and the check of it open and close it twice first.
-      if (earlier && sys.fault.call == "close") sys.fault.nth += 4;
+      // The check of each existing target opens it for writing and closes it first.
+      if (earlier && sys.fault.call == "close") sys.fault.nth += 2;
       EXPECT_EQ(writeBothBulletins(sys), c.code);
       if (c.code == 0) {
         EXPECT_EQ(dir.read("blt"), "new plain");

@@ -1,0 +1,82 @@
+#include "doscmd/type_command.h"
+
+#include <cerrno>
+#include <memory>
+
+#include "doscmd/pc_console.h"
+#include "host/dos_directory.h"
+#include "host/input_file.h"
+#include "host/locale.h"
+#include "pc/dos_error.h"
+
+namespace doscmd {
+
+namespace {
+
+// TYPE reads and shows a file this much at a time, whatever its size.
+constexpr size_t kTypeBlock = 64 * 1024;
+
+}  // namespace
+
+int runType(const std::vector<std::string>& args, Streams& s) {
+  if (args.empty()) {
+    tell(s, "Required parameter missing");
+    return kFailed;
+  }
+  if (args[0][0] == '/') {
+    tell(s, "Invalid switch - " + args[0]);
+    return kFailed;
+  }
+  if (args.size() > 1) {
+    tell(s, "Too many parameters - " + args[1]);
+    return kFailed;
+  }
+  const std::string& name = args[0];
+  platform::InputFile file(s.sys);
+  int err = name.find_first_of("*?") != std::string::npos
+                ? ENOENT
+                : file.open(platform::resolveDosName(name, s.sys));
+  if (err != 0) {
+    uint16_t dosError = platform::dosErrorFromErrno(err, platform::IoOp::Open);
+    if (dosError == platform::kDosFileNotFound) {
+      tell(s, "File not found - " + name);
+    } else {
+      tell(s, platform::dosErrorMessage(dosError));
+    }
+    return kFailed;
+  }
+  // To a terminal the bytes go through the PC console, whose state carries from block to block.
+  const bool drawn = s.out.isTerminal();
+  PcConsole console(drawn ? s.out.screenColumns() : 80, drawn && platform::terminalTakesCp437());
+  // Left unfilled: a short file touches only the pages it is read into.
+  std::unique_ptr<char[]> block(new char[kTypeBlock]);
+  std::string shown;
+  int status = kDone;
+  for (;;) {
+    size_t got = 0;
+    err = file.read(block.get(), kTypeBlock, got);
+    if (err != 0 || got == 0) break;
+    std::string_view bytes(block.get(), got);
+    size_t eof = bytes.find('\x1a');
+    if (eof != std::string_view::npos) bytes = bytes.substr(0, eof);
+    if (drawn) {
+      shown.clear();
+      console.feed(bytes, shown);
+      bytes = shown;
+    }
+    status = writeOut(s, bytes);
+    if (status != kDone || eof != std::string_view::npos) break;
+  }
+  if (drawn && status == kDone) {
+    shown.clear();
+    console.finish(shown);
+    status = writeOut(s, shown);
+  }
+  if (err != 0) {
+    tell(s, platform::dosErrorMessage(platform::dosErrorFromErrno(err, platform::IoOp::Read)));
+    return kFailed;
+  }
+  return status;
+}
+
+}  // namespace doscmd
