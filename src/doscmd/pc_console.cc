@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pc/colour.h"
 #include "pc/cp437.h"
 
 namespace doscmd {

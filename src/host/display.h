@@ -4,13 +4,9 @@
 
 #include <cstdint>
 
-namespace platform {
+#include "pc/cell.h"
 
-struct Cell {
-  uint8_t ch = ' ';
-  uint8_t colour = 7;  // PC attribute: low nibble foreground, high nibble background
-  friend bool operator==(const Cell&, const Cell&) = default;
-};
+namespace platform {
 
 class Display {
  public:

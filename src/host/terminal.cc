@@ -10,6 +10,7 @@
 
 #include "host/fatal_signals.h"
 #include "host/locale.h"
+#include "pc/colour.h"
 #include "pc/cp437.h"
 
 namespace platform {
@@ -225,7 +226,7 @@ void Terminal::useColour(uint8_t colour) {
 void Terminal::drawCell(int row, int column, Cell cell) {
   moveTo(row, column);
   useColour(cell.colour);
-  appendTerminalGlyph(out_, cell.ch, rawBytes_);
+  appendTerminalGlyph(out_, cell.glyph, rawBytes_);
   // After the grid's last column the terminal may wrap or wait; place the next cell anew.
   if (column >= columns_) {
     atRow_ = 0;

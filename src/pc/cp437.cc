@@ -43,9 +43,6 @@ const Utf8Glyphs& utf8Glyphs() {
   return glyphs;
 }
 
-// The PC's colour order (blue is bit 0, red bit 2) in the host's (red bit 0, blue bit 2).
-constexpr int kHostColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 }  // namespace
 
 char32_t cp437CodePoint(uint8_t byte) {
@@ -71,13 +68,6 @@ void appendTerminalGlyph(std::string& out, uint8_t byte, bool rawBytes) {
   } else {
     out += glyphUtf8(byte);
   }
-}
-
-std::string sgrForColour(uint8_t colour) {
-  int fg = kHostColour[colour & 7];
-  bool bright = (colour & 8) != 0;
-  int bg = kHostColour[(colour >> 4) & 7];
-  return "\x1b[0;" + std::to_string((bright ? 90 : 30) + fg) + ";" + std::to_string(40 + bg) + "m";
 }
 
 }  // namespace platform

@@ -23,9 +23,4 @@ bool codesetIsCp437(std::string_view codeset);
 // drawn in UTF-8, as a code page 437 terminal would act on them.
 void appendTerminalGlyph(std::string& out, uint8_t byte, bool rawBytes);
 
-// The host SGR sequence that draws PC colour attribute `colour` (low nibble foreground with
-// bit 3 bright, bits 4-6 background) in the PC palette: 7 is "\x1b[0;37;40m"; a bright
-// foreground uses 90-97 (0x7F is "\x1b[0;97;47m"). Bit 7 (blink) is not drawn.
-std::string sgrForColour(uint8_t colour);
-
 }  // namespace platform

@@ -6,35 +6,10 @@ namespace platform {
 
 namespace {
 
-// ECMA-48 colour numbers (red 1, green 2, blue 4) as PC colours (blue 1, green 2, red 4).
-constexpr uint8_t kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 constexpr size_t kMaxParamBytes = 64;
 constexpr int kMaxNumber = 9999;
 
 }  // namespace
-
-uint8_t applySgr(uint8_t colour, const std::vector<int>& params) {
-  for (int n : params) {
-    if (n <= 0) {
-      colour = kPcDefaultColour;
-    } else if (n == 1) {
-      colour |= 0x08;
-    } else if (n == 5) {
-      colour |= 0x80;
-    } else if (n == 7) {
-      colour =
-          static_cast<uint8_t>((colour & 0x88) | ((colour & 0x07) << 4) | ((colour >> 4) & 0x07));
-    } else if (n == 8) {
-      colour = static_cast<uint8_t>((colour & 0xF0) | ((colour >> 4) & 0x07));
-    } else if (n >= 30 && n <= 37) {
-      colour = static_cast<uint8_t>((colour & ~0x07) | kPcColour[n - 30]);
-    } else if (n >= 40 && n <= 47) {
-      colour = static_cast<uint8_t>((colour & ~0x70) | (kPcColour[n - 40] << 4));
-    }
-  }
-  return colour;
-}
 
 // ---- The parser ----
 
@@ -102,16 +77,16 @@ void PcDriverParser::finish(PcDriverSink& sink) {
 PcScreen::PcScreen(int columns, int rows)
     : columns_(columns), rows_(rows), cells_(static_cast<size_t>(columns) * rows) {}
 
-PcCell& PcScreen::at(int row, int column) {
+Cell& PcScreen::at(int row, int column) {
   return cells_[static_cast<size_t>(row - 1) * columns_ + (column - 1)];
 }
 
-const PcCell& PcScreen::cell(int row, int column) const {
+const Cell& PcScreen::cell(int row, int column) const {
   return cells_.at(static_cast<size_t>(row - 1) * columns_ + (column - 1));
 }
 
 int PcScreen::rowsFilled() const {
-  const PcCell blank;
+  const Cell blank;
   for (int row = rows_; row >= 1; --row)
     for (int column = 1; column <= columns_; ++column)
       if (!(cell(row, column) == blank)) return row;
@@ -132,7 +107,7 @@ void PcScreen::lineFeed() {
     return;
   }
   std::copy(cells_.begin() + columns_, cells_.end(), cells_.begin());
-  std::fill(cells_.end() - columns_, cells_.end(), PcCell{});
+  std::fill(cells_.end() - columns_, cells_.end(), Cell{});
 }
 
 void PcScreen::glyph(uint8_t byte) {
@@ -169,7 +144,7 @@ void PcScreen::sequence(char final, const std::vector<int>& p) {
       colour_ = applySgr(colour_, p);
       break;
     case 'J':
-      std::fill(cells_.begin(), cells_.end(), PcCell{' ', colour_});
+      std::fill(cells_.begin(), cells_.end(), Cell{' ', colour_});
       row_ = 1;
       column_ = 1;
       break;

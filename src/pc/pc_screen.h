@@ -9,34 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/cell.h"
+#include "pc/colour.h"
+
 namespace platform {
-
-// A PC colour attribute: bits 0-2 the foreground colour, bit 3 its bright half, bits 4-6 the
-// background colour, bit 7 blink. Colours are the PC's numbers (blue 1, green 2, red 4).
-constexpr uint8_t kPcDefaultColour = 0x07;  // light grey on black
-
-constexpr int pcForeground(uint8_t colour) {
-  return colour & 0x0F;
-}
-constexpr int pcBackground(uint8_t colour) {
-  return (colour >> 4) & 0x07;
-}
-
-// The VGA's red, green and blue (0xRRGGBB) for PC colour 0-15: the low eight at two thirds of
-// full strength (brown, 6, with its green halved), the high eight a third brighter.
-constexpr uint32_t pcRgb(int colour) {
-  constexpr uint32_t kVga[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                 0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-  return kVga[colour & 0x0F];
-}
-
-// `colour` after the SGR parameters `params` (-1 for an absent one), taken in turn as the
-// driver does: 0 or absent resets to light grey on black, 1 sets the bright foreground, 5
-// blink, 7 swaps foreground and background, 8 makes the foreground the background colour,
-// 30-37 and 40-47 set the foreground and background colour (ECMA-48's red 1 becomes the PC's
-// red 4); the rest change nothing.
-uint8_t applySgr(uint8_t colour, const std::vector<int>& params);
 
 // A count or position parameter of a sequence: absent (-1) or 0 means 1.
 constexpr int pcCount(int param) {
@@ -80,13 +56,6 @@ class PcDriverParser {
   std::vector<int> numbers_;
 };
 
-// One cell of the screen: the byte whose glyph it shows and its colour attribute.
-struct PcCell {
-  uint8_t glyph = ' ';
-  uint8_t colour = kPcDefaultColour;
-  bool operator==(const PcCell&) const = default;
-};
-
 // The screen a byte stream leaves, `columns` wide and `rows` high, cursor in row 1, column 1,
 // every cell a blank in light grey on black. Rows and columns count from 1.
 //  - A glyph is written at the cursor in the current colour; writing the last column moves the
@@ -111,7 +80,7 @@ class PcScreen : private PcDriverSink {
 
   int columns() const { return columns_; }
   int rows() const { return rows_; }
-  const PcCell& cell(int row, int column) const;
+  const Cell& cell(int row, int column) const;
   // The rows from the top down to the last one holding a cell that is not a blank in light
   // grey on black: what a stream filled. 0 for a screen left blank.
   int rowsFilled() const;
@@ -125,11 +94,11 @@ class PcScreen : private PcDriverSink {
   void control(uint8_t byte) override;
   void sequence(char final, const std::vector<int>& params) override;
   void lineFeed();
-  PcCell& at(int row, int column);
+  Cell& at(int row, int column);
 
   int columns_;
   int rows_;
-  std::vector<PcCell> cells_;  // row by row
+  std::vector<Cell> cells_;  // row by row
   int row_ = 1;
   int column_ = 1;
   int savedRow_ = 1;

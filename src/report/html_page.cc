@@ -103,7 +103,7 @@ std::string htmlPage(const platform::PcScreen& screen, std::string_view title,
   for (int row = 1; row <= rows; ++row) {
     picture += "<div>";
     for (int column = 1; column <= screen.columns(); ++column) {
-      const platform::PcCell& cell = screen.cell(row, column);
+      const platform::Cell& cell = screen.cell(row, column);
       used[cell.colour & 0x7F] = true;
       picture += "<b class=" + colourClass(cell.colour) + ">";
       appendGlyph(picture, cell.glyph);

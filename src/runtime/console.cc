@@ -31,7 +31,7 @@ platform::Cell Console::cell(int row, int column) const {
 
 std::string Console::rowBytes(int row) const {
   std::string bytes;
-  for (int c = 1; c <= columns_; ++c) bytes.push_back(static_cast<char>(cell(row, c).ch));
+  for (int c = 1; c <= columns_; ++c) bytes.push_back(static_cast<char>(cell(row, c).glyph));
   return bytes;
 }
 
@@ -41,8 +41,8 @@ void Console::syncCursor() {
 }
 
 void Console::clearScreen() {
-  for (auto& c : cells_) c = platform::Cell{' ', kColour};
-  display_.clear(kColour);
+  for (auto& c : cells_) c = platform::Cell{' ', platform::kPcDefaultColour};
+  display_.clear(platform::kPcDefaultColour);
   row_ = 1;
   column_ = 1;
   syncCursor();
@@ -58,8 +58,8 @@ void Console::placeCursor(int16_t row, int16_t column) {
 
 void Console::scroll() {
   std::copy(cells_.begin() + columns_, cells_.end(), cells_.begin());
-  std::fill(cells_.end() - columns_, cells_.end(), platform::Cell{' ', kColour});
-  display_.scrollUp(kColour);
+  std::fill(cells_.end() - columns_, cells_.end(), platform::Cell{' ', platform::kPcDefaultColour});
+  display_.scrollUp(platform::kPcDefaultColour);
 }
 
 void Console::doHeldBackScroll() {
@@ -71,8 +71,8 @@ void Console::doHeldBackScroll() {
 
 void Console::put(uint8_t byte, bool last) {
   cells_[static_cast<size_t>(row_ - 1) * columns_ + static_cast<size_t>(column_ - 1)] =
-      platform::Cell{byte, kColour};
-  display_.drawCell(row_, column_, platform::Cell{byte, kColour});
+      platform::Cell{byte, platform::kPcDefaultColour};
+  display_.drawCell(row_, column_, platform::Cell{byte, platform::kPcDefaultColour});
   if (++column_ <= columns_) return;
   if (row_ < rows_) {
     ++row_;

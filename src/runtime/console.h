@@ -14,8 +14,6 @@ namespace doorrpt {
 
 class Console {
  public:
-  static constexpr uint8_t kColour = 7;  // light grey on black
-
   // A grid of `rows` x `columns` (columns 40 or 80) drawn on `display`, which must outlive it.
   Console(int rows, int columns, platform::Display& display);
 

@@ -1,5 +1,5 @@
-// The glyph table against the data file it is generated from, its UTF-8 forms, and the PC
-// palette's SGR sequences.
+// The glyph table against the data file it is generated from, its UTF-8 forms, and what a host
+// terminal is sent for a byte.
 #include "pc/cp437.h"
 
 #include <gtest/gtest.h>
@@ -40,19 +40,27 @@ TEST(Cp437, KnownGlyphs) {
   EXPECT_EQ(platform::cp437CodePoint(0xFF), U'\u00A0');
 }
 
-TEST(Cp437, SgrInPcPalette) {
-  const std::pair<uint8_t, const char*> cases[] = {
-      {0x07, "\x1b[0;37;40m"},  // light grey on black
-      {0x7F, "\x1b[0;97;47m"},  // bright white on light grey
-      {0x71, "\x1b[0;34;47m"},  // blue on light grey
-      {0x04, "\x1b[0;31;40m"},  // red
-      {0x47, "\x1b[0;37;41m"},  // on red
-      {0x1E, "\x1b[0;93;44m"},  // yellow (bright brown) on blue
-      {0x63, "\x1b[0;36;43m"},  // cyan on brown
-      {0x85, "\x1b[0;35;40m"},  // the blink bit is not drawn
+// A terminal in a code page 437 locale gets the byte itself, except the control bytes, which it
+// would act on; any other terminal gets UTF-8.
+TEST(Cp437, TerminalGlyphRawOnlyWhereTheCodesetIsCp437) {
+  for (const char* codeset : {"IBM437", "ibm-437", "CP_437", "cp437", "437"})
+    EXPECT_TRUE(platform::codesetIsCp437(codeset)) << codeset;
+  for (const char* codeset : {"UTF-8", "ANSI_X3.4-1968", "CP850", "4370", ""})
+    EXPECT_FALSE(platform::codesetIsCp437(codeset)) << codeset;
+
+  const struct {
+    uint8_t byte;
+    bool raw;
+    std::string drawn;
+  } cases[] = {
+      {0xDC, true, "\xdc"},   {0xDC, false, "\u2584"}, {'A', true, "A"},
+      {0x1B, true, "\u2190"}, {0x01, true, "\u263a"},  {0x7F, true, "\u2302"},
   };
-  for (const auto& [colour, sgr] : cases)
-    EXPECT_EQ(platform::sgrForColour(colour), sgr) << int(colour);
+  for (const auto& c : cases) {
+    std::string out = "x";
+    platform::appendTerminalGlyph(out, c.byte, c.raw);
+    EXPECT_EQ(out, "x" + c.drawn) << int(c.byte) << (c.raw ? " raw" : " UTF-8");
+  }
 }
 
 }  // namespace

@@ -103,10 +103,10 @@ TEST(PcScreen, ColoursAsThePcDriverSetsThem) {
 TEST(PcScreen, ClearingFillsWithTheCurrentColour) {
   PcScreen screen(8, 3);
   screen.feed("abc\x1b[44m\x1b[2J\x1b[2;5H\x1b[41m\x1b[K");
-  EXPECT_EQ(screen.cell(1, 1), (platform::PcCell{' ', 0x17}));
-  EXPECT_EQ(screen.cell(2, 4), (platform::PcCell{' ', 0x17}));
-  EXPECT_EQ(screen.cell(2, 5), (platform::PcCell{' ', 0x47}));
-  EXPECT_EQ(screen.cell(3, 8), (platform::PcCell{' ', 0x17}));
+  EXPECT_EQ(screen.cell(1, 1), (platform::Cell{' ', 0x17}));
+  EXPECT_EQ(screen.cell(2, 4), (platform::Cell{' ', 0x17}));
+  EXPECT_EQ(screen.cell(2, 5), (platform::Cell{' ', 0x47}));
+  EXPECT_EQ(screen.cell(3, 8), (platform::Cell{' ', 0x17}));
   EXPECT_EQ(screen.rowsFilled(), 3);
 }
 
@@ -125,28 +125,28 @@ TEST(PcScreen, GoldenColourBulletin) {
   EXPECT_EQ(screen.rowsFilled(), 22);
   EXPECT_EQ(screen.cursorRow(), 22);
   EXPECT_EQ(screen.cursorColumn(), 79);
-  using platform::PcCell;
+  using platform::Cell;
   for (int row : {1, 22}) {
-    EXPECT_EQ(screen.cell(row, 1), (PcCell{178, 0x7F})) << row;
-    EXPECT_EQ(screen.cell(row, 2), (PcCell{205, 0x71})) << row;
-    EXPECT_EQ(screen.cell(row, 13), (PcCell{'T', 0x71})) << row;
-    EXPECT_EQ(screen.cell(row, 78), (PcCell{177, 0x70})) << row;
-    EXPECT_EQ(screen.cell(row, 79), PcCell{}) << row;
+    EXPECT_EQ(screen.cell(row, 1), (Cell{178, 0x7F})) << row;
+    EXPECT_EQ(screen.cell(row, 2), (Cell{205, 0x71})) << row;
+    EXPECT_EQ(screen.cell(row, 13), (Cell{'T', 0x71})) << row;
+    EXPECT_EQ(screen.cell(row, 78), (Cell{177, 0x70})) << row;
+    EXPECT_EQ(screen.cell(row, 79), Cell{}) << row;
   }
   // Rank 1 has the full bar of 63, rank 4 (no log) none.
-  EXPECT_EQ(screen.cell(2, 1), (PcCell{178, 0x7F}));
-  EXPECT_EQ(screen.cell(2, 2), (PcCell{' ', 0x7F}));
-  EXPECT_EQ(screen.cell(2, 3), (PcCell{'L', 0x70}));
-  EXPECT_EQ(screen.cell(2, 12), (PcCell{177, 0x70}));
-  EXPECT_EQ(screen.cell(2, 13), PcCell{});
-  EXPECT_EQ(screen.cell(2, 14), (PcCell{220, 0x04}));
-  EXPECT_EQ(screen.cell(2, 76), (PcCell{220, 0x04}));
-  EXPECT_EQ(screen.cell(2, 77), (PcCell{220, 0x07}));
-  EXPECT_EQ(screen.cell(2, 78), (PcCell{' ', 0x17}));
-  EXPECT_EQ(screen.cell(5, 14), (PcCell{220, 0x07}));
-  EXPECT_EQ(screen.cell(5, 15), (PcCell{' ', 0x17}));
-  EXPECT_EQ(screen.cell(21, 78), (PcCell{' ', 0x17}));
-  EXPECT_EQ(screen.cell(21, 79), PcCell{});
+  EXPECT_EQ(screen.cell(2, 1), (Cell{178, 0x7F}));
+  EXPECT_EQ(screen.cell(2, 2), (Cell{' ', 0x7F}));
+  EXPECT_EQ(screen.cell(2, 3), (Cell{'L', 0x70}));
+  EXPECT_EQ(screen.cell(2, 12), (Cell{177, 0x70}));
+  EXPECT_EQ(screen.cell(2, 13), Cell{});
+  EXPECT_EQ(screen.cell(2, 14), (Cell{220, 0x04}));
+  EXPECT_EQ(screen.cell(2, 76), (Cell{220, 0x04}));
+  EXPECT_EQ(screen.cell(2, 77), (Cell{220, 0x07}));
+  EXPECT_EQ(screen.cell(2, 78), (Cell{' ', 0x17}));
+  EXPECT_EQ(screen.cell(5, 14), (Cell{220, 0x07}));
+  EXPECT_EQ(screen.cell(5, 15), (Cell{' ', 0x17}));
+  EXPECT_EQ(screen.cell(21, 78), (Cell{' ', 0x17}));
+  EXPECT_EQ(screen.cell(21, 79), Cell{});
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST(ConsoleShowText, LineEndFirstOnlyWhenTheTextFitsAWholeRowButNotTheRest) {
     std::string text(c.length, 'a');
     text[0] = 'F';
     s.console.showText(Text(text));
-    EXPECT_EQ(s.console.cell(c.firstRow, c.firstColumn).ch, 'F')
+    EXPECT_EQ(s.console.cell(c.firstRow, c.firstColumn).glyph, 'F')
         << c.length << " bytes from column " << c.startColumn;
   }
 }

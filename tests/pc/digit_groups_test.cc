@@ -1,0 +1,21 @@
+#include "pc/digit_groups.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DigitGroups, CommasBetweenGroupsOfThreeFromTheRight) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"", ""},
+      {"7", "7"},
+      {"999", "999"},
+      {"1000", "1,000"},
+      {"123456", "123,456"},
+      {"1234567", "1,234,567"},
+  };
+  for (const auto& [digits, grouped] : cases) EXPECT_EQ(platform::groupThousands(digits), grouped);
+  EXPECT_EQ(platform::groupThousands(uint64_t{18446744073709551615u}),
+            "18,446,744,073,709,551,615");
+}
+
+}  // namespace
