@@ -11,10 +11,12 @@ namespace doorrpt {
 
 namespace {
 
-constexpr Location kReadOutsideTable = 601;
-constexpr Location kStoreOutsideTable = 602;
-constexpr Location kElementOutsideTable = 603;
-constexpr Location kRowBeyondRange = 604;
+enum : Location {
+  kReadOutsideTable = 601,
+  kStoreOutsideTable = 602,
+  kElementOutsideTable = 603,
+  kRowBeyondRange = 604,
+};
 
 bool fieldInRange(int16_t field) {
   return field >= 0 && field <= DoorTable::kLastField;

@@ -6,7 +6,9 @@ namespace doorrpt {
 
 namespace {
 
-constexpr Location kListingCommandFailed = 501;
+enum : Location {
+  kListingCommandFailed = 501,
+};
 
 constexpr const char* kListingCommand = "dir *.log > log.tmp";
 constexpr const char* kListingFile = "log.tmp";

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     return doorrpt::runReport(services, pagePath);
   } catch (const std::bad_alloc&) {
     // Memory ran out outside the texts (which report code 7 themselves): the same failure.
-    constexpr doorrpt::Location kOutOfMemoryInRun = 1099;
+    enum : doorrpt::Location { kOutOfMemoryInRun = 1099 };
     return doorrpt::failRun(services, {doorrpt::FailCode::OutOfMemory, kOutOfMemoryInRun});
   }
 }

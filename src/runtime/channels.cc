@@ -16,35 +16,37 @@ namespace doorrpt {
 namespace {
 
 // The places that end a run, one number each.
-constexpr Location kOpenBadName = 301;
-constexpr Location kOpenAlreadyOpen = 302;
-constexpr Location kOpenInputFailed = 303;
-constexpr Location kOpenInputFirstRead = 304;
-constexpr Location kOpenOutputFailed = 305;
-constexpr Location kReadLineNotOpen = 310;
-constexpr Location kReadLineNotInput = 311;
-constexpr Location kReadLinePastEnd = 312;
-constexpr Location kReadLineTooLong = 313;
-constexpr Location kReadLineRefill = 314;
-constexpr Location kEndOfFileNotOpen = 320;
-constexpr Location kEndOfFileNotInput = 321;
-constexpr Location kEndOfFileRefill = 322;
-constexpr Location kWriteTextNotOpen = 330;
-constexpr Location kWriteTextNotOutput = 331;
-constexpr Location kWriteTextShort = 332;
-constexpr Location kWriteTextFailed = 333;
-constexpr Location kEndLineNotOpen = 340;
-constexpr Location kEndLineNotOutput = 341;
-constexpr Location kEndLineShort = 342;
-constexpr Location kEndLineFailed = 343;
-constexpr Location kCloseOutputFailed = 350;
-constexpr Location kCloseInputFailed = 351;
-constexpr Location kWholeFileOpen = 360;
-constexpr Location kWholeFileShort = 361;
-constexpr Location kWholeFileFailed = 362;
-constexpr Location kWholeFileCommit = 363;
-constexpr Location kPublishFailed = 352;
-constexpr Location kClaimDirectoryFailed = 370;
+enum : Location {
+  kOpenBadName = 301,
+  kOpenAlreadyOpen = 302,
+  kOpenInputFailed = 303,
+  kOpenInputFirstRead = 304,
+  kOpenOutputFailed = 305,
+  kReadLineNotOpen = 310,
+  kReadLineNotInput = 311,
+  kReadLinePastEnd = 312,
+  kReadLineTooLong = 313,
+  kReadLineRefill = 314,
+  kEndOfFileNotOpen = 320,
+  kEndOfFileNotInput = 321,
+  kEndOfFileRefill = 322,
+  kWriteTextNotOpen = 330,
+  kWriteTextNotOutput = 331,
+  kWriteTextShort = 332,
+  kWriteTextFailed = 333,
+  kEndLineNotOpen = 340,
+  kEndLineNotOutput = 341,
+  kEndLineShort = 342,
+  kEndLineFailed = 343,
+  kCloseOutputFailed = 350,
+  kCloseInputFailed = 351,
+  kPublishFailed = 352,
+  kWholeFileOpen = 360,
+  kWholeFileShort = 361,
+  kWholeFileFailed = 362,
+  kWholeFileCommit = 363,
+  kClaimDirectoryFailed = 370,
+};
 
 constexpr size_t kBlockSize = 128;
 constexpr size_t kMaxNameLength = 255;

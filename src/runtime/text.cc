@@ -108,8 +108,6 @@ struct TextMaker {
     std::string().swap(t.bytes_);  // gives the memory back, and cannot fail
     --gLive;
   }
-
-  static void exchange(Text& a, Text& b) noexcept { a.bytes_.swap(b.bytes_); }
 };
 
 Text::Text(std::string_view bytes)
@@ -179,10 +177,6 @@ Order compareText(const Text& a, const Text& b) {
   // string_view compares through char_traits<char>, which orders bytes as unsigned char.
   const int c = a.bytes().compare(b.bytes());
   return c < 0 ? Order::Less : (c > 0 ? Order::Greater : Order::Equal);
-}
-
-void exchangeText(Text& a, Text& b) {
-  TextMaker::exchange(a, b);
 }
 
 int16_t textLength(const Text& t) {

@@ -67,8 +67,6 @@ void storeText(Text& target, const Text& value);
 Text joinText(const Text& a, const Text& b);
 // Byte by byte as unsigned values; a leading part is less than the longer text.
 Order compareText(const Text& a, const Text& b);
-// The two elements change texts; nothing is copied and nothing can fail.
-void exchangeText(Text& a, Text& b);
 int16_t textLength(const Text& t);
 // n blanks; n is taken as unsigned, so a negative count is 15.
 Text blankText(int16_t n);

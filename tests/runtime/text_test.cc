@@ -35,7 +35,6 @@ namespace {
 using doorrpt::blankText;
 using doorrpt::charFromCode;
 using doorrpt::compareText;
-using doorrpt::exchangeText;
 using doorrpt::joinText;
 using doorrpt::leadingText;
 using doorrpt::Order;
@@ -215,7 +214,7 @@ TEST(TextOperations, ArgumentsAreLeftUnchanged) {
   EXPECT_EQ(piece, Text(","));
 }
 
-TEST(TextOperations, StoreAndExchange) {
+TEST(TextOperations, Store) {
   Text target("old");
   const Text value("new");
   storeText(target, value);
@@ -224,14 +223,6 @@ TEST(TextOperations, StoreAndExchange) {
   EXPECT_EQ(target, Text("new"));
   storeText(target, Text());
   EXPECT_TRUE(target.empty());
-
-  Text a("first");
-  Text b;
-  const size_t before = TextSpace::live();
-  exchangeText(a, b);
-  EXPECT_TRUE(a.empty());
-  EXPECT_EQ(b, Text("first"));
-  EXPECT_EQ(TextSpace::live(), before);
 }
 
 // Every step's change of the count of live texts that are not empty.
