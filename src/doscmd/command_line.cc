@@ -1,5 +1,7 @@
 #include "doscmd/command_line.h"
 
+#include "pc/dos_names.h"
+
 namespace doscmd {
 
 namespace {
@@ -13,14 +15,11 @@ bool isArgDelimiter(char c) {
 bool endsWord(char c) {
   return isArgDelimiter(c) || std::string_view("/.+[]").find(c) != std::string_view::npos;
 }
-char upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 }  // namespace
 
-CommandLine parseCommandLine(std::string_view line) {
-  CommandLine cl;
+ParsedLine parseCommandLine(std::string_view line) {
+  ParsedLine cl;
   // Redirections out first: what stays is the command and its tail.
   std::string rest;
   for (size_t i = 0; i < line.size();) {
@@ -46,7 +45,7 @@ CommandLine parseCommandLine(std::string_view line) {
 
   size_t i = 0;
   while (i < rest.size() && (isBlank(rest[i]) || rest[i] == '@')) ++i;
-  while (i < rest.size() && !endsWord(rest[i])) cl.word += upper(rest[i++]);
+  while (i < rest.size() && !endsWord(rest[i])) cl.word += platform::toUpper(rest[i++]);
   cl.afterWord = rest.substr(i);
 
   std::string arg;

@@ -15,7 +15,7 @@ struct Redirection {
   friend bool operator==(const Redirection&, const Redirection&) = default;
 };
 
-struct CommandLine {
+struct ParsedLine {
   std::string word;  // upper case; empty for a line without a command
   // What follows the word, redirections taken out, blanks kept ("echo hi >x" prints "hi ").
   std::string afterWord;
@@ -23,12 +23,12 @@ struct CommandLine {
   // "*.log/b" is a pattern and a switch.
   std::vector<std::string> args;
   std::vector<Redirection> redirections;
-  friend bool operator==(const CommandLine&, const CommandLine&) = default;
+  friend bool operator==(const ParsedLine&, const ParsedLine&) = default;
 };
 
 // `>`, `>>` and `<` may stand anywhere, with or without blanks around them; each takes the
 // next word as its target. A leading '@' and leading blanks are dropped. The word ends at a
 // blank, tab, '/', ',', ';', '=', '.', '+', '[' or ']' ("echo." and "dir/w" are commands).
-CommandLine parseCommandLine(std::string_view line);
+ParsedLine parseCommandLine(std::string_view line);
 
 }  // namespace doscmd

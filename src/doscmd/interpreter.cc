@@ -17,7 +17,7 @@ namespace {
 
 // ECHO, ECHO ON/OFF, ECHO text: the text is what follows the word and one delimiter
 // ("echo." prints an empty line).
-int runEcho(const CommandLine& cl, bool& echoOn, Streams& s) {
+int runEcho(const ParsedLine& cl, bool& echoOn, Streams& s) {
   const std::string& after = cl.afterWord;
   std::string line;
   if (after.find_first_not_of(" \t") == std::string::npos) {
@@ -55,7 +55,7 @@ int Interpreter::run(std::string_view line) {
     }
   }
 
-  CommandLine cl = parseCommandLine(line);
+  ParsedLine cl = parseCommandLine(line);
   platform::OutputStream redirected(sys_);
   bool isRedirected = false;
   Streams streams{out_, err_, sys_};
@@ -94,7 +94,7 @@ int Interpreter::run(std::string_view line) {
   return status;
 }
 
-int Interpreter::runCommand(const CommandLine& cl, Streams& s) {
+int Interpreter::runCommand(const ParsedLine& cl, Streams& s) {
   if (cl.word.empty()) return kDone;
   if (cl.word == "DIR") return runDir(cl.args, s);
   if (cl.word == "TYPE") return runType(cl.args, s);

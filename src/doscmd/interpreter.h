@@ -11,7 +11,7 @@
 
 namespace doscmd {
 
-struct CommandLine;
+struct ParsedLine;
 struct Streams;
 
 class Interpreter {
@@ -30,7 +30,7 @@ class Interpreter {
   bool echoOn() const { return echoOn_; }
 
  private:
-  int runCommand(const CommandLine& cl, Streams& s);
+  int runCommand(const ParsedLine& cl, Streams& s);
 
   platform::OutputStream& out_;
   platform::OutputStream& err_;

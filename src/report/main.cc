@@ -18,13 +18,13 @@
 
 int main(int argc, char** argv) {
   platform::reserveStandardStreams();
-  const doorrpt::CommandLine command = doorrpt::readCommandLine({argv + 1, argv + argc});
-  if (!command.run) return doorrpt::answerCommandLine(command);
+  const doorrpt::ProgramArguments command = doorrpt::readProgramArguments({argv + 1, argv + argc});
+  if (!command.run) return doorrpt::answerProgramArguments(command);
   // The web page's host path, when --html names one.
   const auto html = command.values.find("html");
   const std::string* pagePath = html != command.values.end() ? &html->second : nullptr;
-  if (const doorrpt::CommandLine checked = doorrpt::refuseBoardFileAsPage(command); !checked.run)
-    return doorrpt::answerCommandLine(checked);
+  if (const doorrpt::ProgramArguments checked = doorrpt::refuseBoardFileAsPage(command); !checked.run)
+    return doorrpt::answerProgramArguments(checked);
 
   std::setlocale(LC_CTYPE, "");
   platform::installFatalSignalHandlers();

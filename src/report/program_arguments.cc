@@ -32,8 +32,8 @@ constexpr std::string_view kHelpOutro =
     "\n"
     "Full documentation: man doorrpt\n";
 
-CommandLine refused(std::string_view problem) {
-  CommandLine c;
+ProgramArguments refused(std::string_view problem) {
+  ProgramArguments c;
   c.run = false;
   c.status = kRefused;
   c.error = platform::usageError("doorrpt", problem);
@@ -64,8 +64,8 @@ std::string helpText(std::span<const ValueOption> options) {
   return text;
 }
 
-CommandLine answered(std::string output) {
-  CommandLine c;
+ProgramArguments answered(std::string output) {
+  ProgramArguments c;
   c.run = false;
   c.output = std::move(output);
   return c;
@@ -73,8 +73,8 @@ CommandLine answered(std::string output) {
 
 }  // namespace
 
-CommandLine readCommandLine(const std::vector<std::string_view>& args,
-                            std::span<const ValueOption> options) {
+ProgramArguments readProgramArguments(const std::vector<std::string_view>& args,
+                                      std::span<const ValueOption> options) {
   // The names an argument may abbreviate: the value options, then the two answers.
   std::vector<std::string_view> names;
   for (const ValueOption& o : options) names.push_back(o.name);
@@ -82,7 +82,7 @@ CommandLine readCommandLine(const std::vector<std::string_view>& args,
   names.push_back("help");
   names.push_back("version");
 
-  CommandLine command;
+  ProgramArguments command;
   std::vector<std::string_view> words;
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -129,7 +129,7 @@ CommandLine readCommandLine(const std::vector<std::string_view>& args,
   return command;
 }
 
-CommandLine refuseBoardFileAsPage(CommandLine command) {
+ProgramArguments refuseBoardFileAsPage(ProgramArguments command) {
   const auto page = command.values.find("html");
   if (!command.run || page == command.values.end() || page->second.empty()) return command;
   // Every spelling of a board file's name is guarded: which of them the run takes depends on
@@ -146,7 +146,7 @@ CommandLine refuseBoardFileAsPage(CommandLine command) {
                  "' would overwrite the board's file '" + platform::shownArgument(*hit) + "'");
 }
 
-int answerCommandLine(const CommandLine& command) {
+int answerProgramArguments(const ProgramArguments& command) {
   auto out = platform::OutputStream::standard(1);
   auto err = platform::OutputStream::standard(2);
   if (!command.output.empty() && out.write(command.output) != 0) {

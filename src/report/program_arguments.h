@@ -30,7 +30,7 @@ inline constexpr std::array<ValueOption, 1> kValueOptions{{
 }};
 
 // What the command line asks for.
-struct CommandLine {
+struct ProgramArguments {
   bool run = true;     // false: the program ends at once with `status`
   int status = 0;      // 0 after --help or --version, kRefused otherwise
   std::string output;  // for standard output: the help or the version text
@@ -53,17 +53,17 @@ inline constexpr int kRefused = 2;
 // - once the line has been read, a plain word is refused.
 // A refusal is a line "doorrpt: PROBLEM" and the line "Try 'doorrpt --help' for more
 // information."; control bytes of an argument are shown as '?', so the problem stays one line.
-CommandLine readCommandLine(const std::vector<std::string_view>& args,
-                            std::span<const ValueOption> options = kValueOptions);
+ProgramArguments readProgramArguments(const std::vector<std::string_view>& args,
+                                      std::span<const ValueOption> options = kValueOptions);
 
 // `command` refused when the page of --html would overwrite a file of the board in the current
 // directory: the listing file, a bulletin or a log (an entry "*.LOG" selects), named there by
 // any spelling of its name, or the same file by another path. Otherwise `command` as it is.
 // Looks at the file system and writes nothing.
-CommandLine refuseBoardFileAsPage(CommandLine command);
+ProgramArguments refuseBoardFileAsPage(ProgramArguments command);
 
 // Writes the help or version text to standard output and the refusal to standard error; the
 // status to exit with. A help or version text that cannot be written is a refusal too.
-int answerCommandLine(const CommandLine& command);
+int answerProgramArguments(const ProgramArguments& command);
 
 }  // namespace doorrpt

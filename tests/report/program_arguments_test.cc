@@ -7,7 +7,7 @@
 
 namespace {
 
-using doorrpt::readCommandLine;
+using doorrpt::readProgramArguments;
 using doorrpt::ValueOption;
 
 constexpr std::array<ValueOption, 3> kOptions{{
@@ -59,7 +59,7 @@ TEST(ProgramArguments, ValueOptionsAbbreviationsAndRefusals) {
     std::string shown;
     for (auto a : c.args) shown.append(" ").append(a);  // not " " + a: a false -Wrestrict at -O3
     SCOPED_TRACE(shown);
-    auto line = readCommandLine(c.args, kOptions);
+    auto line = readProgramArguments(c.args, kOptions);
     EXPECT_EQ(line.output, "");
     if (c.error.empty()) {
       EXPECT_TRUE(line.run);
@@ -76,23 +76,23 @@ TEST(ProgramArguments, ValueOptionsAbbreviationsAndRefusals) {
 // --help and --version under every prefix that names them alone; "--h" beside "--html" does not.
 TEST(ProgramArguments, HelpAndVersionAbbreviated) {
   for (std::string_view arg : {"--help", "--hel", "--he", "--h"}) {
-    auto line = readCommandLine({arg}, kOptions);
+    auto line = readProgramArguments({arg}, kOptions);
     EXPECT_FALSE(line.run) << arg;
     EXPECT_EQ(line.status, 0) << arg;
     EXPECT_EQ(line.output.rfind("Usage: doorrpt [OPTION]...\n", 0), 0u) << arg;
   }
   for (std::string_view arg : {"--version", "--vers", "--v"}) {
-    auto line = readCommandLine({arg, "--bogus"}, kOptions);
+    auto line = readProgramArguments({arg, "--bogus"}, kOptions);
     EXPECT_EQ(line.status, 0) << arg;
     EXPECT_EQ(line.output.rfind("doorrpt ", 0), 0u) << arg;
   }
-  EXPECT_EQ(readCommandLine({"--h"}).error,
+  EXPECT_EQ(readProgramArguments({"--h"}).error,
             "doorrpt: option '--h' is ambiguous; possibilities: '--html' '--help'" + kTry);
-  EXPECT_EQ(readCommandLine({"--ht", "page.html"}).values.at("html"), "page.html");
+  EXPECT_EQ(readProgramArguments({"--ht", "page.html"}).values.at("html"), "page.html");
 }
 
 TEST(ProgramArguments, HelpShowsTheValueOptions) {
-  auto help = readCommandLine({"--help"}, kOptions);
+  auto help = readProgramArguments({"--help"}, kOptions);
   EXPECT_NE(help.output.find("      --page=FILE  also write FILE\n"), std::string::npos);
   EXPECT_NE(help.output.find("      --pages=N    write N pages\n"), std::string::npos);
   EXPECT_NE(help.output.find("      --count=N    count to N\n"), std::string::npos);
