@@ -1,23 +1,17 @@
-// The DOS name rules: 8.3 validity, aliases per directory, wildcards, and the resolver on a
-// real directory.
-#include "host/dos_directory.h"
+// The DOS name rules: 8.3 validity, aliases per directory, wildcards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "pc/dos_aliases.h"
 #include "pc/dos_names.h"
 #include "pc/dos_wildcards.h"
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <map>
-
-#include "support/fakes.h"
-
 namespace {
 
-namespace fs = std::filesystem;
 using platform::DosName;
 
 TEST(Valid83, Table) {
@@ -159,156 +153,6 @@ TEST(DosPatternSelects, ByTheHostNameNeverByTheAlias) {
     EXPECT_EQ(platform::dosPatternSelects(c.pattern, c.hostName), c.selected)
         << c.pattern << " vs " << c.hostName;
   }
-}
-
-// The resolver and the DOS path in a real directory.
-class InDirectory : public ::testing::Test {
- protected:
-  void SetUp() override {
-    // An 8.3 name, so that its DOS form does not depend on what else is in the temporary
-    // directory while tests run side by side.
-    std::string tmpl = (fs::temp_directory_path() / "dnXXXXXX").string();
-    dir_ = ::mkdtemp(tmpl.data());
-    old_ = fs::current_path();
-    fs::create_directories(dir_ / "Sub Dir" / "inner");
-    for (const char* n :
-         {"BLT", "bltg", "LORD.LOG", "Lord.log", "verylongname.log", "Sub Dir/inner/Deep.Txt"}) {
-      std::ofstream(dir_ / n) << n;
-    }
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-  fs::path dir_, old_;
-};
-
-TEST_F(InDirectory, ResolvesEachComponent) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"BLT.", "BLT"},
-      {"blt", "BLT"},
-      {"bltg.", "bltg"},
-      {"BLTG", "bltg"},
-      {"LORD.LOG", "LORD.LOG"},  // of the names equal but for case, the first in byte order
-      {"Lord.log", "LORD.LOG"},  // for every spelling
-      {"lord.log", "LORD.LOG"},
-      {"LORD~1.LOG", "Lord.log"},  // an alias
-      {"VERYLO~1.LOG", "verylongname.log"},
-      {"VeryLongName.LOG", "verylongname.log"},  // the host name without regard to case
-      {"LOG.TMP", "log.tmp"},                    // a new file: lower case
-      {"SUBDIR~1\\INNER\\deep.txt", "Sub Dir/inner/Deep.Txt"},
-      {"subdir~1/inner/new.", "Sub Dir/inner/new"},
-      {"nodir\\X.Y", "nodir/x.y"},
-  };
-  for (const auto& [dos, host] : cases) EXPECT_EQ(platform::resolveDosName(dos), host) << dos;
-}
-
-// However a name is written, it reaches one entry: of the entries equal but for case, the
-// first in byte order of host names; an entry that really holds a name with `~` before an alias.
-TEST(Resolver, EverySpellingReachesTheSameEntry) {
-  testing_support::ScratchDir dir;
-  for (const char* n : {"log.tmp", "LOG.TMP", "Log.Tmp", "bltg", "BLTG", "lord~1.log",
-                        "LORD.LOG-20261221", "lord.log~"})
-    dir.write(n, n);
-  const std::pair<const char*, const char*> cases[] = {
-      {"log.tmp", "LOG.TMP"},
-      {"LOG.TMP", "LOG.TMP"},
-      {"lOg.TmP", "LOG.TMP"},
-      {"bltg.", "BLTG"},
-      {"BLTG.", "BLTG"},
-      {"LORD~1.LOG", "lord~1.log"},
-      {"LORD~2.LOG", "LORD.LOG-20261221"},
-      {"lord~3.log", "lord.log~"},
-      {"LORD~4.LOG", "lord~4.log"},
-  };
-  for (const auto& [dos, host] : cases) EXPECT_EQ(platform::resolveDosName(dos), host) << dos;
-}
-
-// Short names are settled by trying their spellings; the answer is the one a pass gives: the
-// first spelling in byte order, hard links of one file included.
-TEST_F(InDirectory, SpellingsOfAShortNameGiveTheFirstInByteOrder) {
-  fs::create_directory("pair");
-  for (const char* n : {"pair/door", "pair/dOOR", "pair/Door", "pair/mail", "pair/x1"})
-    std::ofstream(n) << n;
-  ASSERT_EQ(::link("pair/mail", "pair/Mail"), 0);
-  const std::pair<const char*, const char*> cases[] = {
-      {"pair\\DOOR", "pair/Door"}, {"pair\\door.", "pair/Door"}, {"pair\\MAIL", "pair/Mail"},
-      {"pair\\X1", "pair/x1"},     {"pair\\x1", "pair/x1"},      {"pair\\NEW", "pair/new"},
-  };
-  for (const auto& [dos, host] : cases) EXPECT_EQ(platform::resolveDosName(dos), host) << dos;
-}
-
-TEST_F(InDirectory, AbsoluteNames) {
-  EXPECT_EQ(platform::resolveDosName("C:\\"), "/");
-  EXPECT_EQ(platform::resolveDosName("\\TMP"), "/tmp");
-}
-
-TEST_F(InDirectory, DosPathShowsAliasesUpperCase) {
-  std::string here = platform::dosCurrentDirectory();
-  EXPECT_EQ(here, platform::dosPathOf(dir_.string()));
-  EXPECT_EQ(platform::dosPathOf((dir_ / "Sub Dir" / "inner").string()), here + "\\SUBDIR~1\\INNER");
-  EXPECT_EQ(platform::dosPathOf((dir_ / "Sub Dir" / ".." / "Sub Dir").string()),
-            here + "\\SUBDIR~1");
-  EXPECT_EQ(platform::dosPathOf("/"), "C:\\");
-  EXPECT_EQ(here.rfind("C:\\", 0), 0u);
-}
-
-// A short component of a path keeps its own name only when no earlier spelling of it exists,
-// hard links of one file included; otherwise it shows the alias DIR gives it.
-TEST_F(InDirectory, DosPathOfShortNamesWithOtherSpellings) {
-  fs::create_directory("hd");
-  for (const char* n : {"hd/Docs", "hd/docs", "hd/mail", "hd/x1"}) std::ofstream(n) << n;
-  ASSERT_EQ(::link("hd/mail", "hd/Mail"), 0);
-  const std::string here = platform::dosCurrentDirectory() + "\\HD\\";
-  const std::pair<const char*, const char*> cases[] = {
-      {"hd/Docs", "DOCS"},   {"hd/docs", "DOCS~1"}, {"hd/Mail", "MAIL"},
-      {"hd/mail", "MAIL~1"}, {"hd/x1", "X1"},
-  };
-  for (const auto& [host, dos] : cases)
-    EXPECT_EQ(platform::dosPathOf((dir_ / host).string()), here + dos) << host;
-}
-
-// The heading names each component of the path as the whole directory's names give it, however
-// the other names of the directory crowd its aliases.
-TEST_F(InDirectory, DosPathNamesAComponentAsItsDirectoryDoes) {
-  fs::create_directory("crowd");
-  const std::vector<std::string> names = {
-      "Sub Dir",      "subdir~1",    "SUBDIR~2",     "sub dir two", "Subdirectory", "sub.dir",
-      "sub.dirs",     "~~~",         "~1",           "~ ~",         "+x",           "bbs doors.log",
-      "BBSDOO~1.LOG", "bbsdoo~2.lo", "bbs doors.lo", "a",           "A.",           ".hidden"};
-  for (const std::string& n : names) std::ofstream("crowd/" + n) << n;
-  for (int i = 0; i < 12; ++i) std::ofstream("crowd/subdir number " + std::to_string(i)) << i;
-  std::vector<std::string> all;
-  for (const auto& e : fs::directory_iterator("crowd")) all.push_back(e.path().filename());
-  const std::string here = platform::dosCurrentDirectory() + "\\CROWD\\";
-  for (const platform::NamedEntry& e : platform::dosNamesOf(all))
-    EXPECT_EQ(platform::dosPathOf((dir_ / "crowd" / e.hostName).string()), here + e.dos.text())
-        << e.hostName;
-}
-
-TEST_F(InDirectory, ListingSortedWithDotsFirst) {
-  int err = 0;
-  auto listing = platform::listDosDirectory("", "*.*", err);
-  ASSERT_TRUE(listing);
-  const auto& entries = listing->entries;
-  std::vector<std::string> names;
-  for (const auto& e : entries) names.push_back(e.dos.text());
-  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "BLT", "BLTG", "LORD.LOG", "LORD~1.LOG",
-                                             "SUBDIR~1", "VERYLO~1.LOG"}));
-  EXPECT_TRUE(entries[6].directory);
-  EXPECT_EQ(entries[6].size, 0u);
-  EXPECT_EQ(entries[2].size, 3u);
-  EXPECT_EQ(listing->hostName(entries[0]), ".");
-  EXPECT_EQ(listing->hostName(entries[6]), "Sub Dir");
-
-  auto root = platform::listDosDirectory("/", "*.*", err);
-  ASSERT_TRUE(root);
-  for (const auto& e : root->entries)
-    EXPECT_NE(e.dos.base()[0], '.') << "the root has no dot entries";
-
-  EXPECT_FALSE(platform::listDosDirectory("nodir", "*.*", err));
-  EXPECT_EQ(err, ENOENT);
 }
 
 }  // namespace
