@@ -53,6 +53,7 @@ qemu_limits=(
   'DoorrptOnATerminal\.EverySignalThatEndsTheRunGivesTheTerminalBackAndEndsByThatSignal'
   # qemu runs posix_spawn's vfork as a fork, so an exec that fails is not reported to the parent
   'DoorrptWithoutATerminal\.AFailureIsTheExitStatusAndOneLineOnStandardError'
+  'ProcessRunner\.AProgramThatCannotBeLoadedGivesItsErrno'
 )
 left_out="^($(IFS='|'; echo "${qemu_limits[*]}"))\$"
 if qemu_binfmt; then
@@ -62,6 +63,7 @@ else
   echo "== SKIPPED under $qemu: the doscmd and e2e tests, which start $arch programs;"
   echo "   binfmt_misc has no usable $qemu entry and none can be registered on this machine"
   for suite in pc host runtime report; do
-    "$qemu" "$build/tests/${suite}_tests" --gtest_brief=1
+    "$qemu" "$build/tests/${suite}_tests" --gtest_brief=1 \
+      --gtest_filter="-$(IFS=':'; echo "${qemu_limits[*]//\\/}")"
   done
 fi

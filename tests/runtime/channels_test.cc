@@ -34,6 +34,7 @@ using doorrpt::Text;
 using platform::SysResult;
 using testing_support::failureCode;
 using testing_support::failureOf;
+using testing_support::inChild;
 using testing_support::ScratchDir;
 
 constexpr auto In = Direction::Input;
@@ -53,9 +54,9 @@ class InjectingSyscalls : public platform::Syscalls {
   struct Fault {
     std::string call;  // "create" (an openat with O_CREAT), "write", "fsync", "close" (of a
                        // descriptor opened for writing), "linkat", "renameat"
-    int nth = 0;     // 1 for the first such call
-    int err = 0;     // the errno it fails with, or 0
-    int signal = 0;  // the signal raised before it, or 0
+    int nth = 0;       // 1 for the first such call
+    int err = 0;       // the errno it fails with, or 0
+    int signal = 0;    // the signal raised before it, or 0
   } fault;
   std::function<void(const char* name, int flags)> beforeOpenat;  // runs before each openat
   std::vector<std::string> written;  // the bytes of each write that went out
@@ -121,23 +122,6 @@ class InjectingSyscalls : public platform::Syscalls {
   std::map<std::string, int> counts_;
   std::set<int> writable_;
 };
-
-// Runs `body` in a child process: its exit status, or 128 plus the signal that ended it.
-int inChild(const std::function<int()>& body) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int status = 100;
-    try {
-      status = body();
-    } catch (...) {
-      status = 99;
-    }
-    ::_exit(status);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 unsigned modeOf(const std::string& path) {
   struct stat st;

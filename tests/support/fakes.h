@@ -96,6 +96,11 @@ class RecordingRunner final : public platform::ProcessRunner {
   platform::ChildEnd end;  // how each call's interpreter ends
 };
 
+// Runs `body` in a child process: its exit status, or 128 plus the signal that ended it. For
+// code that changes the process for good (signal handlers, a controlling terminal) or ends it.
+// A failure in the child is reported only by the status: the body returns a code for it.
+int inChild(const std::function<int()>& body);
+
 // The whole of a file's bytes; empty when it cannot be read.
 std::string readFile(const std::string& path);
 
