@@ -12,7 +12,7 @@
 namespace doscmd {
 
 // Turns bytes written to a PC console into host terminal output, the stream read as the PC's
-// driver reads it (platform/pc_screen.h) and each step drawn as the PC screen would show it; the
+// driver reads it (pc/pc_screen.h) and each step drawn as the PC screen would show it; the
 // host terminal keeps the rows. State (cursor column, colour, a control sequence cut between
 // calls) carries over from one feed to the next.
 //  - Glyphs are drawn as code page 437 in UTF-8 (raw bytes when the terminal takes code page

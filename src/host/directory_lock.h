@@ -1,7 +1,8 @@
 // The exclusive lock a run holds on the directory it works in, so that two runs in the same
 // directory never share its files: flock(2) on the directory itself, so no lock file is made.
 // A second holder waits until the first lets go; the kernel lets go for a process however it
-// ends, SIGKILL included, so a killed run never leaves the directory locked.
+// ends, SIGKILL included, so a killed run never leaves the directory locked. Through the holder's
+// Syscalls.
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
 // The process's standard descriptors 0, 1 and 2: kept open for the whole run, and the one line
-// a run reports on standard error.
+// a run reports on standard error. Through the Syscalls seam.
 #pragma once
 
 #include <string_view>

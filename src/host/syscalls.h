@@ -1,6 +1,9 @@
 // The system calls the file code of both programs makes (output files, channels, the DOS view of
 // directories, doscmd's files and streams), behind a seam that tests replace to make the disk
 // fail in ways a real disk cannot be made to: an interrupted call, a short write, an I/O error.
+// The rest of the host layer (the terminal, the key watch, the clock, signals, child processes,
+// the signal-safe registry of temporary files) calls the system directly: those calls concern
+// no file a test makes fail, and some run inside signal handlers.
 #pragma once
 
 #include <cstddef>

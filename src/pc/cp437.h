@@ -1,5 +1,5 @@
-// Code page 437 as the PC text screen draws it, and the PC colour attributes as a host terminal
-// draws them: the one glyph table of both programs.
+// Code page 437 as the PC text screen draws it, and what a host terminal is sent for a byte: the
+// one glyph table of both programs. Pure.
 #pragma once
 
 #include <cstdint>

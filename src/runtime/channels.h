@@ -64,7 +64,7 @@ class ChannelTable {
 
   // A whole file beside the channels, written as an output channel writes its file: `bytes`
   // into a temporary file that replaces host path `path` (no DOS name) only when complete; a
-  // new file gets `newFileMode` (platform/temp_files.h). In the claimed directory the
+  // new file gets `newFileMode` (host/atomic_output.h). In the claimed directory the
   // temporary files a killed run left for it go first. Failures end the run with the codes an
   // output channel gives, the target as it was.
   void writeWholeFile(const std::string& path, std::string_view bytes, int newFileMode);
