@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/dos_names.h"
 #include "runtime/failure.h"
 
 namespace doorrpt {
@@ -64,7 +65,7 @@ std::vector<uint32_t> powerOfFive(unsigned n) {
 Extended radixForm(std::string_view s, size_t i) {
   unsigned base = 8;
   if (i < s.size()) {
-    const char letter = (s[i] >= 'a' && s[i] <= 'z') ? static_cast<char>(s[i] - 'a' + 'A') : s[i];
+    const char letter = platform::toUpper(s[i]);
     if (letter == 'H') {
       base = 16;
       ++i;
