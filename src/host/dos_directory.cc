@@ -53,13 +53,6 @@ int readNames(Syscalls& sys, const std::string& dir, NameList& names) {
   return err;
 }
 
-std::vector<std::string_view> viewsOf(const NameList& names) {
-  std::vector<std::string_view> views;
-  views.reserve(names.size());
-  for (size_t i = 0; i < names.size(); ++i) views.push_back(names[i]);
-  return views;
-}
-
 std::string joinPath(const std::string& dir, std::string_view name) {
   if (dir.empty()) return std::string(name);
   if (dir.back() == '/') return dir + std::string(name);
@@ -211,7 +204,7 @@ std::optional<DosListing> listDosDirectory(const std::string& hostDir, std::stri
     return std::nullopt;
   }
   const size_t count = names.size();
-  const std::vector<DosKey> keys = dosKeysOf(viewsOf(names));
+  const std::vector<DosKey> keys = dosKeysOf(count, [&](size_t i) { return names[i]; });
 
   DosListing listing;
   listing.entries.reserve(count + 2);
@@ -326,14 +319,15 @@ std::string dosPathOf(const std::string& hostPath, Syscalls& sys) {
       }
       // Only the names of the component's kin take part (see AliasKin): the others cannot
       // change its DOS name.
-      std::vector<std::string_view> kinNames;
+      std::vector<size_t> kin;
       AliasKin kinOf(component, names.size());
       for (size_t i = 0; i < names.size(); ++i) {
-        if (kinOf(names[i])) kinNames.push_back(names[i]);
+        if (kinOf(names[i])) kin.push_back(i);
       }
-      const std::vector<DosKey> keys = dosKeysOf(kinNames);
-      for (size_t j = 0; j < kinNames.size(); ++j) {
-        if (kinNames[j] == component) {
+      const std::vector<DosKey> keys =
+          dosKeysOf(kin.size(), [&](size_t j) { return names[kin[j]]; });
+      for (size_t j = 0; j < kin.size(); ++j) {
+        if (names[kin[j]] == component) {
           shown = keys[j].text();
           break;
         }

@@ -27,33 +27,6 @@ int digitCount(unsigned n) {
   return d;
 }
 
-// The DOS names already held while aliases are handed out: open addressing over keys, with a
-// zero key for a free slot. Room for twice the names keeps the probe sequences short.
-class TakenNames {
- public:
-  explicit TakenNames(size_t names) : slots_(std::bit_ceil(2 * names + 16), kNoKey) {}
-
-  // False when `key` was held already.
-  bool insert(const DosKey& key) {
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = hash(key) & mask;; i = (i + 1) & mask) {
-      if (slots_[i] == key) return false;
-      if (slots_[i] == kNoKey) {
-        slots_[i] = key;
-        return true;
-      }
-    }
-  }
-
- private:
-  static size_t hash(const DosKey& key) {
-    uint64_t h = 14695981039346656037ull;  // FNV-1a
-    for (char c : key.bytes) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return static_cast<size_t>(h ^ (h >> 29));
-  }
-  std::vector<DosKey> slots_;
-};
-
 // The stem (at most 6 characters) and extension (at most 3) an alias of `name` is made of.
 std::pair<std::string, std::string> aliasParts(std::string_view name) {
   const NameParts parts = splitAtLastPoint(name);
@@ -66,46 +39,48 @@ std::pair<std::string, std::string> aliasParts(std::string_view name) {
 
 }  // namespace
 
-std::vector<DosKey> dosKeysOf(std::span<const std::string_view> hostNames) {
-  const size_t count = hostNames.size();
-  std::vector<size_t> order;
-  order.reserve(count);
-  for (size_t i = 0; i < count; ++i) {
-    if (!isHiddenName(hostNames[i])) order.push_back(i);
-  }
-  std::sort(order.begin(), order.end(),
-            [&](size_t a, size_t b) { return hostNames[a] < hostNames[b]; });
+namespace aliases {
 
-  std::vector<DosKey> keys(count, kNoKey);
-  std::vector<bool> needsAlias(count, false);
-  TakenNames taken(order.size());
-  // Valid names first, so that no alias can take a name a real entry holds.
-  for (size_t i : order) {
-    std::string_view n = hostNames[i];
-    if (isValid83(n)) {
-      keys[i] = dosKeyOfValid(n);
-      if (taken.insert(keys[i])) continue;
-    }
-    needsAlias[i] = true;
-  }
-  // Per stem and extension the next number to try: the numbers only grow, so handing out n
-  // aliases of one stem costs O(n), not O(n^2).
-  std::unordered_map<std::string, unsigned> nextNumber;
-  for (size_t i : order) {
-    if (!needsAlias[i]) continue;
-    auto [stem, ext] = aliasParts(hostNames[i]);
-    unsigned& number = nextNumber.try_emplace(stem + "." + ext, 1).first->second;
-    for (;; ++number) {
-      size_t keep = std::min<size_t>(stem.size(), 8 - 1 - digitCount(number));
-      DosKey candidate = dosKeyOf(stem.substr(0, keep) + "~" + std::to_string(number), ext);
-      if (taken.insert(candidate)) {
-        keys[i] = candidate;
-        ++number;
-        break;
-      }
+TakenNames::TakenNames(size_t names) : slots_(std::bit_ceil(2 * names + 16), kNoKey) {}
+
+bool TakenNames::insert(const DosKey& key) {
+  uint64_t h = 14695981039346656037ull;  // FNV-1a
+  for (char c : key.bytes) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = static_cast<size_t>(h ^ (h >> 29)) & mask;; i = (i + 1) & mask) {
+    if (slots_[i] == key) return false;
+    if (slots_[i] == kNoKey) {
+      slots_[i] = key;
+      return true;
     }
   }
-  return keys;
+}
+
+// The numbers only grow, so handing out n aliases of one stem costs O(n), not O(n^2).
+struct AliasNumbers::Numbers {
+  std::unordered_map<std::string, unsigned> next;
+};
+
+AliasNumbers::AliasNumbers() : numbers_(std::make_unique<Numbers>()) {}
+AliasNumbers::~AliasNumbers() = default;
+
+DosKey AliasNumbers::next(std::string_view hostName, TakenNames& taken) {
+  auto [stem, ext] = aliasParts(hostName);
+  unsigned& number = numbers_->next.try_emplace(stem + "." + ext, 1).first->second;
+  for (;; ++number) {
+    size_t keep = std::min<size_t>(stem.size(), 8 - 1 - digitCount(number));
+    DosKey candidate = dosKeyOf(stem.substr(0, keep) + "~" + std::to_string(number), ext);
+    if (taken.insert(candidate)) {
+      ++number;
+      return candidate;
+    }
+  }
+}
+
+}  // namespace aliases
+
+std::vector<DosKey> dosKeysOf(std::span<const std::string_view> hostNames) {
+  return dosKeysOf(hostNames.size(), [&](size_t i) { return hostNames[i]; });
 }
 
 std::vector<NamedEntry> dosNamesOf(const std::vector<std::string>& hostNames) {
