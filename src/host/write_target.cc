@@ -1,6 +1,5 @@
 #include "host/write_target.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -146,7 +145,8 @@ FileFailure findWriteTarget(Syscalls& sys, const std::string& path, WriteTarget&
 }
 
 SysResult openWriteTarget(Syscalls& sys, const WriteTarget& target, int flags, unsigned mode) {
-  SysResult r = openWithoutWaiting(sys, target.dirFd, target.name.c_str(), flags | O_NOFOLLOW, mode);
+  SysResult r =
+      openWithoutWaiting(sys, target.dirFd, target.name.c_str(), flags | O_NOFOLLOW, mode);
   // A link put in the entry's place since it was found is refused as a link root does not
   // own is: it was never checked.
   if (!r.ok() && r.err == ELOOP) r.err = EACCES;
@@ -181,30 +181,24 @@ std::optional<std::string> guardedEntryWrittenBy(
   // The same file by another path.
   SysResult d = sys.open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (!d.ok()) return std::nullopt;
-  DIR* entries = ::fdopendir(static_cast<int>(d.value));
-  if (entries == nullptr) {
-    sys.close(static_cast<int>(d.value));
-    return std::nullopt;
-  }
   std::optional<std::string> found;
-  while (!found) {
-    const struct dirent* e = ::readdir(entries);
-    if (e == nullptr) break;
-    const std::string name = e->d_name;
-    if (name == "." || name == ".." || !guarded(name)) continue;
+  forEachName(sys, static_cast<int>(d.value), [&](std::string_view entry) {
+    if (found) return;
+    const std::string name(entry);
+    if (name == "." || name == ".." || !guarded(name)) return;
     if (written.exists) {
       struct stat st;
       if (sys.fstatat(AT_FDCWD, name.c_str(), &st, 0).ok() && sameFile(st, written.st))
         found = name;
-      continue;
+      return;
     }
     // A new file: the same as an accepted link's target that does not exist yet either.
     WriteTarget other;
-    if (findWriteTarget(sys, name, other) || other.exists || other.name != written.name) continue;
+    if (findWriteTarget(sys, name, other) || other.exists || other.name != written.name) return;
     struct stat dirSt;
     if (sys.fstat(written.dirFd, &dirSt).ok() && sameDirectory(other.dirFd, dirSt)) found = name;
-  }
-  ::closedir(entries);
+  });
+  sys.close(static_cast<int>(d.value));
   return found;
 }
 
