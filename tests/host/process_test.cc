@@ -32,10 +32,11 @@ int endOf(const std::vector<std::string>& argv) {
 TEST(ProcessRunner, HowTheChildEnded) {
   EXPECT_EQ(endOf({"/bin/sh", "-c", "exit 3"}), 3 * 16);
   EXPECT_EQ(endOf({"/bin/sh", "-c", "kill -TERM $$"}), SIGTERM);
-  // Without a terminal the child's standard streams are /dev/null.
+  // Without a terminal the child's standard input and output are /dev/null, and its standard
+  // error is the run's own.
   EXPECT_EQ(endOf({"/bin/sh", "-c",
-                   "for fd in 0 1 2; do [ \"$(readlink /proc/$$/fd/$fd)\" = /dev/null ] || "
-                   "exit 1; done"}),
+                   "for fd in 0 1; do [ \"$(readlink /proc/$$/fd/$fd)\" = /dev/null ] || exit 1; "
+                   "done; [ \"$(readlink /proc/$$/fd/2)\" = \"$(readlink /proc/$PPID/fd/2)\" ]"}),
             0);
 }
 

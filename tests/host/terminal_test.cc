@@ -13,8 +13,8 @@
 namespace {
 
 // In a new session whose controlling terminal is a fresh pseudo-terminal of `rows` x `columns`,
-// the Terminal's life: 0 when every step left the settings and the grid as they should be,
-// otherwise the number of the first step that did not.
+// once it is also the standard input, the Terminal's life: 0 when every step left the settings and
+// the grid as they should be, otherwise the number of the first step that did not.
 int terminalLife(unsigned short rows, unsigned short columns) {
   return testing_support::inChild([&] {
     int master = -1;
@@ -25,6 +25,12 @@ int terminalLife(unsigned short rows, unsigned short columns) {
     if (::setsid() < 0 || ::openpty(&master, &slave, nullptr, nullptr, &size) != 0 ||
         ::ioctl(slave, TIOCSCTTY, 0) != 0)
       return 1;
+    {
+      // Not one of the standard streams: the terminal is left alone.
+      platform::Terminal elsewhere;
+      if (elsewhere.active()) return 10;
+    }
+    if (::dup2(slave, 0) != 0) return 1;
     auto typed = [&] {  // whether echo and line editing are on
       struct termios t;
       ::tcgetattr(slave, &t);
