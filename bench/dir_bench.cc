@@ -97,7 +97,7 @@ BENCHMARK(BM_DoscmdDirLogs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTi
 
 void BM_DosNamesOf(benchmark::State& state) {
   std::vector<std::string> names = entryNames();
-  for (auto _ : state) benchmark::DoNotOptimize(platform::dosNamesOf(names));
+  for (auto _ : state) benchmark::DoNotOptimize(pc::dosNamesOf(names));
   state.SetItemsProcessed(state.iterations() * kEntries);
 }
 BENCHMARK(BM_DosNamesOf)->Unit(benchmark::kMillisecond);
@@ -106,7 +106,7 @@ void BM_ListDosDirectory(benchmark::State& state) {
   std::string dir = bigDirectory().string();
   for (auto _ : state) {
     int err = 0;
-    benchmark::DoNotOptimize(platform::listDosDirectory(dir, "*.*", err));
+    benchmark::DoNotOptimize(host::listDosDirectory(dir, "*.*", err));
   }
   state.SetItemsProcessed(state.iterations() * kEntries);
 }

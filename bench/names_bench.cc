@@ -60,7 +60,7 @@ const fs::path& board() {
 void lookup(benchmark::State& state, const std::string& name) {
   const fs::path before = fs::current_path();
   fs::current_path(board());
-  for (auto _ : state) benchmark::DoNotOptimize(platform::resolveDosName(name));
+  for (auto _ : state) benchmark::DoNotOptimize(host::resolveDosName(name));
   fs::current_path(before);
 }
 
@@ -83,7 +83,7 @@ BENCHMARK(BM_LookupAlias)->Unit(benchmark::kMillisecond);
 void BM_AliasTable(benchmark::State& state) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(board())) names.push_back(e.path().filename());
-  for (auto _ : state) benchmark::DoNotOptimize(platform::dosNamesOf(names));
+  for (auto _ : state) benchmark::DoNotOptimize(pc::dosNamesOf(names));
 }
 BENCHMARK(BM_AliasTable)->Unit(benchmark::kMillisecond);
 

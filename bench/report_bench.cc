@@ -24,17 +24,17 @@
 namespace {
 
 // The listing is in place before the scan asks for it, so the interpreter does nothing.
-class NoInterpreter final : public platform::ProcessRunner {
+class NoInterpreter final : public host::ProcessRunner {
  public:
   int run(const std::vector<std::string>&) override { return 0; }
 };
-class StillClock final : public platform::TickClock {
+class StillClock final : public host::TickClock {
  public:
   uint64_t ticks() override { return now; }
   void waitForTickChange() override { ++now; }
   uint64_t now = 0;
 };
-class NoKeys final : public platform::KeyWatch {
+class NoKeys final : public host::KeyWatch {
  public:
   void reset() override {}
   bool pressed() override { return false; }
@@ -86,7 +86,7 @@ void BM_ReportLogic(benchmark::State& state) {
     std::ofstream out("log.tmp", std::ios::binary);
     out << listing(logs);
   }
-  platform::NullDisplay display;
+  host::NullDisplay display;
   doorrpt::Console console(25, 80, display);
   NoInterpreter runner;
   StillClock clock;

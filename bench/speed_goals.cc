@@ -185,7 +185,7 @@ TickWork tickWork(int logs, int times) {
     // The work between the start-up wait and the listing command is a few system calls, so the
     // tick the listing command starts in is the one the start-up wait ended in.
     auto inTick = [](uint64_t start, uint64_t end) {
-      return static_cast<double>(end - platform::tickStart(platform::ticksAt(start))) / 1e6;
+      return static_cast<double>(end - host::tickStart(host::ticksAt(start))) / 1e6;
     };
     first.push_back(inTick(s[0].first, s[1].second));
     second.push_back(inTick(s[2].first, s[2].second));

@@ -45,7 +45,7 @@ ParsedLine parseCommandLine(std::string_view line) {
 
   size_t i = 0;
   while (i < rest.size() && (isBlank(rest[i]) || rest[i] == '@')) ++i;
-  while (i < rest.size() && !endsWord(rest[i])) cl.word += platform::toUpper(rest[i++]);
+  while (i < rest.size() && !endsWord(rest[i])) cl.word += pc::toUpper(rest[i++]);
   cl.afterWord = rest.substr(i);
 
   std::string arg;

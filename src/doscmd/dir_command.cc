@@ -52,28 +52,28 @@ struct Target {
   std::string onlyHostName;
 };
 
-Target targetOf(const std::string& arg, platform::Syscalls& sys) {
+Target targetOf(const std::string& arg, host::Syscalls& sys) {
   Target t;
   if (arg.empty()) return t;
   auto sep = arg.find_last_of("\\/");
   std::string dirPart = sep == std::string::npos ? std::string() : arg.substr(0, sep + 1);
   std::string namePart = sep == std::string::npos ? arg : arg.substr(sep + 1);
   if (dirPart.size() == 2 && dirPart[1] == ':') dirPart += '\\';  // "C:" is the root here
-  if (!dirPart.empty()) t.hostDir = platform::resolveDosName(dirPart, sys);
+  if (!dirPart.empty()) t.hostDir = host::resolveDosName(dirPart, sys);
   if (namePart.empty()) return t;
   std::string_view bare = namePart;
   if (bare.ends_with('.')) bare.remove_suffix(1);
   if (!hasWildcard(namePart)) {
-    std::string host = platform::resolveDosName(dirPart + namePart, sys);
-    platform::PathKind kind = platform::kindOf(host, sys);
-    if (kind == platform::PathKind::Directory) {
-      t.hostDir = host;
+    std::string hostPath = host::resolveDosName(dirPart + namePart, sys);
+    host::PathKind kind = host::kindOf(hostPath, sys);
+    if (kind == host::PathKind::Directory) {
+      t.hostDir = hostPath;
       return t;
     }
-    auto slash = host.rfind('/');
-    std::string hostName = slash == std::string::npos ? host : host.substr(slash + 1);
-    if (kind == platform::PathKind::File &&
-        (!platform::isValid83(bare) || platform::toUpper(hostName) != platform::toUpper(bare))) {
+    auto slash = hostPath.rfind('/');
+    std::string hostName = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+    if (kind == host::PathKind::File &&
+        (!pc::isValid83(bare) || pc::toUpper(hostName) != pc::toUpper(bare))) {
       // A host name that is not 8.3 named in full, or an entry named by its alias: that entry
       // alone.
       t.onlyHostName = hostName;
@@ -123,7 +123,7 @@ void appendStamp(std::string& out, int64_t mtime) {
 constexpr uint64_t kSizeWithoutCommas = 10'000'000'000ull;
 constexpr uint64_t kSizeTooLarge = 10'000'000'000'000ull;
 
-void appendDirEntryLine(std::string& line, const platform::DosEntry& e, bool commas) {
+void appendDirEntryLine(std::string& line, const host::DosEntry& e, bool commas) {
   line.append(e.dos.bytes.data(), 8);  // the key's fields are the padded columns
   line += ' ';
   line.append(e.dos.bytes.data() + 8, 3);
@@ -131,7 +131,7 @@ void appendDirEntryLine(std::string& line, const platform::DosEntry& e, bool com
   if (e.directory) {
     padRight(line, "<DIR>", 13);
   } else {
-    padLeft(line, commas ? platform::groupThousands(e.size) : std::to_string(e.size), 13);
+    padLeft(line, commas ? pc::groupThousands(e.size) : std::to_string(e.size), 13);
   }
   line += ' ';
   appendStamp(line, e.mtime);
@@ -145,7 +145,7 @@ int runDir(const std::vector<std::string>& args, Streams& s) {
   std::string patternArg;
   for (const std::string& a : args) {
     if (a[0] == '/') {
-      const std::string sw = platform::toUpper(a.substr(1));
+      const std::string sw = pc::toUpper(a.substr(1));
       if (sw == "P") continue;
       if (sw == "B") {
         bare = true;
@@ -163,28 +163,25 @@ int runDir(const std::vector<std::string>& args, Streams& s) {
 
   Target t = targetOf(patternArg, s.sys);
   int err = 0;
-  auto listing = platform::listDosDirectory(t.hostDir, t.pattern, err, s.sys);
+  auto listing = host::listDosDirectory(t.hostDir, t.pattern, err, s.sys);
   if (!listing) {
-    uint16_t dosError = platform::dosErrorOf(err, platform::IoOp::Open, t.hostDir, s.sys);
-    tell(s, dosError == platform::kDosFileNotFound ? "Path not found"
-                                                   : platform::dosErrorMessage(dosError));
+    uint16_t dosError = host::dosErrorOf(err, pc::IoOp::Open, t.hostDir, s.sys);
+    tell(s, dosError == pc::kDosFileNotFound ? "Path not found" : pc::dosErrorMessage(dosError));
     return kFailed;
   }
   // Told, not listed: a door whose log went away would otherwise drop out of the ranking unseen.
-  for (const platform::DosKey& key : listing->missingLinks)
+  for (const pc::DosKey& key : listing->missingLinks)
     tell(s, "Not found - " + key.text() + " (link to a missing file)");
-  std::vector<platform::DosEntry>& entries = listing->entries;
+  std::vector<host::DosEntry>& entries = listing->entries;
   if (!t.onlyHostName.empty()) {
-    std::erase_if(entries, [&](const platform::DosEntry& e) {
-      return listing->hostName(e) != t.onlyHostName;
-    });
+    std::erase_if(entries,
+                  [&](const host::DosEntry& e) { return listing->hostName(e) != t.onlyHostName; });
   }
-  if (bare)
-    std::erase_if(entries, [](const platform::DosEntry& e) { return e.dos.bytes[0] == '.'; });
+  if (bare) std::erase_if(entries, [](const host::DosEntry& e) { return e.dos.bytes[0] == '.'; });
 
   bool commas = true;
   if (!bare) {
-    for (const platform::DosEntry& e : entries) {
+    for (const host::DosEntry& e : entries) {
       if (e.size >= kSizeTooLarge) {
         tell(s, "File too large to list - " + e.dos.text());
         return kFailed;
@@ -194,11 +191,10 @@ int runDir(const std::vector<std::string>& args, Streams& s) {
   }
 
   std::string out;
-  platform::VolumeInfo volume;
+  host::VolumeInfo volume;
   if (!bare) {
-    volume = platform::volumeOf(t.hostDir, s.sys);
-    out = heading(platform::dosPathOf(platform::absoluteHostPath(t.hostDir, s.sys), s.sys),
-                  volume.serial);
+    volume = host::volumeOf(t.hostDir, s.sys);
+    out = heading(host::dosPathOf(host::absoluteHostPath(t.hostDir, s.sys), s.sys), volume.serial);
   }
   if (entries.empty()) {
     // Nothing to list is work done, as DOS's DIR sets no error level for it.
@@ -211,7 +207,7 @@ int runDir(const std::vector<std::string>& args, Streams& s) {
   constexpr size_t kPiece = 64 * 1024;
   out.reserve(kPiece + 256);
   uint64_t bytes = 0;
-  for (const platform::DosEntry& e : entries) {
+  for (const host::DosEntry& e : entries) {
     if (bare) {
       out += e.dos.base();
       if (!e.dos.ext().empty()) {
@@ -231,10 +227,10 @@ int runDir(const std::vector<std::string>& args, Streams& s) {
   if (!bare) {
     padLeft(out, std::to_string(entries.size()), 9);
     out += " file(s) ";  // a blank stays between count and bytes even when they widen
-    padLeft(out, platform::groupThousands(bytes), 14);
+    padLeft(out, pc::groupThousands(bytes), 14);
     out += " bytes";
     out += kLineEnd;
-    padLeft(out, platform::groupThousands(volume.freeBytes), 32);
+    padLeft(out, pc::groupThousands(volume.freeBytes), 32);
     out += " bytes free";
     out += kLineEnd;
   }

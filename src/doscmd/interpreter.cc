@@ -24,7 +24,7 @@ int runEcho(const ParsedLine& cl, bool& echoOn, Streams& s) {
     line = echoOn ? "ECHO is on" : "ECHO is off";
   } else {
     line = after.substr(1);
-    std::string word = platform::toUpper(line);
+    std::string word = pc::toUpper(line);
     auto first = word.find_first_not_of(" \t");
     auto last = word.find_last_not_of(" \t");
     word = first == std::string::npos ? std::string() : word.substr(first, last - first + 1);
@@ -48,7 +48,7 @@ int Interpreter::run(std::string_view line) {
   {
     size_t i = line.find_first_not_of(" \t@");
     if (i != std::string_view::npos && line.size() - i >= 3 &&
-        platform::toUpper(line.substr(i, 3)) == "REM" &&
+        pc::toUpper(line.substr(i, 3)) == "REM" &&
         (line.size() - i == 3 ||
          std::string_view(" \t/.,;=").find(line[i + 3]) != std::string_view::npos)) {
       return kDone;
@@ -56,7 +56,7 @@ int Interpreter::run(std::string_view line) {
   }
 
   ParsedLine cl = parseCommandLine(line);
-  platform::OutputStream redirected(sys_);
+  host::OutputStream redirected(sys_);
   bool isRedirected = false;
   Streams streams{out_, err_, sys_};
   for (const Redirection& r : cl.redirections) {
@@ -64,23 +64,21 @@ int Interpreter::run(std::string_view line) {
       tell(streams, "Syntax error");
       return kFailed;
     }
-    std::string host = platform::resolveDosName(r.target, sys_);
+    std::string hostPath = host::resolveDosName(r.target, sys_);
     int err = 0;
     if (r.kind == Redirection::Kind::Input) {
-      err = platform::checkReadable(host, sys_);
+      err = host::checkReadable(hostPath, sys_);
     } else {
-      err = redirected.open(host, r.kind == Redirection::Kind::Append);
+      err = redirected.open(hostPath, r.kind == Redirection::Kind::Append);
       isRedirected = true;
     }
     if (err != 0) {
-      uint16_t dosError = platform::dosErrorOf(err, platform::IoOp::Open, host, sys_);
+      uint16_t dosError = host::dosErrorOf(err, pc::IoOp::Open, hostPath, sys_);
       // A FIFO without a reader is a device that is not ready, and says so; an output this user
       // may not touch is access denied; any other output DOS cannot make is a creation error.
-      const bool told = r.kind == Redirection::Kind::Input ||
-                        dosError == platform::kDosPathNotFound ||
-                        dosError == platform::kDosDriveNotReady || err == EACCES || err == EPERM;
-      tell(streams,
-           told ? platform::dosErrorMessage(dosError) : std::string_view("File creation error"));
+      const bool told = r.kind == Redirection::Kind::Input || dosError == pc::kDosPathNotFound ||
+                        dosError == pc::kDosDriveNotReady || err == EACCES || err == EPERM;
+      tell(streams, told ? pc::dosErrorMessage(dosError) : std::string_view("File creation error"));
       return kFailed;
     }
   }

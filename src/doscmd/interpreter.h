@@ -18,8 +18,8 @@ class Interpreter {
  public:
   // `out` and `err` are the interpreter's standard output and standard error; the commands'
   // own files and names go through `sys`.
-  Interpreter(platform::OutputStream& out, platform::OutputStream& err,
-              platform::Syscalls& sys = platform::realSyscalls())
+  Interpreter(host::OutputStream& out, host::OutputStream& err,
+              host::Syscalls& sys = host::realSyscalls())
       : out_(out), err_(err), sys_(sys) {}
 
   // Runs one line; the status is 0 when the command did its work, 1 when it failed (an
@@ -32,9 +32,9 @@ class Interpreter {
  private:
   int runCommand(const ParsedLine& cl, Streams& s);
 
-  platform::OutputStream& out_;
-  platform::OutputStream& err_;
-  platform::Syscalls& sys_;
+  host::OutputStream& out_;
+  host::OutputStream& err_;
+  host::Syscalls& sys_;
   bool exited_ = false;
   bool echoOn_ = true;
 };

@@ -10,9 +10,9 @@
 
 #include "doscmd/interpreter.h"
 #include "doscmd/messages.h"
-#include "host/output_stream.h"
 #include "host/dos_directory.h"
 #include "host/long_options.h"
+#include "host/output_stream.h"
 #include "host/program_info.h"
 
 namespace {
@@ -36,7 +36,7 @@ constexpr std::string_view kHelp =
     "Full documentation: man doscmd\n";
 
 // The help or version text on standard output; 0, or 2 when it cannot be written.
-int answer(platform::OutputStream& out, std::string_view text) {
+int answer(host::OutputStream& out, std::string_view text) {
   return out.write(text) == 0 ? doscmd::kDone : doscmd::kUnusableArguments;
 }
 
@@ -50,31 +50,30 @@ bool readLine(std::string& line) {
   return c == '\n' || !line.empty();
 }
 
-int refuse(platform::OutputStream& err, std::string_view problem) {
-  err.write(platform::usageError("doscmd", problem));
+int refuse(host::OutputStream& err, std::string_view problem) {
+  err.write(host::usageError("doscmd", problem));
   return doscmd::kUnusableArguments;
 }
 
 // A first argument that starts with "--": --help or --version, each under any prefix that
 // names it alone (as getopt_long takes one), answered on standard output; anything else
 // refused.
-int answerLongOption(platform::OutputStream& out, platform::OutputStream& err,
-                     std::string_view arg) {
+int answerLongOption(host::OutputStream& out, host::OutputStream& err, std::string_view arg) {
   static constexpr std::string_view kNames[] = {"help", "version"};
-  const platform::LongOptionMatch match = platform::matchLongOption(arg, kNames);
+  const host::LongOptionMatch match = host::matchLongOption(arg, kNames);
   if (!match.problem.empty()) return refuse(err, match.problem);
   if (arg.find('=') != std::string_view::npos) {
     return refuse(err, "option '--" + std::string(kNames[match.index]) + "' takes no value");
   }
-  return answer(out, match.index == 0 ? kHelp : platform::versionNotice("doscmd"));
+  return answer(out, match.index == 0 ? kHelp : host::versionNotice("doscmd"));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");
-  auto out = platform::OutputStream::standard(1);
-  auto err = platform::OutputStream::standard(2);
+  auto out = host::OutputStream::standard(1);
+  auto err = host::OutputStream::standard(2);
   doscmd::Interpreter interpreter(out, err);
 
   if (argc > 1) {
@@ -83,7 +82,7 @@ int main(int argc, char** argv) {
     if (flag != "/C" && flag != "/c") {
       const bool option = flag.size() > 1 && (flag[0] == '-' || flag[0] == '/');
       return refuse(err, std::string(option ? "unrecognized option '" : "unexpected argument '") +
-                             platform::shownArgument(flag) + "'");
+                             host::shownArgument(flag) + "'");
     }
     std::string line;
     for (int i = 2; i < argc; ++i) {
@@ -99,11 +98,11 @@ int main(int argc, char** argv) {
     return interpreter.run(line);
   }
 
-  const bool prompt = platform::standardInputIsTerminal();
+  const bool prompt = host::standardInputIsTerminal();
   int status = doscmd::kDone;
   std::string line;
   for (;;) {
-    if (prompt && interpreter.echoOn()) out.write("\r\n" + platform::dosCurrentDirectory() + ">");
+    if (prompt && interpreter.echoOn()) out.write("\r\n" + host::dosCurrentDirectory() + ">");
     if (!readLine(line)) break;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     status = interpreter.run(line);

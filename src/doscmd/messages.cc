@@ -11,9 +11,8 @@ void tell(Streams& s, std::string_view message) {
 }
 
 int tellWriteFailure(Streams& s, int err) {
-  tell(s, platform::isDiskFull(err)
-              ? std::string_view("Insufficient disk space")
-              : platform::dosErrorMessage(platform::dosErrorFromErrno(err, platform::IoOp::Write)));
+  tell(s, pc::isDiskFull(err) ? std::string_view("Insufficient disk space")
+                              : pc::dosErrorMessage(pc::dosErrorFromErrno(err, pc::IoOp::Write)));
   return kFailed;
 }
 

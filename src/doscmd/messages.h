@@ -16,9 +16,9 @@ inline constexpr std::string_view kLineEnd = "\r\n";
 // Where a command writes: its output (standard output or a redirection target) and its
 // messages (always standard error); and the system calls its own files and names go through.
 struct Streams {
-  platform::OutputStream& out;
-  platform::OutputStream& err;
-  platform::Syscalls& sys;
+  host::OutputStream& out;
+  host::OutputStream& err;
+  host::Syscalls& sys;
 };
 
 // Exit statuses of a command and of the interpreter.

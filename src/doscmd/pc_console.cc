@@ -9,7 +9,7 @@ namespace doscmd {
 
 void PcConsole::useColour() {
   if (hostColour_ == colour_) return;
-  *out_ += platform::sgrForColour(colour_);
+  *out_ += pc::sgrForColour(colour_);
   hostColour_ = colour_;
 }
 
@@ -19,7 +19,7 @@ void PcConsole::moveToColumn() {
 
 void PcConsole::glyph(uint8_t byte) {
   useColour();
-  platform::appendTerminalGlyph(*out_, byte, rawBytes_);
+  pc::appendTerminalGlyph(*out_, byte, rawBytes_);
   if (++column_ > columns_) {
     *out_ += "\r\n";
     column_ = 1;
@@ -38,7 +38,7 @@ void PcConsole::control(uint8_t byte) {
       }
       break;
     case 9:
-      for (int n = platform::pcTabBlanks(column_); n > 0; --n) glyph(' ');
+      for (int n = pc::pcTabBlanks(column_); n > 0; --n) glyph(' ');
       break;
     case 10:
       *out_ += '\n';
@@ -57,7 +57,7 @@ void PcConsole::sequence(char final, const std::vector<int>& p) {
   std::string& out = *out_;
   switch (final) {
     case 'm':
-      colour_ = platform::applySgr(colour_, p);
+      colour_ = pc::applySgr(colour_, p);
       break;
     case 'J':
       useColour();
@@ -70,21 +70,21 @@ void PcConsole::sequence(char final, const std::vector<int>& p) {
       break;
     case 'H':
     case 'f': {
-      int row = platform::pcCount(p[0]);
-      column_ = std::min(platform::pcCount(p.size() > 1 ? p[1] : -1), columns_);
+      int row = pc::pcCount(p[0]);
+      column_ = std::min(pc::pcCount(p.size() > 1 ? p[1] : -1), columns_);
       out += "\x1b[" + std::to_string(row) + ";" + std::to_string(column_) + "H";
       break;
     }
     case 'A':
     case 'B':
-      out += "\x1b[" + std::to_string(platform::pcCount(p[0])) + final;
+      out += "\x1b[" + std::to_string(pc::pcCount(p[0])) + final;
       break;
     case 'C':
-      column_ = std::min(column_ + platform::pcCount(p[0]), columns_);
+      column_ = std::min(column_ + pc::pcCount(p[0]), columns_);
       moveToColumn();
       break;
     case 'D':
-      column_ = std::max(column_ - platform::pcCount(p[0]), 1);
+      column_ = std::max(column_ - pc::pcCount(p[0]), 1);
       moveToColumn();
       break;
     case 's':

@@ -22,7 +22,7 @@ namespace doscmd {
 //    to column 1 (host terminals would return); BS moves left and erases nothing.
 //  - m is SGR in the PC palette; J (any parameter) clears and homes; K, H and f, A, B, C, D,
 //    s, u move and clear as the host does; other final bytes are dropped.
-class PcConsole : private platform::PcDriverSink {
+class PcConsole : private pc::PcDriverSink {
  public:
   PcConsole(int columns, bool rawBytes) : columns_(columns), rawBytes_(rawBytes) {}
   PcConsole(const PcConsole&) = delete;
@@ -47,9 +47,9 @@ class PcConsole : private platform::PcDriverSink {
   bool rawBytes_;
   int column_ = 1;
   int savedColumn_ = 1;
-  uint8_t colour_ = platform::kPcDefaultColour;
+  uint8_t colour_ = pc::kPcDefaultColour;
   int hostColour_ = -1;  // what the host terminal draws with; -1 when unknown
-  platform::PcDriverParser parser_;
+  pc::PcDriverParser parser_;
   std::string* out_ = nullptr;  // where the feed in progress appends
 };
 

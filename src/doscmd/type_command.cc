@@ -32,22 +32,22 @@ int runType(const std::vector<std::string>& args, Streams& s) {
     return kFailed;
   }
   const std::string& name = args[0];
-  platform::InputFile file(s.sys);
+  host::InputFile file(s.sys);
   int err = name.find_first_of("*?") != std::string::npos
                 ? ENOENT
-                : file.open(platform::resolveDosName(name, s.sys));
+                : file.open(host::resolveDosName(name, s.sys));
   if (err != 0) {
-    uint16_t dosError = platform::dosErrorFromErrno(err, platform::IoOp::Open);
-    if (dosError == platform::kDosFileNotFound) {
+    uint16_t dosError = pc::dosErrorFromErrno(err, pc::IoOp::Open);
+    if (dosError == pc::kDosFileNotFound) {
       tell(s, "File not found - " + name);
     } else {
-      tell(s, platform::dosErrorMessage(dosError));
+      tell(s, pc::dosErrorMessage(dosError));
     }
     return kFailed;
   }
   // To a terminal the bytes go through the PC console, whose state carries from block to block.
   const bool drawn = s.out.isTerminal();
-  PcConsole console(drawn ? s.out.screenColumns() : 80, drawn && platform::terminalTakesCp437());
+  PcConsole console(drawn ? s.out.screenColumns() : 80, drawn && host::terminalTakesCp437());
   // Left unfilled: a short file touches only the pages it is read into.
   std::unique_ptr<char[]> block(new char[kTypeBlock]);
   std::string shown;
@@ -73,7 +73,7 @@ int runType(const std::vector<std::string>& args, Streams& s) {
     status = writeOut(s, shown);
   }
   if (err != 0) {
-    tell(s, platform::dosErrorMessage(platform::dosErrorFromErrno(err, platform::IoOp::Read)));
+    tell(s, pc::dosErrorMessage(pc::dosErrorFromErrno(err, pc::IoOp::Read)));
     return kFailed;
   }
   return status;

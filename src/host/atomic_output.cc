@@ -13,7 +13,7 @@
 #include "host/temp_registry.h"
 #include "pc/dos_names.h"
 
-namespace platform {
+namespace host {
 
 namespace {
 
@@ -67,7 +67,7 @@ bool isTempNameFor(std::string_view entry, std::string_view target, bool exact =
   target = target.substr(0, kMaxTempBase);
   if (entry.size() != target.size() + 2 + kSuffixDigits || !looksLikeTempName(entry)) return false;
   const std::string_view base = entry.substr(1, target.size());
-  return exact ? base == target : toUpper(base) == toUpper(target);
+  return exact ? base == target : pc::toUpper(base) == pc::toUpper(target);
 }
 
 // The names in directory `dirFd` shaped like temporary ones; none when it cannot be read.
@@ -109,14 +109,14 @@ FileFailure createTemp(Syscalls& sys, OutputFile& out, unsigned mode) {
     std::string temp = tempNameFor(out.target.name);
     FatalSignalsHeld held;
     int slot = registerTempFile(out.target.dirFd, temp.c_str());
-    if (slot < 0) return {EMFILE, IoOp::Open, out.target.path};
+    if (slot < 0) return {EMFILE, pc::IoOp::Open, out.target.path};
     SysResult fd =
         sys.openat(out.target.dirFd, temp.c_str(),
                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
     if (!fd.ok()) {
       unregisterTempFile(slot);
       if (fd.err == EEXIST) continue;
-      return {fd.err, IoOp::Open, out.target.path};
+      return {fd.err, pc::IoOp::Open, out.target.path};
     }
     out.fd = static_cast<int>(fd.value);
     out.mode = OutputMode::Replace;
@@ -124,7 +124,7 @@ FileFailure createTemp(Syscalls& sys, OutputFile& out, unsigned mode) {
     out.slot = slot;
     return {};
   }
-  return {EEXIST, IoOp::Open, out.target.path};
+  return {EEXIST, pc::IoOp::Open, out.target.path};
 }
 
 // The target itself, open on `fd`, emptied.
@@ -132,7 +132,7 @@ FileFailure writeInPlace(Syscalls& sys, OutputFile& out, int fd) {
   SysResult r = sys.ftruncate(fd, 0);
   if (!r.ok()) {
     sys.close(fd);
-    return {r.err, IoOp::Write, out.target.path};
+    return {r.err, pc::IoOp::Write, out.target.path};
   }
   out.fd = fd;
   out.mode = OutputMode::InPlace;
@@ -154,7 +154,7 @@ FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& o
     if (FileFailure f = createTemp(sys, out, 0600)) return f;
     SysResult r = sys.fchmod(out.fd, static_cast<unsigned>(newFileMode));
     if (!r.ok()) {
-      FileFailure failure{r.err, IoOp::Write, out.target.path};
+      FileFailure failure{r.err, pc::IoOp::Write, out.target.path};
       discardOutputFile(sys, out);
       return failure;
     }
@@ -165,13 +165,13 @@ FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& o
   // never following a link put there since it was found. Anything but a regular file is then
   // written directly, with blocking writes.
   SysResult check = openWriteTarget(sys, out.target, O_WRONLY);
-  if (!check.ok()) return {check.err, IoOp::Open, out.target.path};
+  if (!check.ok()) return {check.err, pc::IoOp::Open, out.target.path};
   int fd = static_cast<int>(check.value);
   struct stat st;
   SysResult r = sys.fstat(fd, &st);
   if (!r.ok()) {
     sys.close(fd);
-    return {r.err, IoOp::Open, out.target.path};
+    return {r.err, pc::IoOp::Open, out.target.path};
   }
   if (!S_ISREG(st.st_mode)) {
     out.fd = fd;
@@ -180,7 +180,7 @@ FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& o
   }
   if ((st.st_mode & S_IWUSR) == 0) {
     sys.close(fd);
-    return {EACCES, IoOp::Open, out.target.path};
+    return {EACCES, pc::IoOp::Open, out.target.path};
   }
   // A rename would cut the file off from its other names; a second name a killed run kept of
   // it is none of them, or one SIGKILL would turn every later run into writing in place.
@@ -201,7 +201,7 @@ FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& o
     sys.fchown(out.fd, static_cast<unsigned>(-1), st.st_gid);
   r = sys.fchmod(out.fd, st.st_mode & 07777);
   if (!r.ok()) {
-    FileFailure failure{r.err, IoOp::Write, out.target.path};
+    FileFailure failure{r.err, pc::IoOp::Write, out.target.path};
     discardOutputFile(sys, out);
     return failure;
   }
@@ -213,12 +213,12 @@ FileFailure completeOutputFile(Syscalls& sys, OutputFile& out) {
   FileFailure failure;
   if (out.mode != OutputMode::Direct) {
     SysResult r = sys.fsync(out.fd);
-    if (!r.ok()) failure = {r.err, IoOp::Write, out.target.path};
+    if (!r.ok()) failure = {r.err, pc::IoOp::Write, out.target.path};
   }
   // A file system that writes late may report its failure only now.
   SysResult r = sys.close(out.fd);
   out.fd = -1;
-  if (!r.ok() && !failure) failure = {r.err, IoOp::Write, out.target.path};
+  if (!r.ok() && !failure) failure = {r.err, pc::IoOp::Write, out.target.path};
   if (failure) discardOutputFile(sys, out);
   return failure;
 }
@@ -250,7 +250,7 @@ FileFailure publishOutputFiles(Syscalls& sys, std::vector<OutputFile>& files) {
     if (r.ok())
       renamed[i] = true;
     else
-      failure = {r.err, IoOp::Write, t.path};
+      failure = {r.err, pc::IoOp::Write, t.path};
   }
   for (size_t i = 0; i < n; ++i) {
     OutputFile& f = files[i];
@@ -377,4 +377,4 @@ void TargetLock::release() {
   name_.clear();
 }
 
-}  // namespace platform
+}  // namespace host

@@ -16,7 +16,7 @@
 #include "host/syscalls.h"
 #include "host/write_target.h"
 
-namespace platform {
+namespace host {
 
 // How an output file reaches its target.
 enum class OutputMode {
@@ -127,4 +127,4 @@ class StaleTempFiles {
   std::vector<std::string> left_;  // the names shaped like temporary ones, not yet removed
 };
 
-}  // namespace platform
+}  // namespace host

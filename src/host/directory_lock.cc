@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 
-namespace platform {
+namespace host {
 
 DirectoryLock::~DirectoryLock() {
   if (fd_ >= 0) sys_.close(fd_);
@@ -22,4 +22,4 @@ int DirectoryLock::acquire(const std::string& path) {
   return 0;
 }
 
-}  // namespace platform
+}  // namespace host

@@ -9,7 +9,7 @@
 
 #include "host/syscalls.h"
 
-namespace platform {
+namespace host {
 
 class DirectoryLock {
  public:
@@ -30,4 +30,4 @@ class DirectoryLock {
   int fd_ = -1;
 };
 
-}  // namespace platform
+}  // namespace host

@@ -6,13 +6,13 @@
 
 #include "pc/cell.h"
 
-namespace platform {
+namespace host {
 
 class Display {
  public:
   virtual ~Display() = default;
   // Rows and columns are counted from 1 and lie within the grid the console was given.
-  virtual void drawCell(int row, int column, Cell cell) = 0;
+  virtual void drawCell(int row, int column, pc::Cell cell) = 0;
   // The whole grid moves up one row; the new bottom row is blank in `colour`.
   virtual void scrollUp(uint8_t colour) = 0;
   // Every cell blank in `colour`.
@@ -33,7 +33,7 @@ class Display {
 // Draws nothing: the console of a run without a terminal.
 class NullDisplay final : public Display {
  public:
-  void drawCell(int, int, Cell) override {}
+  void drawCell(int, int, pc::Cell) override {}
   void scrollUp(uint8_t) override {}
   void clear(uint8_t) override {}
   void placeCursor(int, int) override {}
@@ -44,4 +44,4 @@ class NullDisplay final : public Display {
   bool visible() const override { return false; }
 };
 
-}  // namespace platform
+}  // namespace host

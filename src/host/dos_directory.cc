@@ -10,7 +10,7 @@
 #include "pc/dos_aliases.h"
 #include "pc/dos_wildcards.h"
 
-namespace platform {
+namespace host {
 
 namespace {
 
@@ -79,7 +79,7 @@ std::optional<std::string> firstSpelling(Syscalls& sys, int dirFd, std::string_v
   certain = false;
   std::vector<size_t> letters;
   for (size_t i = 0; i < component.size(); ++i) {
-    if (toUpper(component[i]) != toLower(component[i])) letters.push_back(i);
+    if (pc::toUpper(component[i]) != pc::toLower(component[i])) letters.push_back(i);
   }
   const size_t k = letters.size();
   struct stat directory;
@@ -91,7 +91,7 @@ std::optional<std::string> firstSpelling(Syscalls& sys, int dirFd, std::string_v
   auto spell = [&](unsigned bits) {
     for (size_t j = 0; j < k; ++j) {
       char c = spelling[letters[j]];
-      spelling[letters[j]] = (bits >> (k - 1 - j)) & 1 ? toLower(c) : toUpper(c);
+      spelling[letters[j]] = (bits >> (k - 1 - j)) & 1 ? pc::toLower(c) : pc::toUpper(c);
     }
   };
   const unsigned last = (1u << k) - 1;
@@ -133,21 +133,21 @@ std::string resolveComponent(Syscalls& sys, const std::string& dir, std::string_
     struct stat st;
     if (sys.fstatat(AT_FDCWD, joinPath(dir, component).c_str(), &st, AT_SYMLINK_NOFOLLOW).ok())
       return std::string(component);
-    return toLower(component);
+    return pc::toLower(component);
   }
-  const bool mayBeAlias = component.find('~') != std::string_view::npos && isValid83(component);
+  const bool mayBeAlias = component.find('~') != std::string_view::npos && pc::isValid83(component);
   bool certain = false;
   std::optional<std::string> spelled = firstSpelling(sys, dirFd, component, certain);
   if (certain && (spelled || !mayBeAlias)) {
     sys.close(dirFd);
-    return spelled ? *spelled : toLower(component);
+    return spelled ? *spelled : pc::toLower(component);
   }
   std::string best;
   bool found = false;
   std::vector<std::string> names;  // only for an alias
   forEachName(sys, dirFd, [&](std::string_view n) {
     if (n == "." || n == "..") return;
-    if (equalsNoCase(n, component) && (!found || n < best)) {
+    if (pc::equalsNoCase(n, component) && (!found || n < best)) {
       best = n;
       found = true;
     }
@@ -156,11 +156,11 @@ std::string resolveComponent(Syscalls& sys, const std::string& dir, std::string_
   sys.close(dirFd);
   if (found) return best;
   if (mayBeAlias) {
-    for (const NamedEntry& e : dosNamesOf(names)) {
-      if (equalsNoCase(e.dos.text(), component)) return e.hostName;
+    for (const pc::NamedEntry& e : pc::dosNamesOf(names)) {
+      if (pc::equalsNoCase(e.dos.text(), component)) return e.hostName;
     }
   }
-  return toLower(component);
+  return pc::toLower(component);
 }
 
 // Whether the entry `component` of directory `dir` is certain to be shown by its own name, found
@@ -168,7 +168,7 @@ std::string resolveComponent(Syscalls& sys, const std::string& dir, std::string_
 // same name, and only its other spellings can, so it keeps its name when it is the first of its
 // spellings that exists. False when that is not certain (a pass then settles it).
 bool keepsOwnName(Syscalls& sys, const std::string& dir, const std::string& component) {
-  if (!isValid83(component)) return false;
+  if (!pc::isValid83(component)) return false;
   int dirFd = openDirectory(sys, dir);
   if (dirFd < 0) return false;
   bool certain = false;
@@ -204,17 +204,16 @@ std::optional<DosListing> listDosDirectory(const std::string& hostDir, std::stri
     return std::nullopt;
   }
   const size_t count = names.size();
-  const std::vector<DosKey> keys = dosKeysOf(count, [&](size_t i) { return names[i]; });
+  const std::vector<pc::DosKey> keys = pc::dosKeysOf(count, [&](size_t i) { return names[i]; });
 
   DosListing listing;
   listing.entries.reserve(count + 2);
-  auto add = [&](size_t i, const DosKey& key) {
+  auto add = [&](size_t i, const pc::DosKey& key) {
     struct stat st;
     SysResult r = sys.fstatat(dirFd, names.cString(i), &st, 0);
     if (!r.ok()) {
       // Vanished meanwhile, or a link to nothing, which the listing names apart.
-      if (r.err == ENOENT &&
-          sys.fstatat(dirFd, names.cString(i), &st, AT_SYMLINK_NOFOLLOW).ok() &&
+      if (r.err == ENOENT && sys.fstatat(dirFd, names.cString(i), &st, AT_SYMLINK_NOFOLLOW).ok() &&
           S_ISLNK(st.st_mode))
         listing.missingLinks.push_back(key);
       return;
@@ -235,15 +234,15 @@ std::optional<DosListing> listDosDirectory(const std::string& hostDir, std::stri
   bool isRoot = absoluteHostPath(hostDir, sys) == "/";
   if (!isRoot) {
     for (const char* dot : {".", ".."}) {
-      if (dosWildcardMatch(pattern, DosName{dot, ""})) {
+      if (pc::dosWildcardMatch(pattern, pc::DosName{dot, ""})) {
         names.add(dot);
-        add(names.size() - 1, dosKeyOf(dot, ""));
+        add(names.size() - 1, pc::dosKeyOf(dot, ""));
       }
     }
   }
   const size_t dots = listing.entries.size();
   for (size_t i = 0; i < count; ++i) {
-    if (keys[i] != kNoKey && dosPatternSelects(pattern, names[i])) add(i, keys[i]);
+    if (keys[i] != pc::kNoKey && pc::dosPatternSelects(pattern, names[i])) add(i, keys[i]);
   }
   sys.close(dirFd);
   // DOS names are unique within a directory, so the order is total.
@@ -271,14 +270,14 @@ std::string resolveDosName(std::string_view dosName, Syscalls& sys) {
     std::string_view component = rest.substr(0, sep);
     rest = sep == std::string_view::npos ? std::string_view() : rest.substr(sep + 1);
     if (component.empty()) continue;
-    std::string host;
+    std::string hostPath;
     if (component == "." || component == "..") {
-      host = std::string(component);
+      hostPath = std::string(component);
     } else {
       if (component.back() == '.') component.remove_suffix(1);
-      host = component.empty() ? std::string(".") : resolveComponent(sys, path, component);
+      hostPath = component.empty() ? std::string(".") : resolveComponent(sys, path, component);
     }
-    path = joinPath(path, host);
+    path = joinPath(path, hostPath);
   }
   return path;
 }
@@ -310,8 +309,8 @@ std::string dosPathOf(const std::string& hostPath, Syscalls& sys) {
   std::string dos = "C:";
   std::string parent = "/";
   for (const std::string& component : components) {
-    std::string shown = toUpper(component);  // a hidden component shows as it is named
-    if (!isHiddenName(component) && !keepsOwnName(sys, parent, component)) {
+    std::string shown = pc::toUpper(component);  // a hidden component shows as it is named
+    if (!pc::isHiddenName(component) && !keepsOwnName(sys, parent, component)) {
       NameList names;
       if (readNames(sys, parent, names) != 0) {  // an unreadable parent: the component alone
         names = NameList();
@@ -320,12 +319,12 @@ std::string dosPathOf(const std::string& hostPath, Syscalls& sys) {
       // Only the names of the component's kin take part (see AliasKin): the others cannot
       // change its DOS name.
       std::vector<size_t> kin;
-      AliasKin kinOf(component, names.size());
+      pc::AliasKin kinOf(component, names.size());
       for (size_t i = 0; i < names.size(); ++i) {
         if (kinOf(names[i])) kin.push_back(i);
       }
-      const std::vector<DosKey> keys =
-          dosKeysOf(kin.size(), [&](size_t j) { return names[kin[j]]; });
+      const std::vector<pc::DosKey> keys =
+          pc::dosKeysOf(kin.size(), [&](size_t j) { return names[kin[j]]; });
       for (size_t j = 0; j < kin.size(); ++j) {
         if (names[kin[j]] == component) {
           shown = keys[j].text();
@@ -354,9 +353,9 @@ VolumeInfo volumeOf(const std::string& hostDir, Syscalls& sys) {
   return v;
 }
 
-uint16_t dosErrorOf(int err, IoOp op, std::string_view path, Syscalls& sys) {
+uint16_t dosErrorOf(int err, pc::IoOp op, std::string_view path, Syscalls& sys) {
   const bool directoryMissing = err == ENOENT && !path.empty() && !parentExists(sys, path);
-  return dosErrorFromErrno(err, op, directoryMissing);
+  return pc::dosErrorFromErrno(err, op, directoryMissing);
 }
 
-}  // namespace platform
+}  // namespace host

@@ -13,7 +13,7 @@
 #include "pc/dos_error.h"
 #include "pc/dos_names.h"
 
-namespace platform {
+namespace host {
 
 // The host path a DOS name stands for, relative to the current directory (or absolute).
 // Never fails: a name with no existing entry gives the lower-case new name.
@@ -28,7 +28,7 @@ std::string resolveDosName(std::string_view dosName, Syscalls& sys = realSyscall
 
 // One entry of a directory as DIR lists it.
 struct DosEntry {
-  DosKey dos;
+  pc::DosKey dos;
   bool directory = false;
   size_t hostNameAt = 0;  // where its host name starts in the listing's `names`
   uint64_t size = 0;      // bytes; 0 for a directory
@@ -42,7 +42,7 @@ struct DosListing {
   std::vector<DosEntry> entries;
   // The selected entries that are symbolic links to a missing file, sorted: not listed, since
   // they have no size or date.
-  std::vector<DosKey> missingLinks;
+  std::vector<pc::DosKey> missingLinks;
   std::string names;
   std::string_view hostName(const DosEntry& e) const { return names.c_str() + e.hostNameAt; }
 };
@@ -75,6 +75,6 @@ VolumeInfo volumeOf(const std::string& hostDir, Syscalls& sys = realSyscalls());
 
 // The DOS error for errno `err` met by `op` on host path `path`: pc/dos_error.h's, with an
 // ENOENT told apart as a missing directory on the way (3) from a missing file (2).
-uint16_t dosErrorOf(int err, IoOp op, std::string_view path, Syscalls& sys = realSyscalls());
+uint16_t dosErrorOf(int err, pc::IoOp op, std::string_view path, Syscalls& sys = realSyscalls());
 
-}  // namespace platform
+}  // namespace host

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-namespace platform {
+namespace host {
 
 std::atomic<bool> writeInProgress{false};
 
@@ -218,4 +218,4 @@ void forgetChild() {
   watchedChild.store(0);
 }
 
-}  // namespace platform
+}  // namespace host

@@ -24,7 +24,7 @@
 
 #include <atomic>
 
-namespace platform {
+namespace host {
 
 // A hook runs inside a signal handler: it may only make async-signal-safe calls.
 using SignalHook = void (*)();
@@ -72,4 +72,4 @@ class FatalSignalsHeld {
 void watchChild(pid_t pid);
 void forgetChild();
 
-}  // namespace platform
+}  // namespace host

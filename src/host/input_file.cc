@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-namespace platform {
+namespace host {
 
 InputFile::~InputFile() {
   if (fd_ >= 0) sys_.close(fd_);
@@ -59,4 +59,4 @@ SysResult openInputFile(Syscalls& sys, const std::string& path) {
   return sys.open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
 }
 
-}  // namespace platform
+}  // namespace host

@@ -9,7 +9,7 @@
 
 #include "host/syscalls.h"
 
-namespace platform {
+namespace host {
 
 // A file read from its start in blocks of the caller's size, so that memory does not grow with
 // the file. Opened without waiting (openWithoutWaiting): a FIFO without a writer is empty. A
@@ -45,4 +45,4 @@ int checkReadable(const std::string& path, Syscalls& sys = realSyscalls());
 // taking it as a controlling terminal.
 SysResult openInputFile(Syscalls& sys, const std::string& path);
 
-}  // namespace platform
+}  // namespace host

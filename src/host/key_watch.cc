@@ -4,7 +4,7 @@
 
 #include "host/terminal.h"
 
-namespace platform {
+namespace host {
 
 int TtyKeyWatch::queued() const {
   if (fd_ < 0 || terminalReleased()) return 0;
@@ -24,4 +24,4 @@ bool TtyKeyWatch::pressed() {
   return now > baseline_;
 }
 
-}  // namespace platform
+}  // namespace host

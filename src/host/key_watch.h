@@ -2,7 +2,7 @@
 // queue. Keys stay queued for whatever program reads next.
 #pragma once
 
-namespace platform {
+namespace host {
 
 class KeyWatch {
  public:
@@ -29,4 +29,4 @@ class TtyKeyWatch final : public KeyWatch {
   int baseline_ = 0;
 };
 
-}  // namespace platform
+}  // namespace host

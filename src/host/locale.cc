@@ -4,11 +4,11 @@
 
 #include "pc/cp437.h"
 
-namespace platform {
+namespace host {
 
 bool terminalTakesCp437() {
   const char* codeset = ::nl_langinfo(CODESET);
-  return codeset != nullptr && codesetIsCp437(codeset);
+  return codeset != nullptr && pc::codesetIsCp437(codeset);
 }
 
-}  // namespace platform
+}  // namespace host

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace platform {
+namespace host {
 
 LongOptionMatch matchLongOption(std::string_view given, std::span<const std::string_view> names) {
   const std::string_view name = given.substr(2, given.find('=', 2) - 2);
@@ -37,4 +37,4 @@ std::string usageError(std::string_view program, std::string_view problem) {
   return text;
 }
 
-}  // namespace platform
+}  // namespace host

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace host {
 
 // Which of `names` (each without the leading "--") the argument `given` ("--NAME" or
 // "--NAME=VALUE") means: the name it spells out, or else the one name it is a prefix of.
@@ -29,4 +29,4 @@ std::string shownArgument(std::string_view arg);
 //   Try 'PROGRAM --help' for more information.
 std::string usageError(std::string_view program, std::string_view problem);
 
-}  // namespace platform
+}  // namespace host

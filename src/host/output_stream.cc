@@ -9,7 +9,7 @@
 
 #include "host/write_target.h"
 
-namespace platform {
+namespace host {
 
 namespace {
 
@@ -92,4 +92,4 @@ bool standardInputIsTerminal(Syscalls& sys) {
   return isTerminalFd(sys, 0);
 }
 
-}  // namespace platform
+}  // namespace host

@@ -10,7 +10,7 @@
 
 #include "host/syscalls.h"
 
-namespace platform {
+namespace host {
 
 class OutputStream {
  public:
@@ -50,4 +50,4 @@ class OutputStream {
 // True when standard input is a terminal (the interpreter then shows its prompt).
 bool standardInputIsTerminal(Syscalls& sys = realSyscalls());
 
-}  // namespace platform
+}  // namespace host

@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-namespace platform {
+namespace host {
 
 namespace {
 
@@ -86,4 +86,4 @@ std::vector<std::string> currentEnvironment() {
   return env;
 }
 
-}  // namespace platform
+}  // namespace host

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace host {
 
 // How a child ended: its exit status, or the signal that ended it.
 struct ChildEnd {
@@ -48,4 +48,4 @@ class SpawnProcessRunner final : public ProcessRunner {
 // The process's environment, as "NAME=value" entries in their order.
 std::vector<std::string> currentEnvironment();
 
-}  // namespace platform
+}  // namespace host

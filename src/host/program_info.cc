@@ -2,7 +2,7 @@
 
 #include "release.h"
 
-namespace platform {
+namespace host {
 
 std::string_view release() {
   return kRelease;
@@ -22,4 +22,4 @@ std::string versionNotice(std::string_view name) {
   return text;
 }
 
-}  // namespace platform
+}  // namespace host

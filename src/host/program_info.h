@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace host {
 
 // The release number, "MAJOR.MINOR.PATCH".
 std::string_view release();
@@ -17,4 +17,4 @@ std::string_view release();
 // Every line ends in LF.
 std::string versionNotice(std::string_view name);
 
-}  // namespace platform
+}  // namespace host

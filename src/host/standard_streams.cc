@@ -7,7 +7,7 @@
 
 #include "host/output_stream.h"
 
-namespace platform {
+namespace host {
 
 void reserveStandardStreams(Syscalls& sys) {
   for (int fd = 0; fd <= 2; ++fd) {
@@ -25,4 +25,4 @@ void reportOnStandardError(std::string_view line, Syscalls& sys) {
   OutputStream::standard(2, sys).write(bytes);
 }
 
-}  // namespace platform
+}  // namespace host

@@ -6,7 +6,7 @@
 
 #include "host/syscalls.h"
 
-namespace platform {
+namespace host {
 
 // Opens /dev/null on each of 0, 1 and 2 that is closed at the start, so that no file the run
 // opens later takes one of their numbers (and a child or a report meant for standard error
@@ -16,4 +16,4 @@ void reserveStandardStreams(Syscalls& sys = realSyscalls());
 // Writes `line` and a line end to standard error in one write; a failure is not reported.
 void reportOnStandardError(std::string_view line, Syscalls& sys = realSyscalls());
 
-}  // namespace platform
+}  // namespace host

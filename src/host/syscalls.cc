@@ -16,7 +16,7 @@
 
 #include "host/fatal_signals.h"
 
-namespace platform {
+namespace host {
 
 namespace {
 
@@ -245,4 +245,4 @@ std::string currentDirectory(Syscalls& sys) {
   }
 }
 
-}  // namespace platform
+}  // namespace host

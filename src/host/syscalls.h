@@ -15,7 +15,7 @@
 struct stat;
 struct statvfs;
 
-namespace platform {
+namespace host {
 
 // The outcome of one call: the call's own result, or -1 with the errno it failed with.
 struct SysResult {
@@ -110,4 +110,4 @@ SysResult openWithoutWaiting(Syscalls& sys, int dirFd, const char* name, int fla
 // The current directory; empty when it cannot be found.
 std::string currentDirectory(Syscalls& sys);
 
-}  // namespace platform
+}  // namespace host

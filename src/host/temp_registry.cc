@@ -8,7 +8,7 @@
 
 #include "host/fatal_signals.h"
 
-namespace platform {
+namespace host {
 
 namespace {
 
@@ -51,4 +51,4 @@ void removeRegisteredTempFiles() {
     if (slot.state.load() == kLive) ::unlinkat(slot.dirFd, slot.name, 0);
 }
 
-}  // namespace platform
+}  // namespace host

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace platform {
+namespace host {
 
 // registerTempFile gives -1 when no slot is free or the name is kMaxTempName bytes or longer.
 // The first registration adds removeRegisteredTempFiles to the fatal signal hooks. A file is
@@ -20,4 +20,4 @@ void unregisterTempFile(int slot);
 // handler must not be the first to construct.
 void removeRegisteredTempFiles();
 
-}  // namespace platform
+}  // namespace host

@@ -13,7 +13,7 @@
 #include "pc/colour.h"
 #include "pc/cp437.h"
 
-namespace platform {
+namespace host {
 
 namespace {
 
@@ -219,14 +219,14 @@ void Terminal::moveTo(int row, int column) {
 
 void Terminal::useColour(uint8_t colour) {
   if (colour_ == colour) return;
-  out_ += sgrForColour(colour);
+  out_ += pc::sgrForColour(colour);
   colour_ = colour;
 }
 
-void Terminal::drawCell(int row, int column, Cell cell) {
+void Terminal::drawCell(int row, int column, pc::Cell cell) {
   moveTo(row, column);
   useColour(cell.colour);
-  appendTerminalGlyph(out_, cell.glyph, rawBytes_);
+  pc::appendTerminalGlyph(out_, cell.glyph, rawBytes_);
   // After the grid's last column the terminal may wrap or wait; place the next cell anew.
   if (column >= columns_) {
     atRow_ = 0;
@@ -285,4 +285,4 @@ void Terminal::flush() {
   out_.clear();
 }
 
-}  // namespace platform
+}  // namespace host

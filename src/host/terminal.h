@@ -14,7 +14,7 @@
 
 #include "host/display.h"
 
-namespace platform {
+namespace host {
 
 class Terminal final : public Display {
  public:
@@ -40,7 +40,7 @@ class Terminal final : public Display {
   // get the terminal may still be given a standard error that is elsewhere.
   bool standardErrorIsTerminal() const { return standardErrorIsTerminal_; }
 
-  void drawCell(int row, int column, Cell cell) override;
+  void drawCell(int row, int column, pc::Cell cell) override;
   void scrollUp(uint8_t colour) override;
   void clear(uint8_t colour) override;
   void placeCursor(int row, int column) override;
@@ -69,4 +69,4 @@ class Terminal final : public Display {
 // True once a run continued in the background has let its terminal go.
 bool terminalReleased();
 
-}  // namespace platform
+}  // namespace host

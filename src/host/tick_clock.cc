@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-namespace platform {
+namespace host {
 
 namespace {
 
@@ -53,4 +53,4 @@ void MonotonicTickClock::waitForTicks(uint64_t n) {
   }
 }
 
-}  // namespace platform
+}  // namespace host

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace host {
 
 class TickClock {
  public:
@@ -31,4 +31,4 @@ class MonotonicTickClock final : public TickClock {
 uint64_t ticksAt(uint64_t nanoseconds);
 uint64_t tickStart(uint64_t tick);
 
-}  // namespace platform
+}  // namespace host

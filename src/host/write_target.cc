@@ -7,7 +7,7 @@
 #include <climits>
 #include <utility>
 
-namespace platform {
+namespace host {
 
 namespace {
 
@@ -65,7 +65,7 @@ WriteTarget::~WriteTarget() {
 
 FileFailure findWriteTarget(Syscalls& sys, const std::string& path, WriteTarget& out) {
   out = WriteTarget();
-  if (path.empty()) return {ENOENT, IoOp::Open, path};
+  if (path.empty()) return {ENOENT, pc::IoOp::Open, path};
   const bool asRoot = ::geteuid() == 0;
   // The walk: `dir` is the directory reached, `walked` its path as written (for messages and
   // DOS errors, "" for the current directory), `rest` what remains to be walked from it.
@@ -74,7 +74,7 @@ FileFailure findWriteTarget(Syscalls& sys, const std::string& path, WriteTarget&
   std::string rest = path;
   auto startAt = [&](bool fromRoot) -> FileFailure {
     SysResult d = sys.open(fromRoot ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (!d.ok()) return {d.err, IoOp::Open, fromRoot ? "/" : "."};
+    if (!d.ok()) return {d.err, pc::IoOp::Open, fromRoot ? "/" : "."};
     dir.reset(static_cast<int>(d.value));
     walked.assign(fromRoot ? 1 : 0, '/');
     rest = withoutLeadingSlashes(rest);
@@ -91,7 +91,7 @@ FileFailure findWriteTarget(Syscalls& sys, const std::string& path, WriteTarget&
       continue;
     }
     if (last && (name.empty() || name == "." || name == "..")) {
-      return {EISDIR, IoOp::Open, walked + name};
+      return {EISDIR, pc::IoOp::Open, walked + name};
     }
     // The entry itself, never followed: a link is read through this same descriptor, so the
     // link whose owner was checked is the one whose target is taken.
@@ -103,25 +103,25 @@ FileFailure findWriteTarget(Syscalls& sys, const std::string& path, WriteTarget&
         out.name = name;
         return {};
       }
-      return {e.err, IoOp::Open, walked + rest};
+      return {e.err, pc::IoOp::Open, walked + rest};
     }
     WalkFd entry(sys);
     entry.reset(static_cast<int>(e.value));
     struct stat st;
     SysResult r = sys.fstat(entry.get(), &st);
-    if (!r.ok()) return {r.err, IoOp::Open, walked + rest};
+    if (!r.ok()) return {r.err, pc::IoOp::Open, walked + rest};
     if (S_ISLNK(st.st_mode)) {
       // Run as root, every link on the way must be root's: a user who may write the directory
       // holding a link, or any directory a link leads through, could otherwise steer it.
-      if (asRoot && st.st_uid != 0) return {EACCES, IoOp::Open, walked + name};
-      if (++hops > kMaxLinkHops) return {ELOOP, IoOp::Open, path};
+      if (asRoot && st.st_uid != 0) return {EACCES, pc::IoOp::Open, walked + name};
+      if (++hops > kMaxLinkHops) return {ELOOP, pc::IoOp::Open, path};
       char link[PATH_MAX];
       r = sys.readlinkat(entry.get(), "", link, sizeof link);
-      if (!r.ok()) return {r.err, IoOp::Open, walked + name};
+      if (!r.ok()) return {r.err, pc::IoOp::Open, walked + name};
       if (static_cast<size_t>(r.value) >= sizeof link) {
-        return {ENAMETOOLONG, IoOp::Open, walked + name};
+        return {ENAMETOOLONG, pc::IoOp::Open, walked + name};
       }
-      if (r.value == 0) return {ENOENT, IoOp::Open, walked + name};
+      if (r.value == 0) return {ENOENT, pc::IoOp::Open, walked + name};
       std::string target(link, static_cast<size_t>(r.value));
       rest = last ? target : target + "/" + after;
       if (target[0] == '/') {
@@ -137,7 +137,7 @@ FileFailure findWriteTarget(Syscalls& sys, const std::string& path, WriteTarget&
       out.st = st;
       return {};
     }
-    if (!S_ISDIR(st.st_mode)) return {ENOTDIR, IoOp::Open, walked + rest};
+    if (!S_ISDIR(st.st_mode)) return {ENOTDIR, pc::IoOp::Open, walked + rest};
     dir.reset(entry.release());
     walked += name + "/";
     rest = std::move(after);
@@ -202,4 +202,4 @@ std::optional<std::string> guardedEntryWrittenBy(
   return found;
 }
 
-}  // namespace platform
+}  // namespace host

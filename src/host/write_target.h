@@ -14,17 +14,17 @@
 #include <string>
 #include <string_view>
 
-#include "pc/dos_error.h"
 #include "host/syscalls.h"
+#include "pc/dos_error.h"
 
-namespace platform {
+namespace host {
 
 // A host call that failed: its errno, what it was doing and the path it concerned (the path
 // tells a missing file from a missing directory). err 0 means no failure. The caller turns it
 // into a DOS error with dosErrorFromErrno, or a full disk with isDiskFull.
 struct FileFailure {
   int err = 0;
-  IoOp op = IoOp::Open;
+  pc::IoOp op = pc::IoOp::Open;
   std::string path;
   explicit operator bool() const { return err != 0; }
 };
@@ -70,4 +70,4 @@ SysResult openWriteTarget(Syscalls& sys, const WriteTarget& target, int flags, u
 std::optional<std::string> guardedEntryWrittenBy(
     Syscalls& sys, const std::string& path, const std::function<bool(std::string_view)>& guarded);
 
-}  // namespace platform
+}  // namespace host

@@ -7,7 +7,7 @@
 
 #include "pc/colour.h"
 
-namespace platform {
+namespace pc {
 
 struct Cell {
   uint8_t glyph = ' ';
@@ -15,4 +15,4 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
-}  // namespace platform
+}  // namespace pc

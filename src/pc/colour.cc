@@ -1,6 +1,6 @@
 #include "pc/colour.h"
 
-namespace platform {
+namespace pc {
 
 namespace {
 
@@ -39,4 +39,4 @@ std::string sgrForColour(uint8_t colour) {
   return "\x1b[0;" + std::to_string((bright ? 90 : 30) + fg) + ";" + std::to_string(40 + bg) + "m";
 }
 
-}  // namespace platform
+}  // namespace pc

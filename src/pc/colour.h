@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace pc {
 
 // A PC colour attribute: bits 0-2 the foreground colour, bit 3 its bright half, bits 4-6 the
 // background colour, bit 7 blink. Colours are the PC's numbers (blue 1, green 2, red 4).
@@ -41,4 +41,4 @@ uint8_t applySgr(uint8_t colour, const std::vector<int>& params);
 // not drawn.
 std::string sgrForColour(uint8_t colour);
 
-}  // namespace platform
+}  // namespace pc

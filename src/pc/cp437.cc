@@ -4,7 +4,7 @@
 
 #include "pc/dos_names.h"
 
-namespace platform {
+namespace pc {
 
 namespace {
 
@@ -70,4 +70,4 @@ void appendTerminalGlyph(std::string& out, uint8_t byte, bool rawBytes) {
   }
 }
 
-}  // namespace platform
+}  // namespace pc

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace pc {
 
 // What the PC screen draws for the byte (control bytes included: 0x01 is a smiling face).
 char32_t cp437CodePoint(uint8_t byte);
@@ -23,4 +23,4 @@ bool codesetIsCp437(std::string_view codeset);
 // drawn in UTF-8, as a code page 437 terminal would act on them.
 void appendTerminalGlyph(std::string& out, uint8_t byte, bool rawBytes);
 
-}  // namespace platform
+}  // namespace pc

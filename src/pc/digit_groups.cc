@@ -1,6 +1,6 @@
 #include "pc/digit_groups.h"
 
-namespace platform {
+namespace pc {
 
 std::string groupThousands(std::string_view digits) {
   std::string out;
@@ -16,4 +16,4 @@ std::string groupThousands(uint64_t n) {
   return groupThousands(std::to_string(n));
 }
 
-}  // namespace platform
+}  // namespace pc

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace pc {
 
 // `digits` (a string of decimal digits) with a comma before every group of three from the
 // right; any other byte is passed through as if it were a digit.
@@ -15,4 +15,4 @@ std::string groupThousands(std::string_view digits);
 // `n` in decimal, grouped.
 std::string groupThousands(uint64_t n);
 
-}  // namespace platform
+}  // namespace pc

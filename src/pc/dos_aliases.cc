@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
-namespace platform {
+namespace pc {
 
 namespace {
 
@@ -114,4 +114,4 @@ std::array<char, 4> AliasKin::classOf(std::string_view name) {
   return c;
 }
 
-}  // namespace platform
+}  // namespace pc

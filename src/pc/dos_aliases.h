@@ -13,7 +13,7 @@
 
 #include "pc/dos_names.h"
 
-namespace platform {
+namespace pc {
 
 // The keys of the entries of one directory, given their host names (any order), in that order;
 // kNoKey for "." and ".." and names starting with a point, which DOS hides. Valid 8.3 names
@@ -110,4 +110,4 @@ std::vector<DosKey> dosKeysOf(size_t count, NameAt nameAt) {
   return keys;
 }
 
-}  // namespace platform
+}  // namespace pc

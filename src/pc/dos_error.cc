@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-namespace platform {
+namespace pc {
 
 uint16_t dosErrorFromErrno(int err, IoOp op, bool directoryMissing) {
   switch (err) {
@@ -69,4 +69,4 @@ bool isDiskFull(int err) {
   return err == ENOSPC || err == EDQUOT || err == EFBIG;
 }
 
-}  // namespace platform
+}  // namespace pc

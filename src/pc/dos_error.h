@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace platform {
+namespace pc {
 
 // What the failing call was doing; a few host errors mean different DOS errors by operation.
 enum class IoOp {
@@ -45,4 +45,4 @@ std::string_view dosErrorMessage(uint16_t dosError);
 // disk as a short write, not as an error.
 bool isDiskFull(int err);
 
-}  // namespace platform
+}  // namespace pc

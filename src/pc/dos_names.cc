@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace platform {
+namespace pc {
 
 namespace {
 
@@ -84,4 +84,4 @@ DosKey dosKeyOfValid(std::string_view name) {
   return dosKeyOf(parts.base, parts.ext);
 }
 
-}  // namespace platform
+}  // namespace pc

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace pc {
 
 // The letters a to z made capitals, as DOS compares names and command words; no other byte
 // changes.
@@ -78,4 +78,4 @@ DosKey dosKeyOf(std::string_view base, std::string_view ext);
 // The key of a valid 8.3 name.
 DosKey dosKeyOfValid(std::string_view name);
 
-}  // namespace platform
+}  // namespace pc

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-namespace platform {
+namespace pc {
 
 bool dosWildcardMatch(std::string_view pattern, const DosName& name) {
   const NameParts p = splitAtLastPoint(pattern);
@@ -46,4 +46,4 @@ bool dosPatternSelects(std::string_view pattern, std::string_view hostName) {
   return partMatches(p.base, n.base) && partMatches(p.ext, n.ext);
 }
 
-}  // namespace platform
+}  // namespace pc

@@ -5,7 +5,7 @@
 
 #include "pc/dos_names.h"
 
-namespace platform {
+namespace pc {
 
 // DOS wildcard matching in the FCB manner, without regard to case. `pattern` is split at its
 // last point into base and extension; in each part `*` fills the rest of the part with `?`, `?`
@@ -21,4 +21,4 @@ bool dosWildcardMatch(std::string_view pattern, const DosName& name);
 // "VeryLongDoorName.log" is selected by "*.log" and a rotated or backup log is not.
 bool dosPatternSelects(std::string_view pattern, std::string_view hostName);
 
-}  // namespace platform
+}  // namespace pc

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace platform {
+namespace pc {
 
 namespace {
 
@@ -181,4 +181,4 @@ void PcScreen::sequence(char final, const std::vector<int>& p) {
   }
 }
 
-}  // namespace platform
+}  // namespace pc

@@ -12,7 +12,7 @@
 #include "pc/cell.h"
 #include "pc/colour.h"
 
-namespace platform {
+namespace pc {
 
 // A count or position parameter of a sequence: absent (-1) or 0 means 1.
 constexpr int pcCount(int param) {
@@ -107,4 +107,4 @@ class PcScreen : private PcDriverSink {
   PcDriverParser parser_;
 };
 
-}  // namespace platform
+}  // namespace pc

@@ -38,7 +38,7 @@ void appendGlyph(std::string& out, uint8_t byte) {
       out += "&quot;";
       break;
     default:
-      out += platform::glyphUtf8(byte);
+      out += pc::glyphUtf8(byte);
       break;
   }
 }
@@ -51,7 +51,7 @@ void appendText(std::string& out, std::string_view cp437) {
 std::string groupedSize(std::string_view size) {
   if (size.empty() || size.find_first_not_of("0123456789") != std::string_view::npos)
     return std::string(size);
-  return platform::groupThousands(size);
+  return pc::groupThousands(size);
 }
 
 // The class of a colour attribute, blink dropped: "a" and two hex digits.
@@ -87,15 +87,15 @@ std::string styleSheet(const std::array<bool, 128>& used) {
     // The point appended on its own: g++ 12 at -O3 reports a false -Wrestrict overlap for
     // "." + std::string.
     css += '.';
-    css += colourClass(c) + "{color:" + hexRgb(platform::pcRgb(platform::pcForeground(c))) +
-           ";background:" + hexRgb(platform::pcRgb(platform::pcBackground(c))) + "}";
+    css += colourClass(c) + "{color:" + hexRgb(pc::pcRgb(pc::pcForeground(c))) +
+           ";background:" + hexRgb(pc::pcRgb(pc::pcBackground(c))) + "}";
   }
   return css;
 }
 
 }  // namespace
 
-std::string htmlPage(const platform::PcScreen& screen, std::string_view title,
+std::string htmlPage(const pc::PcScreen& screen, std::string_view title,
                      const std::vector<RankedDoor>& ranking) {
   std::array<bool, 128> used{};
   std::string picture;
@@ -103,7 +103,7 @@ std::string htmlPage(const platform::PcScreen& screen, std::string_view title,
   for (int row = 1; row <= rows; ++row) {
     picture += "<div>";
     for (int column = 1; column <= screen.columns(); ++column) {
-      const platform::Cell& cell = screen.cell(row, column);
+      const pc::Cell& cell = screen.cell(row, column);
       used[cell.colour & 0x7F] = true;
       picture += "<b class=" + colourClass(cell.colour) + ">";
       appendGlyph(picture, cell.glyph);

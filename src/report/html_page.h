@@ -32,7 +32,7 @@ constexpr uint32_t kPageRgb = 0x202020;
 // cell its glyph as UTF-8 text in the VGA colours of its attribute (the blink bit is not
 // drawn). `title` (trimmed) is the page's title; the ranking becomes its ordered list, one
 // item per door, in order. Text is escaped for HTML wherever it comes from.
-std::string htmlPage(const platform::PcScreen& screen, std::string_view title,
+std::string htmlPage(const pc::PcScreen& screen, std::string_view title,
                      const std::vector<RankedDoor>& ranking);
 
 }  // namespace doorrpt

@@ -17,29 +17,30 @@
 #include "runtime/shell.h"
 
 int main(int argc, char** argv) {
-  platform::reserveStandardStreams();
+  host::reserveStandardStreams();
   const doorrpt::ProgramArguments command = doorrpt::readProgramArguments({argv + 1, argv + argc});
   if (!command.run) return doorrpt::answerProgramArguments(command);
   // The web page's host path, when --html names one.
   const auto html = command.values.find("html");
   const std::string* pagePath = html != command.values.end() ? &html->second : nullptr;
-  if (const doorrpt::ProgramArguments checked = doorrpt::refuseBoardFileAsPage(command); !checked.run)
+  if (const doorrpt::ProgramArguments checked = doorrpt::refuseBoardFileAsPage(command);
+      !checked.run)
     return doorrpt::answerProgramArguments(checked);
 
   std::setlocale(LC_CTYPE, "");
-  platform::installFatalSignalHandlers();
+  host::installFatalSignalHandlers();
 
   // The terminal, when there is one we may use; otherwise an in-memory 80 x 25 screen.
-  platform::Terminal terminal;
-  platform::NullDisplay nowhere;
-  platform::Display& display = terminal.active() ? static_cast<platform::Display&>(terminal)
-                                                 : static_cast<platform::Display&>(nowhere);
+  host::Terminal terminal;
+  host::NullDisplay nowhere;
+  host::Display& display = terminal.active() ? static_cast<host::Display&>(terminal)
+                                             : static_cast<host::Display&>(nowhere);
 
   doorrpt::Console console(terminal.rows(), terminal.columns(), display);
-  platform::SpawnProcessRunner runner(terminal);
-  platform::MonotonicTickClock clock;
-  platform::TtyKeyWatch keys(terminal.inputFd());
-  doorrpt::Shell shell(console, platform::currentEnvironment(), runner, clock, keys);
+  host::SpawnProcessRunner runner(terminal);
+  host::MonotonicTickClock clock;
+  host::TtyKeyWatch keys(terminal.inputFd());
+  doorrpt::Shell shell(console, host::currentEnvironment(), runner, clock, keys);
   doorrpt::ChannelTable channels;
   doorrpt::Services services{console, shell, channels};
   try {

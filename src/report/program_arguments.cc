@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <optional>
 
-#include "pc/dos_names.h"
-#include "pc/dos_wildcards.h"
 #include "host/long_options.h"
 #include "host/output_stream.h"
 #include "host/program_info.h"
 #include "host/write_target.h"
+#include "pc/dos_names.h"
+#include "pc/dos_wildcards.h"
 
 namespace doorrpt {
 
@@ -36,7 +36,7 @@ ProgramArguments refused(std::string_view problem) {
   ProgramArguments c;
   c.run = false;
   c.status = kRefused;
-  c.error = platform::usageError("doorrpt", problem);
+  c.error = host::usageError("doorrpt", problem);
   return c;
 }
 
@@ -95,9 +95,9 @@ ProgramArguments readProgramArguments(const std::vector<std::string_view>& args,
       optionsEnded = true;
       continue;
     }
-    if (arg[1] != '-') return refused("unrecognized option '" + platform::shownArgument(arg) + "'");
+    if (arg[1] != '-') return refused("unrecognized option '" + host::shownArgument(arg) + "'");
 
-    const platform::LongOptionMatch match = platform::matchLongOption(arg, names);
+    const host::LongOptionMatch match = host::matchLongOption(arg, names);
     if (!match.problem.empty()) return refused(match.problem);
     const std::string fullName = "--" + std::string(names[match.index]);
     const size_t equals = arg.find('=');
@@ -105,7 +105,7 @@ ProgramArguments readProgramArguments(const std::vector<std::string_view>& args,
       if (equals != std::string_view::npos) {
         return refused("option '" + fullName + "' takes no value");
       }
-      return answered(match.index == help ? helpText(options) : platform::versionNotice("doorrpt"));
+      return answered(match.index == help ? helpText(options) : host::versionNotice("doorrpt"));
     }
     if (command.values.contains(options[match.index].name)) {
       return refused("option '" + fullName + "' given more than once");
@@ -124,7 +124,7 @@ ProgramArguments readProgramArguments(const std::vector<std::string_view>& args,
     command.values[std::string(options[match.index].name)] = std::string(value);
   }
   if (!words.empty()) {
-    return refused("unexpected argument '" + platform::shownArgument(words[0]) + "'");
+    return refused("unexpected argument '" + host::shownArgument(words[0]) + "'");
   }
   return command;
 }
@@ -135,20 +135,20 @@ ProgramArguments refuseBoardFileAsPage(ProgramArguments command) {
   // Every spelling of a board file's name is guarded: which of them the run takes depends on
   // the others beside it.
   const auto boardFile = [](std::string_view hostName) {
-    const std::string name = platform::toUpper(hostName);
+    const std::string name = pc::toUpper(hostName);
     return name == "LOG.TMP" || name == "BLT" || name == "BLTG" ||
-           platform::dosPatternSelects("*.LOG", hostName);
+           pc::dosPatternSelects("*.LOG", hostName);
   };
   const std::optional<std::string> hit =
-      platform::guardedEntryWrittenBy(platform::realSyscalls(), page->second, boardFile);
+      host::guardedEntryWrittenBy(host::realSyscalls(), page->second, boardFile);
   if (!hit) return command;
-  return refused("the page '" + platform::shownArgument(page->second) +
-                 "' would overwrite the board's file '" + platform::shownArgument(*hit) + "'");
+  return refused("the page '" + host::shownArgument(page->second) +
+                 "' would overwrite the board's file '" + host::shownArgument(*hit) + "'");
 }
 
 int answerProgramArguments(const ProgramArguments& command) {
-  auto out = platform::OutputStream::standard(1);
-  auto err = platform::OutputStream::standard(2);
+  auto out = host::OutputStream::standard(1);
+  auto err = host::OutputStream::standard(2);
   if (!command.output.empty() && out.write(command.output) != 0) {
     err.write("doorrpt: cannot write to standard output\n");
     return kRefused;

@@ -65,7 +65,7 @@ constexpr int kPageMode = 0644;
 // The page of the colour bulletin's bytes and the doors it ranks.
 void publishPage(ChannelTable& channels, const std::string& path, const std::string& colourBytes,
                  const DoorTable& table, Row entries) {
-  platform::PcScreen screen;
+  pc::PcScreen screen;
   screen.feed(colourBytes);
   screen.finish();
   std::vector<RankedDoor> doors;

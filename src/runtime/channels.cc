@@ -54,13 +54,13 @@ constexpr unsigned char kCr = 13;
 constexpr unsigned char kLf = 10;
 constexpr unsigned char kEndOfData = 26;
 
-[[noreturn]] void raiseHostFailure(platform::Syscalls& sys, int err, platform::IoOp op,
+[[noreturn]] void raiseHostFailure(host::Syscalls& sys, int err, pc::IoOp op,
                                    const std::string& path, Location location) {
-  if (platform::isDiskFull(err)) raise(FailCode::DiskFull, location, path);
-  raise(codeForDosError(platform::dosErrorOf(err, op, path, sys)), location, path);
+  if (pc::isDiskFull(err)) raise(FailCode::DiskFull, location, path);
+  raise(codeForDosError(host::dosErrorOf(err, op, path, sys)), location, path);
 }
 
-[[noreturn]] void raiseHostFailure(platform::Syscalls& sys, const platform::FileFailure& f,
+[[noreturn]] void raiseHostFailure(host::Syscalls& sys, const host::FileFailure& f,
                                    Location location) {
   raiseHostFailure(sys, f.err, f.op, f.path, location);
 }
@@ -69,7 +69,7 @@ constexpr unsigned char kEndOfData = 26;
 
 class TextChannel {
  public:
-  TextChannel(platform::Syscalls& sys, int16_t number, Direction direction)
+  TextChannel(host::Syscalls& sys, int16_t number, Direction direction)
       : sys_(sys), number_(number), direction_(direction) {}
   // A channel that goes without a release (a failure while opening, a table going away) drops
   // its output: a temporary file never outlives its channel.
@@ -83,13 +83,13 @@ class TextChannel {
   // ---- Input ----
 
   void openInput(const std::string& path) {
-    platform::SysResult r = platform::openInputFile(sys_, path);
-    if (!r.ok()) raiseHostFailure(sys_, r.err, platform::IoOp::Open, path, kOpenInputFailed);
+    host::SysResult r = host::openInputFile(sys_, path);
+    if (!r.ok()) raiseHostFailure(sys_, r.err, pc::IoOp::Open, path, kOpenInputFailed);
     fd_ = static_cast<int>(r.value);
     path_ = path;
     // A failed first read leaves the handle to the destructor: the channel never opened.
     r = sys_.pread(fd_, block_.data(), kBlockSize, 0);
-    if (!r.ok()) raiseHostFailure(sys_, r.err, platform::IoOp::Read, path, kOpenInputFirstRead);
+    if (!r.ok()) raiseHostFailure(sys_, r.err, pc::IoOp::Read, path, kOpenInputFirstRead);
     count_ = static_cast<size_t>(r.value);
   }
 
@@ -99,8 +99,8 @@ class TextChannel {
     if (index_ < count_) return block_[index_];
     // The offset moves only with a read that succeeded: a failed one is tried again as it was.
     uint64_t next = offset_ + count_;
-    platform::SysResult r = sys_.pread(fd_, block_.data(), kBlockSize, static_cast<int64_t>(next));
-    if (!r.ok()) raiseHostFailure(sys_, r.err, platform::IoOp::Read, path_, location);
+    host::SysResult r = sys_.pread(fd_, block_.data(), kBlockSize, static_cast<int64_t>(next));
+    if (!r.ok()) raiseHostFailure(sys_, r.err, pc::IoOp::Read, path_, location);
     offset_ = next;
     index_ = 0;
     count_ = static_cast<size_t>(r.value);
@@ -138,16 +138,16 @@ class TextChannel {
 
   // ---- Output ----
 
-  void openOutput(const std::string& path, platform::StaleTempFiles* stale,
-                  Location failed = kOpenOutputFailed, int newFileMode = platform::kUmaskedMode) {
-    if (platform::FileFailure f = platform::openOutputFile(sys_, path, out_, newFileMode, stale))
+  void openOutput(const std::string& path, host::StaleTempFiles* stale,
+                  Location failed = kOpenOutputFailed, int newFileMode = host::kUmaskedMode) {
+    if (host::FileFailure f = host::openOutputFile(sys_, path, out_, newFileMode, stale))
       raiseHostFailure(sys_, f, failed);
   }
 
   // One write of exactly these bytes.
   void write(const void* bytes, size_t count, Location shortWrite, Location failed) {
-    platform::SysResult r = sys_.write(out_.fd, bytes, count);
-    if (!r.ok()) raiseHostFailure(sys_, r.err, platform::IoOp::Write, out_.target.path, failed);
+    host::SysResult r = sys_.write(out_.fd, bytes, count);
+    if (!r.ok()) raiseHostFailure(sys_, r.err, pc::IoOp::Write, out_.target.path, failed);
     if (static_cast<size_t>(r.value) < count)
       raise(FailCode::DiskFull, shortWrite, out_.target.path);
   }
@@ -157,25 +157,25 @@ class TextChannel {
   // Releases the channel's file. An output file is completed (then waiting in takeOutput to be
   // published), or with `keepTarget` dropped so that its target stays as it was. A failure is
   // given back, not raised; a file that failed to complete is dropped.
-  platform::FileFailure release(bool keepTarget) {
+  host::FileFailure release(bool keepTarget) {
     if (direction_ == Direction::Output) {
       if (keepTarget) {
-        platform::discardOutputFile(sys_, out_);
+        host::discardOutputFile(sys_, out_);
         return {};
       }
-      return platform::completeOutputFile(sys_, out_);
+      return host::completeOutputFile(sys_, out_);
     }
     if (fd_ < 0) return {};
-    platform::SysResult r = sys_.close(fd_);
+    host::SysResult r = sys_.close(fd_);
     fd_ = -1;
-    if (!r.ok()) return {r.err, platform::IoOp::Close, path_};
+    if (!r.ok()) return {r.err, pc::IoOp::Close, path_};
     return {};
   }
 
-  platform::OutputFile takeOutput() { return std::move(out_); }
+  host::OutputFile takeOutput() { return std::move(out_); }
 
  private:
-  platform::Syscalls& sys_;
+  host::Syscalls& sys_;
   int16_t number_;
   Direction direction_;
   std::string path_;
@@ -186,12 +186,12 @@ class TextChannel {
   size_t index_ = 0;
   uint64_t offset_ = 0;
   // Output: the file being written. No bytes are held: each write goes out at once.
-  platform::OutputFile out_;
+  host::OutputFile out_;
 };
 
-ChannelTable::ChannelTable() : ChannelTable(platform::realSyscalls()) {}
+ChannelTable::ChannelTable() : ChannelTable(host::realSyscalls()) {}
 
-ChannelTable::ChannelTable(platform::Syscalls& sys) : sys_(sys), lock_(sys) {}
+ChannelTable::ChannelTable(host::Syscalls& sys) : sys_(sys), lock_(sys) {}
 
 ChannelTable::~ChannelTable() {
   closeAllChannels(Ending::Failed);
@@ -199,12 +199,12 @@ ChannelTable::~ChannelTable() {
 
 void ChannelTable::claimDirectory() {
   if (int err = lock_.acquire("."))
-    raiseHostFailure(sys_, err, platform::IoOp::Open, ".", kClaimDirectoryFailed);
-  stale_ = platform::StaleTempFiles(lock_.fd());
+    raiseHostFailure(sys_, err, pc::IoOp::Open, ".", kClaimDirectoryFailed);
+  stale_ = host::StaleTempFiles(lock_.fd());
 }
 
 void ChannelTable::dropCompleted() {
-  for (platform::OutputFile& f : completed_) platform::discardOutputFile(sys_, f);
+  for (host::OutputFile& f : completed_) host::discardOutputFile(sys_, f);
   completed_.clear();
 }
 
@@ -228,13 +228,13 @@ auto findChannel(List& open, int16_t number) -> decltype(open.front().get()) {
 
 void ChannelTable::openChannel(int16_t number, const Text& name, Direction direction) {
   // DOS is handed at most 255 characters, upper-cased; the resolver ignores case anyway.
-  std::string dosName = platform::toUpper(name.bytes().substr(0, kMaxNameLength));
+  std::string dosName = pc::toUpper(name.bytes().substr(0, kMaxNameLength));
   if (dosName.empty() || dosName.find_first_of("*?") != std::string::npos)
     raise(FailCode::BadFileName, kOpenBadName);
   if (isOpen(number)) raise(FailCode::ChannelAlreadyOpen, kOpenAlreadyOpen);
   // DOS reads the name up to the zero byte that ends it.
   dosName = dosName.substr(0, dosName.find('\0'));
-  std::string path = dosName.empty() ? std::string() : platform::resolveDosName(dosName, sys_);
+  std::string path = dosName.empty() ? std::string() : host::resolveDosName(dosName, sys_);
 
   auto channel = std::make_unique<TextChannel>(sys_, number, direction);
   if (direction == Direction::Input)
@@ -282,17 +282,17 @@ void ChannelTable::closeChannel(int16_t number) {
     std::unique_ptr<TextChannel> channel = std::move(*it);
     open_.erase(it);
     if (channel->direction() == Direction::Input) {
-      if (platform::FileFailure f = channel->release(false))
+      if (host::FileFailure f = channel->release(false))
         raiseHostFailure(sys_, f, kCloseInputFailed);
       return;
     }
-    if (platform::FileFailure f = channel->release(false)) {
+    if (host::FileFailure f = channel->release(false)) {
       dropCompleted();  // the set cannot be published whole
       raiseHostFailure(sys_, f, kCloseOutputFailed);
     }
     completed_.push_back(channel->takeOutput());
     if (outputOpen()) return;
-    platform::FileFailure f = platform::publishOutputFiles(sys_, completed_);
+    host::FileFailure f = host::publishOutputFiles(sys_, completed_);
     completed_.clear();
     if (f) raiseHostFailure(sys_, f, kPublishFailed);
     return;
@@ -318,7 +318,7 @@ void ChannelTable::closeAllChannels(Ending ending) {
     dropCompleted();
     return;
   }
-  platform::publishOutputFiles(sys_, completed_);
+  host::publishOutputFiles(sys_, completed_);
   completed_.clear();
 }
 
@@ -327,10 +327,10 @@ void ChannelTable::writeWholeFile(const std::string& path, std::string_view byte
   TextChannel file(sys_, 0, Direction::Output);  // dropped unless published
   file.openOutput(path, &stale_, kWholeFileOpen, newFileMode);
   file.write(bytes.data(), bytes.size(), kWholeFileShort, kWholeFileFailed);
-  if (platform::FileFailure f = file.release(false)) raiseHostFailure(sys_, f, kWholeFileCommit);
-  std::vector<platform::OutputFile> done;
+  if (host::FileFailure f = file.release(false)) raiseHostFailure(sys_, f, kWholeFileCommit);
+  std::vector<host::OutputFile> done;
   done.push_back(file.takeOutput());
-  if (platform::FileFailure f = platform::publishOutputFiles(sys_, done))
+  if (host::FileFailure f = host::publishOutputFiles(sys_, done))
     raiseHostFailure(sys_, f, kWholeFileCommit);
 }
 

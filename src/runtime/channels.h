@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/directory_lock.h"
 #include "host/atomic_output.h"
+#include "host/directory_lock.h"
 #include "runtime/text.h"
 
 namespace doorrpt {
@@ -29,7 +29,7 @@ class TextChannel;
 class ChannelTable {
  public:
   ChannelTable();  // uses the real system calls
-  explicit ChannelTable(platform::Syscalls& sys);
+  explicit ChannelTable(host::Syscalls& sys);
   ~ChannelTable();  // removes the temporary files of channels still open, quietly
   ChannelTable(const ChannelTable&) = delete;
   ChannelTable& operator=(const ChannelTable&) = delete;
@@ -73,11 +73,11 @@ class ChannelTable {
   void dropCompleted();
   bool outputOpen() const;
 
-  platform::Syscalls& sys_;
+  host::Syscalls& sys_;
   std::list<std::unique_ptr<TextChannel>> open_;  // newest first
-  std::vector<platform::OutputFile> completed_;   // closed, waiting to be put in place
-  platform::DirectoryLock lock_;
-  platform::StaleTempFiles stale_;  // of the locked directory
+  std::vector<host::OutputFile> completed_;       // closed, waiting to be put in place
+  host::DirectoryLock lock_;
+  host::StaleTempFiles stale_;  // of the locked directory
 };
 
 }  // namespace doorrpt

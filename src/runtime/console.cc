@@ -14,7 +14,7 @@ enum : Location {
 
 }  // namespace
 
-Console::Console(int rows, int columns, platform::Display& display)
+Console::Console(int rows, int columns, host::Display& display)
     : rows_(rows),
       columns_(columns),
       display_(display),
@@ -25,7 +25,7 @@ void Console::startUp() {
   display_.flush();
 }
 
-platform::Cell Console::cell(int row, int column) const {
+pc::Cell Console::cell(int row, int column) const {
   return cells_[static_cast<size_t>(row - 1) * columns_ + static_cast<size_t>(column - 1)];
 }
 
@@ -41,8 +41,8 @@ void Console::syncCursor() {
 }
 
 void Console::clearScreen() {
-  for (auto& c : cells_) c = platform::Cell{' ', platform::kPcDefaultColour};
-  display_.clear(platform::kPcDefaultColour);
+  for (auto& c : cells_) c = pc::Cell{' ', pc::kPcDefaultColour};
+  display_.clear(pc::kPcDefaultColour);
   row_ = 1;
   column_ = 1;
   syncCursor();
@@ -58,8 +58,8 @@ void Console::placeCursor(int16_t row, int16_t column) {
 
 void Console::scroll() {
   std::copy(cells_.begin() + columns_, cells_.end(), cells_.begin());
-  std::fill(cells_.end() - columns_, cells_.end(), platform::Cell{' ', platform::kPcDefaultColour});
-  display_.scrollUp(platform::kPcDefaultColour);
+  std::fill(cells_.end() - columns_, cells_.end(), pc::Cell{' ', pc::kPcDefaultColour});
+  display_.scrollUp(pc::kPcDefaultColour);
 }
 
 void Console::doHeldBackScroll() {
@@ -71,8 +71,8 @@ void Console::doHeldBackScroll() {
 
 void Console::put(uint8_t byte, bool last) {
   cells_[static_cast<size_t>(row_ - 1) * columns_ + static_cast<size_t>(column_ - 1)] =
-      platform::Cell{byte, platform::kPcDefaultColour};
-  display_.drawCell(row_, column_, platform::Cell{byte, platform::kPcDefaultColour});
+      pc::Cell{byte, pc::kPcDefaultColour};
+  display_.drawCell(row_, column_, pc::Cell{byte, pc::kPcDefaultColour});
   if (++column_ <= columns_) return;
   if (row_ < rows_) {
     ++row_;

@@ -15,7 +15,7 @@ namespace doorrpt {
 class Console {
  public:
   // A grid of `rows` x `columns` (columns 40 or 80) drawn on `display`, which must outlive it.
-  Console(int rows, int columns, platform::Display& display);
+  Console(int rows, int columns, host::Display& display);
 
   // Takes the screen over as it stands and hides the cursor.
   void startUp();
@@ -43,7 +43,7 @@ class Console {
   int cursorRow() const { return row_; }
   // 0 while the scroll after the bottom row's last cell is held back.
   int cursorColumn() const { return column_; }
-  platform::Cell cell(int row, int column) const;
+  pc::Cell cell(int row, int column) const;
   // The characters of a row as bytes, trailing blanks included.
   std::string rowBytes(int row) const;
 
@@ -55,8 +55,8 @@ class Console {
 
   int rows_;
   int columns_;
-  platform::Display& display_;
-  std::vector<platform::Cell> cells_;
+  host::Display& display_;
+  std::vector<pc::Cell> cells_;
   int row_ = 1;
   int column_ = 1;
 };

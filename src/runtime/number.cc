@@ -65,7 +65,7 @@ std::vector<uint32_t> powerOfFive(unsigned n) {
 Extended radixForm(std::string_view s, size_t i) {
   unsigned base = 8;
   if (i < s.size()) {
-    const char letter = platform::toUpper(s[i]);
+    const char letter = pc::toUpper(s[i]);
     if (letter == 'H') {
       base = 16;
       ++i;

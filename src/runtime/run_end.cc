@@ -42,7 +42,7 @@ int failRun(Services& services, const RunError& error, std::string_view subject)
       message += subject;
     }
     message += ')';
-    platform::reportOnStandardError(message);
+    host::reportOnStandardError(message);
   }
   services.channels.closeAllChannels(Ending::Failed);
   console.restoreCursor();

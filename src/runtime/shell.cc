@@ -38,8 +38,8 @@ std::vector<std::string> interpreterArguments(const std::string& path, const Tex
   return {path, "/C", std::string(command.bytes().substr(0, kLongestCommand))};
 }
 
-Shell::Shell(Console& console, std::vector<std::string> environment,
-             platform::ProcessRunner& runner, platform::TickClock& clock, platform::KeyWatch& keys)
+Shell::Shell(Console& console, std::vector<std::string> environment, host::ProcessRunner& runner,
+             host::TickClock& clock, host::KeyWatch& keys)
     : console_(console),
       environment_(std::move(environment)),
       runner_(runner),
@@ -50,7 +50,7 @@ void Shell::waitForNextTick() {
   clock_.waitForTickChange();
 }
 
-platform::ChildEnd Shell::runCommand(const Text& command) {
+host::ChildEnd Shell::runCommand(const Text& command) {
   InterpreterSetting interpreter = findInterpreter(environment_);
   if (!interpreter.found) raise(FailCode::IllegalFunctionCall, kAtNoInterpreter, "COMSPEC not set");
   std::vector<std::string> argv = interpreterArguments(interpreter.path, command);
@@ -58,7 +58,7 @@ platform::ChildEnd Shell::runCommand(const Text& command) {
   int err = runner_.run(argv);
   console_.takeBack();
   if (err != 0) {
-    uint16_t dos = platform::dosErrorOf(err, platform::IoOp::Open, interpreter.path);
+    uint16_t dos = host::dosErrorOf(err, pc::IoOp::Open, interpreter.path);
     raise(codeForDosError(dos), kAtInterpreterLoad, interpreter.path);
   }
   return runner_.lastEnd();

@@ -33,23 +33,23 @@ class Shell {
   static constexpr Extended kTicksPerSecond = Extended::exact(false, 1193180, -16);
   static constexpr Extended kLongestPause = 86400;
 
-  Shell(Console& console, std::vector<std::string> environment, platform::ProcessRunner& runner,
-        platform::TickClock& clock, platform::KeyWatch& keys);
+  Shell(Console& console, std::vector<std::string> environment, host::ProcessRunner& runner,
+        host::TickClock& clock, host::KeyWatch& keys);
 
   // Waits for the next tick of the timer, as the start of a run does.
   void waitForNextTick();
   // 5 without COMSPEC; the code of the loading failure when the interpreter cannot run.
   // Returns how the interpreter ended.
-  platform::ChildEnd runCommand(const Text& command);
+  host::ChildEnd runCommand(const Text& command);
   // 5 for seconds outside 0 to 86400; 0 seconds waits for a key without limit.
   void pauseOrKey(Extended seconds);
 
  private:
   Console& console_;
   std::vector<std::string> environment_;
-  platform::ProcessRunner& runner_;
-  platform::TickClock& clock_;
-  platform::KeyWatch& keys_;
+  host::ProcessRunner& runner_;
+  host::TickClock& clock_;
+  host::KeyWatch& keys_;
 };
 
 }  // namespace doorrpt

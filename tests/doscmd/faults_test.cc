@@ -14,12 +14,12 @@
 
 namespace {
 
-using platform::SysResult;
+using host::SysResult;
 using testing_support::ScratchDir;
 
 // Real calls, except that writes, reads or closes of descriptors opened for writing fail with
 // `err` once armed.
-class FailingSyscalls : public platform::Syscalls {
+class FailingSyscalls : public host::Syscalls {
  public:
   std::string call;  // "write", "read" or "close"
   int err = 0;
@@ -75,8 +75,8 @@ TEST(DoscmdFaults, AFailingDiskIsToldAndTheCommandFails) {
     ASSERT_GE(errFd, 0);
     FailingSyscalls sys;
     {
-      auto out = platform::OutputStream::standard(outFd);
-      auto err = platform::OutputStream::standard(errFd);
+      auto out = host::OutputStream::standard(outFd);
+      auto err = host::OutputStream::standard(errFd);
       doscmd::Interpreter interpreter(out, err, sys);
       sys.call = c.call;
       sys.err = c.err;

@@ -7,7 +7,7 @@
 
 namespace {
 
-const std::string kGrey = platform::sgrForColour(0x07);
+const std::string kGrey = pc::sgrForColour(0x07);
 
 TEST(PcConsole, Table) {
   struct Case {
@@ -27,11 +27,11 @@ TEST(PcConsole, Table) {
       {"BellAndBackspace", "\ba\b\a", kGrey + "a\b\a"},
       {"ClearHomes", "x\x1b[2J", kGrey + "x\x1b[2J\x1b[H"},
       {"AnyClearParameter", "\x1b[J", kGrey + "\x1b[2J\x1b[H"},
-      {"BoldWhiteOnWhite", "\x1b[1;37;47mX", platform::sgrForColour(0x7F) + "X"},
+      {"BoldWhiteOnWhite", "\x1b[1;37;47mX", pc::sgrForColour(0x7F) + "X"},
       {"ResetThenColours", "\x1b[0;34;47mA\x1b[30mB",
-       platform::sgrForColour(0x71) + "A" + platform::sgrForColour(0x70) + "B"},
+       pc::sgrForColour(0x71) + "A" + pc::sgrForColour(0x70) + "B"},
       {"BoldStaysUntilReset", "\x1b[1;31mA\x1b[44mB\x1b[0mC",
-       platform::sgrForColour(0x0C) + "A" + platform::sgrForColour(0x1C) + "B" + kGrey + "C"},
+       pc::sgrForColour(0x0C) + "A" + pc::sgrForColour(0x1C) + "B" + kGrey + "C"},
       {"ColourDrawnOnlyWhenUsed", "\x1b[31;40m\x1b[0mA", kGrey + "A"},
       {"Column80WrapsAtOnce", eighty + "\r\ny", kGrey + eighty + "\r\n\r\ny"},
       {"Column40WrapsIn40ColumnMode", std::string(41, 'x'), kGrey + std::string(40, 'x') + "\r\nx",
@@ -53,7 +53,7 @@ TEST(PcConsole, StateCarriesAcrossFeedsAndFinishResets) {
   std::string out;
   console.feed("\x1b[3", out);
   console.feed("1mA", out);
-  EXPECT_EQ(out, platform::sgrForColour(0x04) + "A");
+  EXPECT_EQ(out, pc::sgrForColour(0x04) + "A");
   EXPECT_EQ(console.column(), 2);
   console.finish(out);
   EXPECT_TRUE(out.ends_with("\x1b[0m"));

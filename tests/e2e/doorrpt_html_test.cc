@@ -67,7 +67,7 @@ TEST(DoorrptHtml, TheRunAsWithoutItThenThePage) {
             std::string::npos)
       << page.substr(0, 2000);
   // The picture is the bulletin's bytes as the PC shows them.
-  platform::PcScreen screen;
+  pc::PcScreen screen;
   screen.feed(testing_support::readFile(kGolden + "bltg"));
   screen.finish();
   const std::string picture = doorrpt::htmlPage(screen, "", {});

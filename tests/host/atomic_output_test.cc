@@ -14,10 +14,10 @@
 
 namespace {
 
-using platform::OutputFile;
+using host::OutputFile;
 using testing_support::ScratchDir;
 
-platform::Syscalls& sys = platform::realSyscalls();
+host::Syscalls& sys = host::realSyscalls();
 
 void writeAll(const OutputFile& out, const std::string& bytes) {
   ASSERT_EQ(sys.write(out.fd, bytes.data(), bytes.size()).value,
@@ -31,14 +31,14 @@ TEST(AtomicOutput, APublishedSetReplacesEveryTarget) {
   dir.write("blt", "old plain");
   ASSERT_EQ(::chmod("blt", 0640), 0);
   std::vector<OutputFile> files(2);
-  ASSERT_FALSE(platform::openOutputFile(sys, "blt", files[0]));
-  ASSERT_FALSE(platform::openOutputFile(sys, "bltg", files[1]));
+  ASSERT_FALSE(host::openOutputFile(sys, "blt", files[0]));
+  ASSERT_FALSE(host::openOutputFile(sys, "bltg", files[1]));
   writeAll(files[0], "new plain");
   writeAll(files[1], "new colour");
-  for (OutputFile& f : files) ASSERT_FALSE(platform::completeOutputFile(sys, f));
+  for (OutputFile& f : files) ASSERT_FALSE(host::completeOutputFile(sys, f));
   EXPECT_EQ(dir.read("blt"), "old plain");
   EXPECT_FALSE(dir.exists("bltg"));
-  ASSERT_FALSE(platform::publishOutputFiles(sys, files));
+  ASSERT_FALSE(host::publishOutputFiles(sys, files));
   EXPECT_EQ(dir.read("blt"), "new plain");
   EXPECT_EQ(dir.read("bltg"), "new colour");
   struct stat st;
@@ -53,21 +53,21 @@ TEST(AtomicOutput, DiscardedAndInPlaceFiles) {
   ScratchDir dir;
   dir.write("blt", "old");
   OutputFile out;
-  ASSERT_FALSE(platform::openOutputFile(sys, "blt", out));
-  EXPECT_EQ(out.mode, platform::OutputMode::Replace);
+  ASSERT_FALSE(host::openOutputFile(sys, "blt", out));
+  EXPECT_EQ(out.mode, host::OutputMode::Replace);
   writeAll(out, "half");
-  platform::discardOutputFile(sys, out);
+  host::discardOutputFile(sys, out);
   EXPECT_EQ(dir.read("blt"), "old");
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"blt"});
 
   ASSERT_EQ(::link("blt", "menu"), 0);
-  ASSERT_FALSE(platform::openOutputFile(sys, "blt", out));
-  EXPECT_EQ(out.mode, platform::OutputMode::InPlace);
+  ASSERT_FALSE(host::openOutputFile(sys, "blt", out));
+  EXPECT_EQ(out.mode, host::OutputMode::InPlace);
   writeAll(out, "new");
   std::vector<OutputFile> one;
   one.push_back(std::move(out));
-  ASSERT_FALSE(platform::completeOutputFile(sys, one[0]));
-  ASSERT_FALSE(platform::publishOutputFiles(sys, one));
+  ASSERT_FALSE(host::completeOutputFile(sys, one[0]));
+  ASSERT_FALSE(host::publishOutputFiles(sys, one));
   EXPECT_EQ(dir.read("menu"), "new");
 }
 
@@ -80,10 +80,10 @@ TEST(AtomicOutput, StaleTemporaryFilesOfTheTargetGo) {
     dir.write(n, n);
   const int dirFd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(dirFd, 0);
-  platform::StaleTempFiles stale(dirFd);
+  host::StaleTempFiles stale(dirFd);
   OutputFile out;
-  ASSERT_FALSE(platform::openOutputFile(sys, "blt", out, platform::kUmaskedMode, &stale));
-  platform::discardOutputFile(sys, out);
+  ASSERT_FALSE(host::openOutputFile(sys, "blt", out, host::kUmaskedMode, &stale));
+  host::discardOutputFile(sys, out);
   ::close(dirFd);
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{".blt.0123456789", ".blt.0123456789xy",
                                                      ".bltg.0123456789ab", "blt"}));

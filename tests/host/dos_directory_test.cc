@@ -56,7 +56,7 @@ TEST_F(InDirectory, ResolvesEachComponent) {
       {"subdir~1/inner/new.", "Sub Dir/inner/new"},
       {"nodir\\X.Y", "nodir/x.y"},
   };
-  for (const auto& [dos, host] : cases) EXPECT_EQ(platform::resolveDosName(dos), host) << dos;
+  for (const auto& [dos, host] : cases) EXPECT_EQ(host::resolveDosName(dos), host) << dos;
 }
 
 // However a name is written, it reaches one entry: of the entries equal but for case, the
@@ -77,7 +77,7 @@ TEST(Resolver, EverySpellingReachesTheSameEntry) {
       {"lord~3.log", "lord.log~"},
       {"LORD~4.LOG", "lord~4.log"},
   };
-  for (const auto& [dos, host] : cases) EXPECT_EQ(platform::resolveDosName(dos), host) << dos;
+  for (const auto& [dos, host] : cases) EXPECT_EQ(host::resolveDosName(dos), host) << dos;
 }
 
 // Short names are settled by trying their spellings; the answer is the one a pass gives: the
@@ -91,21 +91,20 @@ TEST_F(InDirectory, SpellingsOfAShortNameGiveTheFirstInByteOrder) {
       {"pair\\DOOR", "pair/Door"}, {"pair\\door.", "pair/Door"}, {"pair\\MAIL", "pair/Mail"},
       {"pair\\X1", "pair/x1"},     {"pair\\x1", "pair/x1"},      {"pair\\NEW", "pair/new"},
   };
-  for (const auto& [dos, host] : cases) EXPECT_EQ(platform::resolveDosName(dos), host) << dos;
+  for (const auto& [dos, host] : cases) EXPECT_EQ(host::resolveDosName(dos), host) << dos;
 }
 
 TEST_F(InDirectory, AbsoluteNames) {
-  EXPECT_EQ(platform::resolveDosName("C:\\"), "/");
-  EXPECT_EQ(platform::resolveDosName("\\TMP"), "/tmp");
+  EXPECT_EQ(host::resolveDosName("C:\\"), "/");
+  EXPECT_EQ(host::resolveDosName("\\TMP"), "/tmp");
 }
 
 TEST_F(InDirectory, DosPathShowsAliasesUpperCase) {
-  std::string here = platform::dosCurrentDirectory();
-  EXPECT_EQ(here, platform::dosPathOf(dir_.string()));
-  EXPECT_EQ(platform::dosPathOf((dir_ / "Sub Dir" / "inner").string()), here + "\\SUBDIR~1\\INNER");
-  EXPECT_EQ(platform::dosPathOf((dir_ / "Sub Dir" / ".." / "Sub Dir").string()),
-            here + "\\SUBDIR~1");
-  EXPECT_EQ(platform::dosPathOf("/"), "C:\\");
+  std::string here = host::dosCurrentDirectory();
+  EXPECT_EQ(here, host::dosPathOf(dir_.string()));
+  EXPECT_EQ(host::dosPathOf((dir_ / "Sub Dir" / "inner").string()), here + "\\SUBDIR~1\\INNER");
+  EXPECT_EQ(host::dosPathOf((dir_ / "Sub Dir" / ".." / "Sub Dir").string()), here + "\\SUBDIR~1");
+  EXPECT_EQ(host::dosPathOf("/"), "C:\\");
   EXPECT_EQ(here.rfind("C:\\", 0), 0u);
 }
 
@@ -115,13 +114,13 @@ TEST_F(InDirectory, DosPathOfShortNamesWithOtherSpellings) {
   fs::create_directory("hd");
   for (const char* n : {"hd/Docs", "hd/docs", "hd/mail", "hd/x1"}) std::ofstream(n) << n;
   ASSERT_EQ(::link("hd/mail", "hd/Mail"), 0);
-  const std::string here = platform::dosCurrentDirectory() + "\\HD\\";
+  const std::string here = host::dosCurrentDirectory() + "\\HD\\";
   const std::pair<const char*, const char*> cases[] = {
       {"hd/Docs", "DOCS"},   {"hd/docs", "DOCS~1"}, {"hd/Mail", "MAIL"},
       {"hd/mail", "MAIL~1"}, {"hd/x1", "X1"},
   };
   for (const auto& [host, dos] : cases)
-    EXPECT_EQ(platform::dosPathOf((dir_ / host).string()), here + dos) << host;
+    EXPECT_EQ(host::dosPathOf((dir_ / host).string()), here + dos) << host;
 }
 
 // The heading names each component of the path as the whole directory's names give it, however
@@ -136,15 +135,15 @@ TEST_F(InDirectory, DosPathNamesAComponentAsItsDirectoryDoes) {
   for (int i = 0; i < 12; ++i) std::ofstream("crowd/subdir number " + std::to_string(i)) << i;
   std::vector<std::string> all;
   for (const auto& e : fs::directory_iterator("crowd")) all.push_back(e.path().filename());
-  const std::string here = platform::dosCurrentDirectory() + "\\CROWD\\";
-  for (const platform::NamedEntry& e : platform::dosNamesOf(all))
-    EXPECT_EQ(platform::dosPathOf((dir_ / "crowd" / e.hostName).string()), here + e.dos.text())
+  const std::string here = host::dosCurrentDirectory() + "\\CROWD\\";
+  for (const pc::NamedEntry& e : pc::dosNamesOf(all))
+    EXPECT_EQ(host::dosPathOf((dir_ / "crowd" / e.hostName).string()), here + e.dos.text())
         << e.hostName;
 }
 
 TEST_F(InDirectory, ListingSortedWithDotsFirst) {
   int err = 0;
-  auto listing = platform::listDosDirectory("", "*.*", err);
+  auto listing = host::listDosDirectory("", "*.*", err);
   ASSERT_TRUE(listing);
   const auto& entries = listing->entries;
   std::vector<std::string> names;
@@ -157,12 +156,12 @@ TEST_F(InDirectory, ListingSortedWithDotsFirst) {
   EXPECT_EQ(listing->hostName(entries[0]), ".");
   EXPECT_EQ(listing->hostName(entries[6]), "Sub Dir");
 
-  auto root = platform::listDosDirectory("/", "*.*", err);
+  auto root = host::listDosDirectory("/", "*.*", err);
   ASSERT_TRUE(root);
   for (const auto& e : root->entries)
     EXPECT_NE(e.dos.base()[0], '.') << "the root has no dot entries";
 
-  EXPECT_FALSE(platform::listDosDirectory("nodir", "*.*", err));
+  EXPECT_FALSE(host::listDosDirectory("nodir", "*.*", err));
   EXPECT_EQ(err, ENOENT);
 }
 

@@ -34,7 +34,7 @@ TEST(FatalSignals, HooksRunAndTheProcessEndsByTheSignal) {
       {"a signal held back until the work is done",
        [] {
          {
-           platform::FatalSignalsHeld held;
+           host::FatalSignalsHeld held;
            ::raise(SIGHUP);
            [[maybe_unused]] ssize_t n = ::write(gHookPipe, "w", 1);
          }
@@ -55,8 +55,8 @@ TEST(FatalSignals, HooksRunAndTheProcessEndsByTheSignal) {
     const int status = testing_support::inChild([&] {
       ::signal(SIGUSR1, SIG_IGN);  // as nohup leaves a signal
       gHookPipe = fds[1];
-      platform::installFatalSignalHandlers();
-      platform::addFatalSignalHook(hook);
+      host::installFatalSignalHandlers();
+      host::addFatalSignalHook(hook);
       return c.body();
     });
     ::close(fds[1]);

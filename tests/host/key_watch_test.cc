@@ -44,7 +44,7 @@ struct Pty {
 
 TEST(TtyKeyWatch, APressIsNewInputAndTheKeyStaysQueued) {
   Pty pty;
-  platform::TtyKeyWatch keys(pty.slave);
+  host::TtyKeyWatch keys(pty.slave);
   keys.reset();
   EXPECT_FALSE(keys.pressed());
   pty.type("q");
@@ -56,7 +56,7 @@ TEST(TtyKeyWatch, APressIsNewInputAndTheKeyStaysQueued) {
 
 TEST(TtyKeyWatch, KeysTypedBeforeTheResetDoNotCount) {
   Pty pty;
-  platform::TtyKeyWatch keys(pty.slave);
+  host::TtyKeyWatch keys(pty.slave);
   pty.type("ab");
   keys.reset();
   EXPECT_FALSE(keys.pressed());
@@ -65,7 +65,7 @@ TEST(TtyKeyWatch, KeysTypedBeforeTheResetDoNotCount) {
 }
 
 TEST(TtyKeyWatch, WithoutATerminalNothingIsEverPressed) {
-  platform::TtyKeyWatch keys(-1);
+  host::TtyKeyWatch keys(-1);
   keys.reset();
   EXPECT_FALSE(keys.pressed());
 }

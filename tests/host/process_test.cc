@@ -20,11 +20,11 @@ namespace {
 int endOf(const std::vector<std::string>& argv) {
   return testing_support::inChild([&] {
     ::setsid();
-    platform::Terminal terminal;
+    host::Terminal terminal;
     if (terminal.active()) return 199;
-    platform::SpawnProcessRunner runner(terminal);
+    host::SpawnProcessRunner runner(terminal);
     if (int err = runner.run(argv)) return 200 + err;
-    const platform::ChildEnd end = runner.lastEnd();
+    const host::ChildEnd end = runner.lastEnd();
     return end.status * 16 + end.signal;
   });
 }

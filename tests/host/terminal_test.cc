@@ -27,7 +27,7 @@ int terminalLife(unsigned short rows, unsigned short columns) {
       return 1;
     {
       // Not one of the standard streams: the terminal is left alone.
-      platform::Terminal elsewhere;
+      host::Terminal elsewhere;
       if (elsewhere.active()) return 10;
     }
     if (::dup2(slave, 0) != 0) return 1;
@@ -38,7 +38,7 @@ int terminalLife(unsigned short rows, unsigned short columns) {
     };
     if (!typed()) return 2;
     {
-      platform::Terminal terminal;
+      host::Terminal terminal;
       if (!terminal.active() || !terminal.visible()) return 3;
       if (terminal.rows() != rows || terminal.columns() != (columns >= 80 ? 80 : 40)) return 4;
       if (typed()) return 5;  // the run's settings

@@ -4,8 +4,8 @@
 
 namespace {
 
-using platform::ticksAt;
-using platform::tickStart;
+using host::ticksAt;
+using host::tickStart;
 
 TEST(TickClock, TicksAreFloorOfSecondsTimes1193180Over65536) {
   EXPECT_EQ(ticksAt(0), 0u);
@@ -30,7 +30,7 @@ TEST(TickClock, NoOverflowAfterLongUptime) {
 }
 
 TEST(MonotonicTickClock, WaitingReturnsOnceTheCountHasChanged) {
-  platform::MonotonicTickClock clock;
+  host::MonotonicTickClock clock;
   uint64_t before = clock.ticks();
   clock.waitForTickChange();
   EXPECT_GT(clock.ticks(), before);

@@ -37,8 +37,8 @@ TEST(WriteTarget, FollowsLinksToTheEntryTheyEndAt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    platform::WriteTarget target;
-    platform::FileFailure f = platform::findWriteTarget(platform::realSyscalls(), c.path, target);
+    host::WriteTarget target;
+    host::FileFailure f = host::findWriteTarget(host::realSyscalls(), c.path, target);
     EXPECT_EQ(f.err, c.err);
     if (c.err != 0) continue;
     EXPECT_EQ(target.path, c.entry);

@@ -18,8 +18,7 @@ TEST(Cp437, SgrInPcPalette) {
       {0x63, "\x1b[0;36;43m"},  // cyan on brown
       {0x85, "\x1b[0;35;40m"},  // the blink bit is not drawn
   };
-  for (const auto& [colour, sgr] : cases)
-    EXPECT_EQ(platform::sgrForColour(colour), sgr) << int(colour);
+  for (const auto& [colour, sgr] : cases) EXPECT_EQ(pc::sgrForColour(colour), sgr) << int(colour);
 }
 
 }  // namespace

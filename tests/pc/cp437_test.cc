@@ -24,29 +24,29 @@ TEST(Cp437, TableMatchesDataFileAndGlyphColumn) {
     std::string glyph = line.substr(byteText.size() + codeText.size() + 2);
     auto byte = static_cast<uint8_t>(std::stoul(byteText, nullptr, 16));
     char32_t code = static_cast<char32_t>(std::stoul(codeText.substr(2), nullptr, 16));
-    EXPECT_EQ(platform::cp437CodePoint(byte), code) << byteText;
-    EXPECT_EQ(platform::glyphUtf8(byte), glyph) << byteText;
+    EXPECT_EQ(pc::cp437CodePoint(byte), code) << byteText;
+    EXPECT_EQ(pc::glyphUtf8(byte), glyph) << byteText;
     ++rows;
   }
   EXPECT_EQ(rows, 256);
 }
 
 TEST(Cp437, KnownGlyphs) {
-  EXPECT_EQ(platform::glyphUtf8(0x00), " ");
-  EXPECT_EQ(platform::glyphUtf8('A'), "A");
-  EXPECT_EQ(platform::glyphUtf8(0x1B), "\u2190");  // ESC is drawn as an arrow
-  EXPECT_EQ(platform::glyphUtf8(0xB2), "\u2593");  // the colour bulletin's frame
-  EXPECT_EQ(platform::glyphUtf8(0xDC), "\u2584");  // the plain bulletin's bar
-  EXPECT_EQ(platform::cp437CodePoint(0xFF), U'\u00A0');
+  EXPECT_EQ(pc::glyphUtf8(0x00), " ");
+  EXPECT_EQ(pc::glyphUtf8('A'), "A");
+  EXPECT_EQ(pc::glyphUtf8(0x1B), "\u2190");  // ESC is drawn as an arrow
+  EXPECT_EQ(pc::glyphUtf8(0xB2), "\u2593");  // the colour bulletin's frame
+  EXPECT_EQ(pc::glyphUtf8(0xDC), "\u2584");  // the plain bulletin's bar
+  EXPECT_EQ(pc::cp437CodePoint(0xFF), U'\u00A0');
 }
 
 // A terminal in a code page 437 locale gets the byte itself, except the control bytes, which it
 // would act on; any other terminal gets UTF-8.
 TEST(Cp437, TerminalGlyphRawOnlyWhereTheCodesetIsCp437) {
   for (const char* codeset : {"IBM437", "ibm-437", "CP_437", "cp437", "437"})
-    EXPECT_TRUE(platform::codesetIsCp437(codeset)) << codeset;
+    EXPECT_TRUE(pc::codesetIsCp437(codeset)) << codeset;
   for (const char* codeset : {"UTF-8", "ANSI_X3.4-1968", "CP850", "4370", ""})
-    EXPECT_FALSE(platform::codesetIsCp437(codeset)) << codeset;
+    EXPECT_FALSE(pc::codesetIsCp437(codeset)) << codeset;
 
   const struct {
     uint8_t byte;
@@ -58,7 +58,7 @@ TEST(Cp437, TerminalGlyphRawOnlyWhereTheCodesetIsCp437) {
   };
   for (const auto& c : cases) {
     std::string out = "x";
-    platform::appendTerminalGlyph(out, c.byte, c.raw);
+    pc::appendTerminalGlyph(out, c.byte, c.raw);
     EXPECT_EQ(out, "x" + c.drawn) << int(c.byte) << (c.raw ? " raw" : " UTF-8");
   }
 }

@@ -13,9 +13,8 @@ TEST(DigitGroups, CommasBetweenGroupsOfThreeFromTheRight) {
       {"123456", "123,456"},
       {"1234567", "1,234,567"},
   };
-  for (const auto& [digits, grouped] : cases) EXPECT_EQ(platform::groupThousands(digits), grouped);
-  EXPECT_EQ(platform::groupThousands(uint64_t{18446744073709551615u}),
-            "18,446,744,073,709,551,615");
+  for (const auto& [digits, grouped] : cases) EXPECT_EQ(pc::groupThousands(digits), grouped);
+  EXPECT_EQ(pc::groupThousands(uint64_t{18446744073709551615u}), "18,446,744,073,709,551,615");
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 namespace {
 
-using platform::DosName;
+using pc::DosName;
 
 TEST(Valid83, Table) {
   const std::pair<const char*, bool> cases[] = {
@@ -27,12 +27,12 @@ TEST(Valid83, Table) {
       {"a[1]", false},      {"caf\xc3\xa9", false},
       {"a,b", false},       {"a;b", false},
   };
-  for (const auto& [name, valid] : cases) EXPECT_EQ(platform::isValid83(name), valid) << name;
+  for (const auto& [name, valid] : cases) EXPECT_EQ(pc::isValid83(name), valid) << name;
 }
 
 std::map<std::string, std::string> namesOf(const std::vector<std::string>& hostNames) {
   std::map<std::string, std::string> out;
-  for (const auto& e : platform::dosNamesOf(hostNames)) out[e.hostName] = e.dos.text();
+  for (const auto& e : pc::dosNamesOf(hostNames)) out[e.hostName] = e.dos.text();
   return out;
 }
 
@@ -64,7 +64,7 @@ TEST(DosNamesOf, ValidNamesAreNeverTakenAndOrderDoesNotMatter) {
 }
 
 TEST(DosNamesOf, HiddenAndDotEntriesLeftOut) {
-  auto entries = platform::dosNamesOf({".", "..", ".profile", "a"});
+  auto entries = pc::dosNamesOf({".", "..", ".profile", "a"});
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].hostName, "a");
 }
@@ -72,7 +72,7 @@ TEST(DosNamesOf, HiddenAndDotEntriesLeftOut) {
 TEST(DosNamesOf, ManyCollisionsStayDistinct) {
   std::vector<std::string> host;
   for (int i = 0; i < 20000; ++i) host.push_back("longname" + std::to_string(i) + ".txt");
-  auto entries = platform::dosNamesOf(host);
+  auto entries = pc::dosNamesOf(host);
   ASSERT_EQ(entries.size(), host.size());
   std::vector<std::string> dos;
   for (const auto& e : entries) {
@@ -116,7 +116,7 @@ TEST(DosWildcardMatch, Table) {
       {"verylongname.log", {"VERYLONG", "LOG"}, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(platform::dosWildcardMatch(c.pattern, c.name), c.match)
+    EXPECT_EQ(pc::dosWildcardMatch(c.pattern, c.name), c.match)
         << c.pattern << " vs " << c.name.text();
   }
 }
@@ -150,7 +150,7 @@ TEST(DosPatternSelects, ByTheHostNameNeverByTheAlias) {
       {"blt.", "blt.bak", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(platform::dosPatternSelects(c.pattern, c.hostName), c.selected)
+    EXPECT_EQ(pc::dosPatternSelects(c.pattern, c.hostName), c.selected)
         << c.pattern << " vs " << c.hostName;
   }
 }

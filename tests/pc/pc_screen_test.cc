@@ -7,7 +7,7 @@
 
 namespace {
 
-using platform::PcScreen;
+using pc::PcScreen;
 
 // The glyph bytes of every row, rows joined by '|'.
 std::string glyphRows(const PcScreen& screen) {
@@ -103,10 +103,10 @@ TEST(PcScreen, ColoursAsThePcDriverSetsThem) {
 TEST(PcScreen, ClearingFillsWithTheCurrentColour) {
   PcScreen screen(8, 3);
   screen.feed("abc\x1b[44m\x1b[2J\x1b[2;5H\x1b[41m\x1b[K");
-  EXPECT_EQ(screen.cell(1, 1), (platform::Cell{' ', 0x17}));
-  EXPECT_EQ(screen.cell(2, 4), (platform::Cell{' ', 0x17}));
-  EXPECT_EQ(screen.cell(2, 5), (platform::Cell{' ', 0x47}));
-  EXPECT_EQ(screen.cell(3, 8), (platform::Cell{' ', 0x17}));
+  EXPECT_EQ(screen.cell(1, 1), (pc::Cell{' ', 0x17}));
+  EXPECT_EQ(screen.cell(2, 4), (pc::Cell{' ', 0x17}));
+  EXPECT_EQ(screen.cell(2, 5), (pc::Cell{' ', 0x47}));
+  EXPECT_EQ(screen.cell(3, 8), (pc::Cell{' ', 0x17}));
   EXPECT_EQ(screen.rowsFilled(), 3);
 }
 
@@ -125,7 +125,7 @@ TEST(PcScreen, GoldenColourBulletin) {
   EXPECT_EQ(screen.rowsFilled(), 22);
   EXPECT_EQ(screen.cursorRow(), 22);
   EXPECT_EQ(screen.cursorColumn(), 79);
-  using platform::Cell;
+  using pc::Cell;
   for (int row : {1, 22}) {
     EXPECT_EQ(screen.cell(row, 1), (Cell{178, 0x7F})) << row;
     EXPECT_EQ(screen.cell(row, 2), (Cell{205, 0x71})) << row;

@@ -135,7 +135,7 @@ class BrowserPage : public ::testing::Test {
   // The screenshot of the page made from a golden board's colour bulletin, or a reason why
   // none could be taken.
   std::string screenshot(const std::string& board, Picture& picture) {
-    platform::PcScreen screen;
+    pc::PcScreen screen;
     screen.feed(
         testing_support::readFile(std::string(TEST_DATA_DIR) + "/golden/" + board + "/bltg"));
     screen.finish();

@@ -14,7 +14,7 @@ using doorrpt::RankedDoor;
 
 std::string pageOf(std::string_view bytes, std::string_view title = "T",
                    const std::vector<RankedDoor>& ranking = {}) {
-  platform::PcScreen screen(8, 3);
+  pc::PcScreen screen(8, 3);
   screen.feed(bytes);
   screen.finish();
   return htmlPage(screen, title, ranking);
@@ -101,7 +101,7 @@ TEST(HtmlPage, TitleAndRankingAsTextEscaped) {
 
 // The page stands alone: nothing to run, nothing fetched.
 TEST(HtmlPage, SelfContained) {
-  platform::PcScreen screen;
+  pc::PcScreen screen;
   screen.feed(testing_support::readFile(std::string(TEST_DATA_DIR) + "/golden/many_logs/bltg"));
   const std::string page = htmlPage(screen, "t", {});
   EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n"));

@@ -122,7 +122,7 @@ struct RunFailureCase {
   const char* what;
   std::optional<std::string> listing;  // nothing: the interpreter leaves no listing file
   int code;
-  platform::ChildEnd end = {};  // how the listing command's interpreter ends
+  host::ChildEnd end = {};  // how the listing command's interpreter ends
 };
 
 TEST(ReportRun, FailuresLeaveEarlierBulletinsAndTheListingInPlace) {

@@ -31,7 +31,7 @@ using doorrpt::ChannelTable;
 using doorrpt::Direction;
 using doorrpt::Ending;
 using doorrpt::Text;
-using platform::SysResult;
+using host::SysResult;
 using testing_support::failureCode;
 using testing_support::failureOf;
 using testing_support::inChild;
@@ -42,7 +42,7 @@ constexpr auto Out = Direction::Output;
 
 // Real calls, with failures injected on request, and a record of the writes that went out.
 // `fault` makes the n-th call of one kind fail, or raise a signal just before it is made.
-class InjectingSyscalls : public platform::Syscalls {
+class InjectingSyscalls : public host::Syscalls {
  public:
   int writeErr = 0;  // the next writeErrTimes writes fail with this errno
   int writeErrTimes = 0;
@@ -555,7 +555,7 @@ TEST(ChannelReplace, BrokenPipeUnderFatalSignalHandlers) {
   dir.write("bltg", "old");
   ASSERT_EQ(::mkfifo("blt", 0644), 0);
   int status = inChild([&] {
-    platform::installFatalSignalHandlers();
+    host::installFatalSignalHandlers();
     int reader = ::open("blt", O_RDONLY | O_NONBLOCK);
     ChannelTable channels;
     channels.openChannel(4, "BLT.", Out);
@@ -564,7 +564,7 @@ TEST(ChannelReplace, BrokenPipeUnderFatalSignalHandlers) {
   });
   EXPECT_EQ(status, 0);
   status = inChild([&] {
-    platform::installFatalSignalHandlers();
+    host::installFatalSignalHandlers();
     ChannelTable channels;
     channels.openChannel(5, "BLTG.", Out);
     channels.writeText(5, "half");
@@ -583,7 +583,7 @@ TEST(ChannelReplace, FatalSignalsLeaveNoTemporaryFile) {
     ScratchDir dir;
     dir.write("blt", "old");
     int status = inChild([&] {
-      platform::installFatalSignalHandlers();
+      host::installFatalSignalHandlers();
       ChannelTable channels;
       channels.openChannel(4, "BLT.", Out);
       channels.openChannel(5, "BLTG.", Out);
@@ -687,7 +687,7 @@ TEST(ChannelPublish, AFatalSignalAtEachPointLeavesBothOldOrBothNew) {
     dir.write("blt", "old plain");
     dir.write("bltg", "old colour");
     int status = inChild([&] {
-      platform::installFatalSignalHandlers();
+      host::installFatalSignalHandlers();
       InjectingSyscalls sys;
       sys.fault = c.fault;
       writeBothBulletins(sys);

@@ -15,9 +15,9 @@
 namespace testing_support {
 
 // Remembers what the console asked of the terminal side.
-class RecordingDisplay final : public platform::Display {
+class RecordingDisplay final : public host::Display {
  public:
-  void drawCell(int, int, platform::Cell) override { ++cellsDrawn; }
+  void drawCell(int, int, pc::Cell) override { ++cellsDrawn; }
   void scrollUp(uint8_t) override { ++scrolls; }
   void clear(uint8_t) override { ++clears; }
   void placeCursor(int row, int column) override {
@@ -45,7 +45,7 @@ class RecordingDisplay final : public platform::Display {
 
 // A tick clock that moves only when the code under test waits on it. `onTick` runs after each
 // change, with the new tick count, so a test can press a key at a chosen tick.
-class ManualClock final : public platform::TickClock {
+class ManualClock final : public host::TickClock {
  public:
   uint64_t ticks() override { return now; }
   void waitForTickChange() override {
@@ -65,7 +65,7 @@ class ManualClock final : public platform::TickClock {
   std::function<void(uint64_t)> onTick;
 };
 
-class FakeKeys final : public platform::KeyWatch {
+class FakeKeys final : public host::KeyWatch {
  public:
   void reset() override {
     down = false;
@@ -81,7 +81,7 @@ class FakeKeys final : public platform::KeyWatch {
 
 // Records every argv; `play` (when set) acts the interpreter's part for each call, in the
 // current directory. `loadError` is the errno returned instead of running.
-class RecordingRunner final : public platform::ProcessRunner {
+class RecordingRunner final : public host::ProcessRunner {
  public:
   int run(const std::vector<std::string>& argv) override {
     calls.push_back(argv);
@@ -93,7 +93,7 @@ class RecordingRunner final : public platform::ProcessRunner {
   std::vector<std::vector<std::string>> calls;
   std::function<void(const std::vector<std::string>&)> play;
   int loadError = 0;
-  platform::ChildEnd end;  // how each call's interpreter ends
+  host::ChildEnd end;  // how each call's interpreter ends
 };
 
 // Runs `body` in a child process: its exit status, or 128 plus the signal that ended it. For
