@@ -17,7 +17,7 @@ for arch in "${cross[@]}"; do
 done
 # The last four serve the install, Debian package and manual page tests (packaging/tests).
 need_packages cmake g++ clang libclang-rt-dev make pkg-config libgtest-dev libgmock-dev \
-  libbenchmark-dev libvterm-dev libpng-dev chromium fonts-dejavu-core \
+  libbenchmark-dev libvterm-dev libpng-dev chromium fonts-dejavu-core fonts-noto-mono \
   dpkg-dev lintian groff-base mandoc "${all_cross_packages[@]}"
 
 jobs=$(nproc 2>/dev/null || echo 2)

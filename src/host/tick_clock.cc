@@ -3,6 +3,8 @@
 #include <time.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 namespace host {
 
@@ -51,6 +53,25 @@ void MonotonicTickClock::waitForTicks(uint64_t n) {
     int rc = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
     if (rc != 0 && rc != EINTR) break;  // cannot sleep: the loop re-reads the clock
   }
+}
+
+std::string wallClockIso8601() {
+  const time_t now = time(nullptr);
+  struct tm local {};
+  if (localtime_r(&now, &local) == nullptr) {
+    gmtime_r(&now, &local);
+    return iso8601(local, 0);
+  }
+  return iso8601(local, local.tm_gmtoff);
+}
+
+std::string iso8601(const std::tm& local, long offsetSeconds) {
+  const long minutes = std::labs(offsetSeconds) / 60;
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld",
+                local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                local.tm_sec, offsetSeconds < 0 ? '-' : '+', minutes / 60, minutes % 60);
+  return buffer;
 }
 
 }  // namespace host

@@ -1,7 +1,10 @@
-// The PC timer's tick count, 1193180 / 65536 ticks a second, taken from the monotonic clock.
+// The PC timer's tick count, 1193180 / 65536 ticks a second, taken from the monotonic clock;
+// and the wall clock's time of day, for what a run publishes.
 #pragma once
 
 #include <cstdint>
+#include <ctime>
+#include <string>
 
 namespace host {
 
@@ -30,5 +33,12 @@ class MonotonicTickClock final : public TickClock {
 // The tick count at `nanoseconds` of the monotonic clock, and the first nanosecond of tick t.
 uint64_t ticksAt(uint64_t nanoseconds);
 uint64_t tickStart(uint64_t tick);
+
+// The wall clock now, in the local time zone, as ISO 8601 to the second with the zone's offset
+// from UTC: "2026-12-24T04:15:00+01:00".
+std::string wallClockIso8601();
+
+// `local`, a local time whose zone lies `offsetSeconds` east of UTC, in that form.
+std::string iso8601(const std::tm& local, long offsetSeconds);
 
 }  // namespace host

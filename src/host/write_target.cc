@@ -38,6 +38,10 @@ std::string withoutLeadingSlashes(const std::string& s) {
   return first == std::string::npos ? std::string() : s.substr(first);
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 }  // namespace
 
 WriteTarget::WriteTarget(WriteTarget&& other) noexcept
@@ -157,9 +161,6 @@ std::optional<std::string> guardedEntryWrittenBy(
     Syscalls& sys, const std::string& path, const std::function<bool(std::string_view)>& guarded) {
   struct stat here;
   if (path.empty() || !sys.fstatat(AT_FDCWD, ".", &here, 0).ok()) return std::nullopt;
-  auto sameFile = [](const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-  };
   auto sameDirectory = [&](int a, const struct stat& b) {
     struct stat st;
     return sys.fstat(a, &st).ok() && sameFile(st, b);
@@ -200,6 +201,16 @@ std::optional<std::string> guardedEntryWrittenBy(
   });
   sys.close(static_cast<int>(d.value));
   return found;
+}
+
+bool sameWriteTarget(Syscalls& sys, const std::string& a, const std::string& b) {
+  WriteTarget first, second;
+  if (findWriteTarget(sys, a, first) || findWriteTarget(sys, b, second)) return false;
+  struct stat firstDir, secondDir;
+  if (!sys.fstat(first.dirFd, &firstDir).ok() || !sys.fstat(second.dirFd, &secondDir).ok())
+    return false;
+  if (sameFile(firstDir, secondDir) && first.name == second.name) return true;
+  return first.exists && second.exists && sameFile(first.st, second.st);
 }
 
 }  // namespace host

@@ -70,4 +70,10 @@ SysResult openWriteTarget(Syscalls& sys, const WriteTarget& target, int flags, u
 std::optional<std::string> guardedEntryWrittenBy(
     Syscalls& sys, const std::string& path, const std::function<bool(std::string_view)>& guarded);
 
+// True when writes to host paths `a` and `b` would land in one file: the same entry (its
+// directory and name, once their links are followed), or, where both exist, the same file by
+// two hard links. A path that cannot be walked matches nothing: its own write says why.
+// Writes nothing.
+bool sameWriteTarget(Syscalls& sys, const std::string& a, const std::string& b);
+
 }  // namespace host

@@ -1,5 +1,6 @@
 // doorrpt: ranks the BBS's doors by the size of their logs, writes the bulletins blt and bltg
-// in the current directory and shows both; with --html FILE also the web page of bltg.
+// in the current directory and shows both; with --html FILE also the web page of bltg, with
+// --json FILE the ranking for programs.
 // Arguments: see report/program_arguments.h.
 #include <clocale>
 #include <new>
@@ -20,12 +21,15 @@ int main(int argc, char** argv) {
   host::reserveStandardStreams();
   const doorrpt::ProgramArguments command = doorrpt::readProgramArguments({argv + 1, argv + argc});
   if (!command.run) return doorrpt::answerProgramArguments(command);
-  // The web page's host path, when --html names one.
-  const auto html = command.values.find("html");
-  const std::string* pagePath = html != command.values.end() ? &html->second : nullptr;
-  if (const doorrpt::ProgramArguments checked = doorrpt::refuseBoardFileAsPage(command);
-      !checked.run)
+  if (const doorrpt::ProgramArguments checked = doorrpt::refuseUnsafeOutputs(command); !checked.run)
     return doorrpt::answerProgramArguments(checked);
+  // The host paths of the web page and the feed, when the options name them.
+  const auto pathOf = [&](std::string_view name) -> const std::string* {
+    const auto given = command.values.find(name);
+    return given != command.values.end() ? &given->second : nullptr;
+  };
+  const std::string* pagePath = pathOf("html");
+  const std::string* feedPath = pathOf("json");
 
   std::setlocale(LC_CTYPE, "");
   host::installFatalSignalHandlers();
@@ -44,7 +48,7 @@ int main(int argc, char** argv) {
   doorrpt::ChannelTable channels;
   doorrpt::Services services{console, shell, channels};
   try {
-    return doorrpt::runReport(services, pagePath);
+    return doorrpt::runReport(services, {pagePath, feedPath, host::wallClockIso8601});
   } catch (const std::bad_alloc&) {
     // Memory ran out outside the texts (which report code 7 themselves): the same failure.
     enum : doorrpt::Location { kOutOfMemoryInRun = 1099 };

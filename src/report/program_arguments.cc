@@ -129,9 +129,8 @@ ProgramArguments readProgramArguments(const std::vector<std::string_view>& args,
   return command;
 }
 
-ProgramArguments refuseBoardFileAsPage(ProgramArguments command) {
-  const auto page = command.values.find("html");
-  if (!command.run || page == command.values.end() || page->second.empty()) return command;
+ProgramArguments refuseUnsafeOutputs(ProgramArguments command) {
+  if (!command.run) return command;
   // Every spelling of a board file's name is guarded: which of them the run takes depends on
   // the others beside it.
   const auto boardFile = [](std::string_view hostName) {
@@ -139,11 +138,26 @@ ProgramArguments refuseBoardFileAsPage(ProgramArguments command) {
     return name == "LOG.TMP" || name == "BLT" || name == "BLTG" ||
            pc::dosPatternSelects("*.LOG", hostName);
   };
-  const std::optional<std::string> hit =
-      host::guardedEntryWrittenBy(host::realSyscalls(), page->second, boardFile);
-  if (!hit) return command;
-  return refused("the page '" + host::shownArgument(page->second) +
-                 "' would overwrite the board's file '" + host::shownArgument(*hit) + "'");
+  const struct {
+    const char* option;
+    const char* what;
+  } outputs[] = {{"html", "page"}, {"json", "feed"}};
+  for (const auto& output : outputs) {
+    const auto path = command.values.find(output.option);
+    if (path == command.values.end() || path->second.empty()) continue;
+    const std::optional<std::string> hit =
+        host::guardedEntryWrittenBy(host::realSyscalls(), path->second, boardFile);
+    if (hit)
+      return refused("the " + std::string(output.what) + " '" + host::shownArgument(path->second) +
+                     "' would overwrite the board's file '" + host::shownArgument(*hit) + "'");
+  }
+  const auto page = command.values.find("html");
+  const auto feed = command.values.find("json");
+  // One file for both would keep only the feed.
+  if (page != command.values.end() && feed != command.values.end() &&
+      host::sameWriteTarget(host::realSyscalls(), page->second, feed->second))
+    return refused("'--html' and '--json' name the same file");
+  return command;
 }
 
 int answerProgramArguments(const ProgramArguments& command) {

@@ -25,8 +25,9 @@ struct ValueOption {
 
 // The value options doorrpt knows. A new option is a new row: the parser, the help text and the
 // abbreviations follow from the table.
-inline constexpr std::array<ValueOption, 1> kValueOptions{{
+inline constexpr std::array<ValueOption, 2> kValueOptions{{
     {"html", "FILE", "also write FILE: bltg as a web page, after a completed run"},
+    {"json", "FILE", "also write FILE: the ranking as JSON, after a completed run"},
 }};
 
 // What the command line asks for.
@@ -56,11 +57,12 @@ inline constexpr int kRefused = 2;
 ProgramArguments readProgramArguments(const std::vector<std::string_view>& args,
                                       std::span<const ValueOption> options = kValueOptions);
 
-// `command` refused when the page of --html would overwrite a file of the board in the current
-// directory: the listing file, a bulletin or a log (an entry "*.LOG" selects), named there by
-// any spelling of its name, or the same file by another path. Otherwise `command` as it is.
-// Looks at the file system and writes nothing.
-ProgramArguments refuseBoardFileAsPage(ProgramArguments command);
+// `command` refused when an output it asks for (the page of --html, the feed of --json) would
+// overwrite a file of the board in the current directory: the listing file, a bulletin or a
+// log (an entry "*.LOG" selects), named there by any spelling of its name, or the same file by
+// another path; or when the page and the feed would land in one file, by whatever paths.
+// Otherwise `command` as it is. Looks at the file system and writes nothing.
+ProgramArguments refuseUnsafeOutputs(ProgramArguments command);
 
 // Writes the help or version text to standard output and the refusal to standard error; the
 // status to exit with. A help or version text that cannot be written is a refusal too.

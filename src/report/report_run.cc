@@ -8,6 +8,7 @@
 #include "report/colour_bulletin.h"
 #include "report/door_table.h"
 #include "report/html_page.h"
+#include "report/json_feed.h"
 #include "report/listing_scan.h"
 #include "report/plain_bulletin.h"
 
@@ -59,23 +60,30 @@ Row makeBulletins(Shell& shell, ChannelTable& channels, DoorTable& table, std::s
 
 namespace {
 
-// A new page is readable by the web server whatever the umask.
-constexpr int kPageMode = 0644;
+// A new page or feed is readable by the web server whatever the umask.
+constexpr int kPublishedMode = 0644;
 
-// The page of the colour bulletin's bytes and the doors it ranks.
-void publishPage(ChannelTable& channels, const std::string& path, const std::string& colourBytes,
-                 const DoorTable& table, Row entries) {
-  pc::PcScreen screen;
-  screen.feed(colourBytes);
-  screen.finish();
-  std::vector<RankedDoor> doors;
-  for (Row rank = 1; rank <= std::min<Row>(entries, kRanksShown); ++rank)
-    doors.push_back({table.read(DoorTable::kNameField, rank).bytes(),
-                     table.read(DoorTable::kSizeField, rank).bytes()});
-  channels.writeWholeFile(path, htmlPage(screen, ColourBulletin::kTitle, doors), kPageMode);
+// The page of the colour bulletin's bytes and the top of the ranking, and the feed of all of
+// it, as `publishing` asks.
+void publish(ChannelTable& channels, const Publishing& publishing, const std::string& colourBytes,
+             const DoorTable& table, Row entries) {
+  const std::string generated = publishing.now ? publishing.now() : std::string();
+  if (publishing.pagePath) {
+    pc::PcScreen screen;
+    screen.feed(colourBytes);
+    screen.finish();
+    channels.writeWholeFile(
+        *publishing.pagePath,
+        htmlPage(screen, ColourBulletin::kTitle,
+                 rankedDoors(table, std::min<Row>(entries, kRanksShown)), generated),
+        kPublishedMode);
+  }
+  if (publishing.feedPath)
+    channels.writeWholeFile(*publishing.feedPath, jsonFeed(generated, rankedDoors(table, entries)),
+                            kPublishedMode);
 }
 
-void run(Services& s, const std::string* pagePath) {
+void run(Services& s, const Publishing& publishing) {
   startUp(s);
   DoorTable table;  // in place, all empty, for the rest of the run
   s.console.clearScreen();
@@ -84,18 +92,19 @@ void run(Services& s, const std::string* pagePath) {
   s.console.showLineEnd();
   s.channels.claimDirectory();  // waits while another run works here
   std::string colourBytes;
-  const Row entries = makeBulletins(s.shell, s.channels, table, pagePath ? &colourBytes : nullptr);
+  const Row entries =
+      makeBulletins(s.shell, s.channels, table, publishing.pagePath ? &colourBytes : nullptr);
   showBulletin(s, "TYPE BLT.");
   showBulletin(s, "type bltg.");
   s.console.placeCursor(22, 80);
-  if (pagePath) publishPage(s.channels, *pagePath, colourBytes, table, entries);
+  publish(s.channels, publishing, colourBytes, table, entries);
 }
 
 }  // namespace
 
-int runReport(Services& services, const std::string* pagePath) {
+int runReport(Services& services, const Publishing& publishing) {
   try {
-    run(services, pagePath);
+    run(services, publishing);
   } catch (const RunFailure& failure) {
     return failRun(services, failure.error(), failure.subject());
   }

@@ -16,12 +16,21 @@ namespace doorrpt {
 Row makeBulletins(Shell& shell, ChannelTable& channels, DoorTable& table,
                   std::string* colourCopy = nullptr);
 
-// Runs the report once in the current directory. With `pagePath`, a completed run (bulletins
-// shown, cursor parked) then writes the web page of its colour bulletin and ranking to that
-// host path as well (report/html_page.h): replaced only when complete, a new file readable by
-// all; a page that cannot be written fails the run as a bulletin would. Returns the exit
-// status: 0 after a completed run, the failure code after a failed one (whose message is then
-// on the screen).
-int runReport(Services& services, const std::string* pagePath = nullptr);
+// What a completed run (bulletins shown, cursor parked) writes besides the bulletins, each
+// from what the run computed: the web page of its colour bulletin and ranking
+// (report/html_page.h) and the feed of its whole ranking (report/json_feed.h), each to its host
+// path when one is given (page first). Each is replaced only when complete, a new one readable
+// by all; one that cannot be written fails the run as a bulletin would. `now` gives the time
+// of the run they state (ISO 8601 with the zone).
+struct Publishing {
+  const std::string* pagePath = nullptr;
+  const std::string* feedPath = nullptr;
+  std::string (*now)() = nullptr;
+};
+
+// Runs the report once in the current directory, then writes what `publishing` asks for.
+// Returns the exit status: 0 after a completed run, the failure code after a failed one (whose
+// message is then on the screen).
+int runReport(Services& services, const Publishing& publishing = {});
 
 }  // namespace doorrpt

@@ -82,9 +82,9 @@ std::string treeOf(const std::string& folder) {
   return tree;
 }
 
-// A page that would overwrite a file of the board, by any spelling of its name in the board's
-// directory or as the same file by another path, and a second --html, are refused before
-// anything is written.
+// A page or a feed that would overwrite a file of the board, by any spelling of its name in the
+// board's directory or as the same file by another path, and a second --html or --json, are
+// refused before anything is written.
 TEST(DoorrptPage, ABoardFileIsNoPage) {
   struct Case {
     std::vector<std::string> args;
@@ -104,6 +104,11 @@ TEST(DoorrptPage, ABoardFileIsNoPage) {
       {{"--html", "doors/door.log"}, "DOOR.LOG"},  // the file a log's link points to
       {{"--html", "text/bltg"}, "bltg"},           // where the bulletin's link will make it
       {{"--html", "a.html", "--html", "b.html"}, ""},
+      // The feed is guarded as the page is.
+      {{"--json", "Lord.Log"}, "Lord.Log"},
+      {{"--json=BLTG"}, "BLTG"},
+      {{"--html", "doors.html", "--json", "www/page.html"}, "blt"},
+      {{"--json", "a.json", "--json", "b.json"}, ""},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
@@ -126,7 +131,7 @@ TEST(DoorrptPage, ABoardFileIsNoPage) {
     EXPECT_TRUE(run.outcome.exitedWith(2)) << run.outcome.describe();
     EXPECT_EQ(run.out, "");
     const std::string expected = c.hit.empty()
-                                     ? "doorrpt: option '--html' given more than once\n"
+                                     ? "doorrpt: option '" + c.args[0] + "' given more than once\n"
                                      : "would overwrite the board's file '" + c.hit + "'\n";
     EXPECT_NE(run.err.find(expected), std::string::npos) << run.err;
     EXPECT_EQ(treeOf(dir.path()), before);

@@ -1,10 +1,11 @@
-// doorrpt --html FILE on a real pseudo-terminal with the real doscmd: the run exactly as
-// without the option, then the web page; a page that cannot be written fails the run after the
-// bulletins are published; a failed run writes no page.
+// doorrpt --html FILE and --json FILE on a real pseudo-terminal with the real doscmd: the run
+// exactly as without the options, then the web page and the feed; one that cannot be written
+// fails the run after the bulletins are published; a failed run writes neither.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 
 #include "report/colour_bulletin.h"
@@ -62,17 +63,21 @@ TEST(DoorrptHtml, TheRunAsWithoutItThenThePage) {
   EXPECT_NE(page.find("<title>TOP 20 BBS DOORS: An Ambervolt Lumetrix v2.3 Activity Report"
                       "</title>"),
             std::string::npos);
-  EXPECT_NE(page.find("<ol class=\"alt\">\n<li>LORD: 1,200 bytes</li>\n<li>ARENA: 950 bytes</li>\n"
-                      "<li>BRE: 80 bytes</li>\n</ol>"),
+  EXPECT_NE(page.find("<tr><td class=\"n\">1</td><td>LORD</td><td class=\"n\">1,200</td></tr>\n"
+                      "<tr><td class=\"n\">2</td><td>ARENA</td><td class=\"n\">950</td></tr>\n"
+                      "<tr><td class=\"n\">3</td><td>BRE</td><td class=\"n\">80</td></tr>\n"
+                      "</tbody>"),
             std::string::npos)
       << page.substr(0, 2000);
   // The picture is the bulletin's bytes as the PC shows them.
   pc::PcScreen screen;
   screen.feed(testing_support::readFile(kGolden + "bltg"));
   screen.finish();
-  const std::string picture = doorrpt::htmlPage(screen, "", {});
-  const std::string start = "<div class=\"screen\"";
-  EXPECT_EQ(page.substr(page.find(start)), picture.substr(picture.find(start)));
+  const std::string picture = doorrpt::htmlPage(screen, "", {}, "");
+  const auto svg = [](const std::string& p) {
+    return p.substr(p.find("<svg"), p.find("</svg>") - p.find("<svg"));
+  };
+  EXPECT_EQ(svg(page), svg(picture));
   expectNoTemporaryFile(dir.path() + "/www");
 }
 
@@ -134,6 +139,100 @@ TEST(DoorrptHtml, AFailedRunWritesNoPage) {
   EXPECT_TRUE(o.exitedWith(53)) << o.describe();
   EXPECT_EQ(dir.read("doors.html"), "old page");
   expectNoTemporaryFile(dir.path());
+}
+
+// The feed holds every ranked door, not only the bulletin's twenty, with the time of the run in
+// the local zone; the page's table holds the twenty.
+TEST(DoorrptHtml, TheFeedOfEveryDoorBesideThePage) {
+  ScratchDir dir;
+  for (int i = 1; i <= 22; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "DOOR%02d.LOG", i);
+    dir.write(name, std::string(static_cast<size_t>(1000 + i), 'x'));
+  }
+  auto run = testing_support::runWithoutTerminal(
+      {DOORRPT_BIN, "--json", "doors.json", "--html", "doors.html"},
+      {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "TZ=<+0530>-5:30",
+       std::string("COMSPEC=") + DOSCMD_BIN},
+      dir.path());
+  ASSERT_TRUE(run.outcome.exitedWith(0)) << run.outcome.describe() << run.err;
+  const std::string feed = dir.read("doors.json");
+  EXPECT_EQ(modeOf(dir.path() + "/doors.json"), 0644u);
+  std::string doors;
+  for (int rank = 1; rank <= 22; ++rank) {
+    char line[96];
+    std::snprintf(line, sizeof line, "  {\"rank\": %d, \"name\": \"DOOR%02d\", \"bytes\": %d}%s\n",
+                  rank, 23 - rank, 1023 - rank, rank < 22 ? "," : "");
+    doors += line;
+  }
+  EXPECT_TRUE(std::regex_match(feed, std::regex("\\{\"generated\": \"(\\d{4}-\\d\\d-\\d\\dT"
+                                                "\\d\\d:\\d\\d:\\d\\d\\+05:30)\", \"doors\": "
+                                                "\\[\n[^]*\\]\\}\n")))
+      << feed;
+  EXPECT_NE(feed.find("\"doors\": [\n" + doors + "]}\n"), std::string::npos) << feed;
+  // The page states the same time and ranks the top twenty.
+  const std::string page = dir.read("doors.html");
+  const std::string generated = feed.substr(15, 25);
+  EXPECT_NE(page.find("<time datetime=\"" + generated + "\">"), std::string::npos) << generated;
+  EXPECT_NE(page.find("<td class=\"n\">20</td><td>DOOR03</td>"), std::string::npos);
+  EXPECT_EQ(page.find("<td>DOOR02</td>"), std::string::npos);
+}
+
+// A feed that cannot be written fails the run after the bulletins and the page; a failed run
+// writes no feed.
+TEST(DoorrptHtml, AFeedThatCannotBeWrittenOrAFailedRun) {
+  ScratchDir dir;
+  writeThreeLogBoard(dir);
+  auto run = testing_support::runWithoutTerminal(
+      {DOORRPT_BIN, "--html", "doors.html", "--json", "www/doors.json"},
+      {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", std::string("COMSPEC=") + DOSCMD_BIN}, dir.path());
+  EXPECT_TRUE(run.outcome.exitedWith(76)) << run.outcome.describe();
+  EXPECT_EQ(run.err, "doorrpt: Error 76 at pgm-ctr: 360 (path not found: www/doors.json)\n");
+  expectGoldenBulletins(dir);
+  EXPECT_TRUE(dir.exists("doors.html"));
+  expectNoTemporaryFile(dir.path());
+
+  ScratchDir failed;
+  failed.write("doors.json", "old feed");
+  PtySession s(doorrptLaunch(failed.path(), kFakeInterpreter, {"FAKE_NO_LISTING=1"},
+                             {"--json", "doors.json"}));
+  EXPECT_TRUE(s.wait().exitedWith(53));
+  EXPECT_EQ(failed.read("doors.json"), "old feed");
+  expectNoTemporaryFile(failed.path());
+}
+
+// The page and the feed in one file, by whatever paths, would leave only the feed: refused
+// before anything is written.
+TEST(DoorrptHtml, PageAndFeedInOneFileAreRefused) {
+  ScratchDir dir;
+  writeThreeLogBoard(dir);
+  ASSERT_EQ(::mkdir((dir.path() + "/www").c_str(), 0755), 0);
+  dir.write("www/old.html", "old page");
+  ASSERT_EQ(::symlink("www/doors.html", (dir.path() + "/linked").c_str()), 0);
+  ASSERT_EQ(::link((dir.path() + "/www/old.html").c_str(), (dir.path() + "/hard").c_str()), 0);
+  const struct {
+    const char* page;
+    const char* feed;
+  } cases[] = {
+      {"www/doors.html", "www/doors.html"},
+      {"www/doors.html", "./www//doors.html"},
+      {"www/doors.html", "www/../www/doors.html"},
+      {"linked", "www/doors.html"},
+      {"www/old.html", "hard"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + " " + c.feed);
+    auto run = testing_support::runWithoutTerminal(
+        {DOORRPT_BIN, "--html", c.page, "--json", c.feed},
+        {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", std::string("COMSPEC=") + DOSCMD_BIN}, dir.path());
+    EXPECT_TRUE(run.outcome.exitedWith(2)) << run.outcome.describe();
+    EXPECT_EQ(run.err,
+              "doorrpt: '--html' and '--json' name the same file\n"
+              "Try 'doorrpt --help' for more information.\n");
+    EXPECT_FALSE(dir.exists("blt"));
+    EXPECT_FALSE(dir.exists("www/doors.html"));
+    EXPECT_EQ(dir.read("www/old.html"), "old page");
+  }
 }
 
 }  // namespace

@@ -40,3 +40,23 @@ TEST(MonotonicTickClock, WaitingReturnsOnceTheCountHasChanged) {
 }
 
 }  // namespace
+
+// The time a run publishes: ISO 8601 to the second with the zone's offset, west of UTC too.
+TEST(WallClock, Iso8601WithTheZonesOffset) {
+  std::tm t{};
+  t.tm_year = 2026 - 1900;
+  t.tm_mon = 11;
+  t.tm_mday = 4;
+  t.tm_hour = 7;
+  t.tm_min = 5;
+  t.tm_sec = 9;
+  const struct {
+    long offset;
+    const char* text;
+  } cases[] = {
+      {0, "2026-12-04T07:05:09+00:00"},      {3600, "2026-12-04T07:05:09+01:00"},
+      {19800, "2026-12-04T07:05:09+05:30"},  {-12600, "2026-12-04T07:05:09-03:30"},
+      {-36000, "2026-12-04T07:05:09-10:00"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(host::iso8601(t, c.offset), c.text) << c.offset;
+}

@@ -1,10 +1,10 @@
-// The web page writer: glyphs, escaping, colours, rows, and the text for screen readers.
+// The web page writer: the picture's shapes and glyphs, colours, escaping, the ranking table and
+// the empty board; and the JSON feed.
 #include "report/html_page.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
+#include "report/json_feed.h"
 #include "support/fakes.h"
 
 namespace {
@@ -12,105 +12,203 @@ namespace {
 using doorrpt::htmlPage;
 using doorrpt::RankedDoor;
 
+constexpr const char* kTime = "2026-12-24T04:15:00+01:00";
+
 std::string pageOf(std::string_view bytes, std::string_view title = "T",
                    const std::vector<RankedDoor>& ranking = {}) {
   pc::PcScreen screen(8, 3);
   screen.feed(bytes);
   screen.finish();
-  return htmlPage(screen, title, ranking);
+  return htmlPage(screen, title, ranking, kTime);
 }
 
-// The picture's rows, each the text of its cells with the markup between them dropped.
-std::vector<std::string> pictureRows(const std::string& page) {
-  std::vector<std::string> rows;
-  size_t at = page.find("<div class=\"screen\"");
-  while ((at = page.find("<div>", at)) != std::string::npos) {
-    const size_t end = page.find("</div>", at);
-    std::string row;
-    for (size_t cell = page.find("<b class=", at); cell < end;
-         cell = page.find("<b class=", cell + 1)) {
-      const size_t text = page.find('>', cell) + 1;
-      row += page.substr(text, page.find("</b>", text) - text) + '|';
-    }
-    rows.push_back(row);
-    at = end;
-  }
-  return rows;
+bool has(const std::string& page, const std::string& part) {
+  return page.find(part) != std::string::npos;
 }
 
-TEST(HtmlPage, EveryCellItsGlyphEscaped) {
-  const std::string page = pageOf(std::string("<&>\"\xb2\xdc\x01\x00", 8) + "\xb1\xcd\x1a");
-  const std::vector<std::string> rows = pictureRows(page);
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0], "&lt;|&amp;|&gt;|&quot;|\u2593|\u2584|\u263a| |");
-  EXPECT_EQ(rows[1], "\u2592|\u2550|\u2192| | | | | |");
+// The picture's elements, in order, from the <svg> to its end.
+std::string pictureOf(const std::string& page) {
+  const size_t start = page.find("<svg");
+  if (start == std::string::npos) return "";
+  return page.substr(start, page.find("</svg>") + 6 - start);
+}
+
+// Each colour's background is one path of its runs, row by row; a block element that spans
+// its cell is one rectangle for its run; the halves of ▌ and ▐ are their own.
+TEST(HtmlPage, BackgroundsAndBlockElementsAsShapesInRuns) {
+  // Row 1: two blue cells, three ▄ in red on black. Row 2: ▌ ▐ █ ▀ in light grey.
+  const std::string picture =
+      pictureOf(pageOf("\x1b[44m  \x1b[0;31m\xdc\xdc\xdc\x1b[0m\r\n\xdd\xde\xdb\xdf"));
+  EXPECT_TRUE(
+      picture.starts_with("<svg class=\"screen\" viewBox=\"0 0 72 36\" width=\"72\" "
+                          "height=\"36\" preserveAspectRatio=\"none\" "
+                          "shape-rendering=\"crispEdges\" "
+                          "aria-hidden=\"true\">\n"))
+      << picture;
+  EXPECT_TRUE(has(picture, "<path fill=\"#0000AA\" d=\"M0 0h18v18h-18z\"/>\n")) << picture;
+  EXPECT_TRUE(has(picture, "<path fill=\"#000000\" d=\"M18 0h54v18h-54zM0 18h72v18h-72z\"/>\n"))
+      << picture;
+  EXPECT_TRUE(has(picture, "<path fill=\"#AA0000\" d=\"M18 9h27v9h-27z\"/>\n")) << picture;
+  EXPECT_TRUE(has(picture,
+                  "<path fill=\"#AAAAAA\" d=\"M0 18h4v18h-4zM13 18h5v18h-5zM18 18h9v18h-9z"
+                  "M27 18h9v9h-9z\"/>\n"))
+      << picture;
+  EXPECT_FALSE(has(picture, "<text")) << picture;
+
+  // The straight lines too: ═ and ─ join the next cell, │ and ║ stand in the middle.
+  const std::string lines = pictureOf(pageOf("\xcd\xcd\xc4\xb3\xba"));
+  EXPECT_TRUE(has(lines,
+                  "<path fill=\"#AAAAAA\" d=\"M0 5.625h18v1.125h-18zM0 7.875h18v1.125h-18z"
+                  "M18 7.875h9v1.125h-9zM30 0h2v18h-2zM38 0h2v18h-2zM41 0h2v18h-2z\"/>"))
+      << lines;
+}
+
+// A shade's dots are defined once, as shapes, and placed in each of its cells in its colour.
+TEST(HtmlPage, ShadesDefinedOnceAndPlacedInTheirColour) {
+  const std::string picture = pictureOf(pageOf("\x1b[1;37;47m\xb2\xb2\x1b[0;30m\xb1\xb0"));
+  // ▓: rows of 11011101 and 01110111, each dot an eighth of the cell's height.
+  EXPECT_TRUE(has(picture, "<defs><path id=\"g176\" d=\"M2 0h1v1.125h-1zM6 0h1v1.125h-1z"))
+      << picture;
+  EXPECT_TRUE(has(picture,
+                  "<path id=\"g178\" d=\"M0 0h2v1.125h-2zM3 0h3v1.125h-3zM7 0h1v1.125h-1z"
+                  "M1 1.125h3v1.125h-3zM5 1.125h3v1.125h-3zM0 2.25h2v1.125h-2z"))
+      << picture;
+  EXPECT_TRUE(has(picture,
+                  "<use href=\"#g178\" x=\"0\" y=\"0\" fill=\"#FFFFFF\"/>"
+                  "<use href=\"#g178\" x=\"9\" y=\"0\" fill=\"#FFFFFF\"/>"
+                  "<use href=\"#g177\" x=\"18\" y=\"0\" fill=\"#000000\"/>"
+                  "<use href=\"#g176\" x=\"27\" y=\"0\" fill=\"#000000\"/>"))
+      << picture;
+}
+
+// Text glyphs are text, each placed at its cell, one element for each colour of a row; blanks
+// and the glyphs drawn as shapes (═) are not text; what HTML reserves is escaped.
+TEST(HtmlPage, TextGlyphsPlacedByCellAndEscaped) {
+  const std::string picture =
+      pictureOf(pageOf(std::string("<&>\"\x01\x00\xcd", 7) + "\x1b[1;33mA\x1b[0m\r\n z"));
+  EXPECT_TRUE(has(picture,
+                  "<text x=\"0 9 18 27 36\" y=\"13.5\" fill=\"#AAAAAA\">"
+                  "&lt;&amp;&gt;&quot;\u263a</text>\n"))
+      << picture;
+  EXPECT_TRUE(has(picture, "<text x=\"63\" y=\"13.5\" fill=\"#FFFF55\">A</text>\n")) << picture;
+  // The line that reached the last column wrapped at once: CR LF then start row 3.
+  EXPECT_TRUE(has(picture, "<text x=\"9\" y=\"49.5\" fill=\"#AAAAAA\">z</text>\n")) << picture;
 }
 
 TEST(HtmlPage, AsManyRowsAsTheScreenFills) {
-  EXPECT_EQ(pictureRows(pageOf("")).size(), 0u);
-  EXPECT_EQ(pictureRows(pageOf("a\r\n\r\nb")).size(), 3u);
-  EXPECT_EQ(pictureRows(pageOf("\x1b[44m\x1b[2J")).size(), 3u);
+  EXPECT_EQ(pictureOf(pageOf("")), "");
+  EXPECT_TRUE(has(pictureOf(pageOf("a\r\n\r\nb")), "viewBox=\"0 0 72 54\""));
+  EXPECT_TRUE(has(pictureOf(pageOf("\x1b[44m\x1b[2J")), "viewBox=\"0 0 72 54\""));
 }
 
-// Each cell's class gives its foreground and background in the VGA palette; bold is the
-// bright foreground, blink is not drawn.
+// Foreground and background in the VGA palette; bold is the bright foreground, blink is not
+// drawn.
 TEST(HtmlPage, ColoursInTheVgaPalette) {
   struct Case {
     const char* sgr;
-    const char* rule;
+    const char* ink;
+    const char* paper;
   };
   const Case cases[] = {
-      {"", ".a07{color:#AAAAAA;background:#000000}"},
-      {"1;37;47", ".a7f{color:#FFFFFF;background:#AAAAAA}"},
-      {"0;34;47", ".a71{color:#0000AA;background:#AAAAAA}"},
-      {"0;30;47", ".a70{color:#000000;background:#AAAAAA}"},
-      {"31;40", ".a04{color:#AA0000;background:#000000}"},
-      {"37;44", ".a17{color:#AAAAAA;background:#0000AA}"},
-      {"33;42", ".a26{color:#AA5500;background:#00AA00}"},
-      {"35;46", ".a35{color:#AA00AA;background:#00AAAA}"},
-      {"1;30", ".a08{color:#555555;background:#000000}"},
-      {"1;31", ".a0c{color:#FF5555;background:#000000}"},
-      {"1;32", ".a0a{color:#55FF55;background:#000000}"},
-      {"1;33", ".a0e{color:#FFFF55;background:#000000}"},
-      {"1;34", ".a09{color:#5555FF;background:#000000}"},
-      {"1;35", ".a0d{color:#FF55FF;background:#000000}"},
-      {"1;36", ".a0b{color:#55FFFF;background:#000000}"},
-      {"5;36", ".a03{color:#00AAAA;background:#000000}"},
+      {"", "#AAAAAA", "#000000"},        {"1;37;47", "#FFFFFF", "#AAAAAA"},
+      {"0;34;47", "#0000AA", "#AAAAAA"}, {"31;40", "#AA0000", "#000000"},
+      {"33;42", "#AA5500", "#00AA00"},   {"35;46", "#AA00AA", "#00AAAA"},
+      {"1;30", "#555555", "#000000"},    {"1;31", "#FF5555", "#000000"},
+      {"1;32", "#55FF55", "#000000"},    {"1;34", "#5555FF", "#000000"},
+      {"1;35", "#FF55FF", "#000000"},    {"1;36", "#55FFFF", "#000000"},
+      {"5;36", "#00AAAA", "#000000"},
   };
   for (const Case& c : cases) {
-    const std::string page = pageOf("\x1b[" + std::string(c.sgr) + "mx");
-    EXPECT_NE(page.find(c.rule), std::string::npos) << c.sgr;
-    const std::string cls = std::string(c.rule).substr(1, 3);
-    EXPECT_NE(page.find("<b class=" + cls + ">x</b>"), std::string::npos) << c.sgr;
+    // A full line, so that no other background shares the row.
+    const std::string picture =
+        pictureOf(pageOf("\x1b[" + std::string(c.sgr) + "mx\x1b[K" + "\r\n"));
+    EXPECT_TRUE(has(picture, "fill=\"" + std::string(c.ink) + "\">x</text>")) << c.sgr;
+    EXPECT_TRUE(has(picture, "<path fill=\"" + std::string(c.paper) + "\" d=\"M0 0h72v18h-72z"))
+        << c.sgr << picture;
   }
 }
 
-TEST(HtmlPage, TitleAndRankingAsTextEscaped) {
+TEST(HtmlPage, TitleAndRankingTableEscaped) {
   const std::string page =
       pageOf("x", "  Top <doors> & more  ",
              {{"LORD    ", "1234567"}, {"A&B\x80    ", "  12"}, {"<X>", "9a"}});
-  EXPECT_NE(page.find("<title>Top &lt;doors&gt; &amp; more</title>"), std::string::npos);
-  const size_t list = page.find("<ol class=\"alt\">");
-  ASSERT_NE(list, std::string::npos);
-  EXPECT_EQ(page.substr(list, page.find("</ol>") - list),
-            "<ol class=\"alt\">\n"
-            "<li>LORD: 1,234,567 bytes</li>\n"
-            "<li>A&amp;B\u00c7: 12 bytes</li>\n"
-            "<li>&lt;X&gt;: 9a bytes</li>\n");
+  EXPECT_TRUE(has(page, "<html lang=\"en\">"));
+  EXPECT_TRUE(has(page, "<title>Top &lt;doors&gt; &amp; more</title>"));
+  EXPECT_TRUE(has(page, "<h1 class=\"alt\">Top &lt;doors&gt; &amp; more</h1>"));
+  const size_t table = page.find("<h2 id=\"ranking\">");
+  ASSERT_NE(table, std::string::npos);
+  EXPECT_EQ(page.substr(table, page.find("</table>") - table),
+            "<h2 id=\"ranking\">Doors by the size of their logs</h2>\n"
+            "<table aria-labelledby=\"ranking\">\n"
+            "<thead><tr><th class=\"n\" scope=\"col\">Rank</th><th scope=\"col\">Door</th>"
+            "<th class=\"n\" scope=\"col\">Size (bytes)</th></tr></thead>\n<tbody>\n"
+            "<tr><td class=\"n\">1</td><td>LORD</td><td class=\"n\">1,234,567</td></tr>\n"
+            "<tr><td class=\"n\">2</td><td>A&amp;B\u00c7</td><td class=\"n\">12</td></tr>\n"
+            "<tr><td class=\"n\">3</td><td>&lt;X&gt;</td><td class=\"n\">9a</td></tr>\n"
+            "</tbody>\n");
+  EXPECT_TRUE(has(page,
+                  "<p>Made on <time datetime=\"2026-12-24T04:15:00+01:00\">"
+                  "2026-12-24 04:15:00 +01:00</time>.</p>"));
 }
 
-// The page stands alone: nothing to run, nothing fetched.
+TEST(HtmlPage, AnEmptyBoardSaysSo) {
+  const std::string page = pageOf("x");
+  EXPECT_FALSE(has(page, "<table"));
+  EXPECT_TRUE(has(page,
+                  "<h2 id=\"ranking\">Doors by the size of their logs</h2>\n<p>No door "
+                  "was ranked: the BBS directory holds no door logs (*.LOG).</p>"));
+  EXPECT_TRUE(has(page, "<time datetime=\"2026-12-24T04:15:00+01:00\">"));
+}
+
+// The page stands alone: nothing to run, nothing fetched; the only references are to the
+// picture's own shapes.
 TEST(HtmlPage, SelfContained) {
   pc::PcScreen screen;
   screen.feed(testing_support::readFile(std::string(TEST_DATA_DIR) + "/golden/many_logs/bltg"));
-  const std::string page = htmlPage(screen, "t", {});
+  const std::string page = htmlPage(screen, "t", {}, kTime);
   EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n"));
-  EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
-  for (const char* outside : {"<script", "<link", "src=", "href=", "url(", "@import", "http"})
-    EXPECT_EQ(page.find(outside), std::string::npos) << outside;
-  const std::vector<std::string> rows = pictureRows(page);
-  ASSERT_EQ(rows.size(), 22u);
-  for (const std::string& row : rows) EXPECT_EQ(std::count(row.begin(), row.end(), '|'), 80);
+  EXPECT_TRUE(has(page, "<meta charset=\"utf-8\">"));
+  for (const char* outside : {"<script", "<link", "<image", "src=", "url(", "@import", "http"})
+    EXPECT_FALSE(has(page, outside)) << outside;
+  for (size_t at = page.find("href="); at != std::string::npos; at = page.find("href=", at + 1))
+    EXPECT_EQ(page.substr(at, 7), "href=\"#") << page.substr(at, 20);
+  EXPECT_TRUE(has(page, "href=\"#g178\""));
+  EXPECT_TRUE(has(pictureOf(page), "viewBox=\"0 0 720 396\""));
+}
+
+TEST(JsonFeed, StringsEscaped) {
+  struct Case {
+    std::string text;
+    const char* json;
+  };
+  const Case cases[] = {
+      {"TW2002", "\"TW2002\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {std::string("\x00\x01\x1f\x7f", 4), "\"\\u0000\\u0001\\u001f\x7f\""},
+      {"\t\n\r", "\"\\u0009\\u000a\\u000d\""},
+      {"\u00c7\u2593\u263a", "\"\u00c7\u2593\u263a\""},
+      {"", "\"\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(doorrpt::jsonString(c.text), c.json) << c.json;
+}
+
+// Names as the bulletin shows them (code page 437 glyphs, blanks at the end dropped), sizes
+// exact up to the 13 digits of the listing's size column.
+TEST(JsonFeed, EveryDoorInOrder) {
+  EXPECT_EQ(doorrpt::jsonFeed(kTime, {{"TW2002  ", "        41230"},
+                                      {"A\"\\\x80\x01  ", "9999999999999"},
+                                      {"ZERO", "0000000000000"},
+                                      {"ODD", "12a"},
+                                      {"", ""}}),
+            "{\"generated\": \"2026-12-24T04:15:00+01:00\", \"doors\": [\n"
+            "  {\"rank\": 1, \"name\": \"TW2002\", \"bytes\": 41230},\n"
+            "  {\"rank\": 2, \"name\": \"A\\\"\\\\\u00c7\u263a\", \"bytes\": 9999999999999},\n"
+            "  {\"rank\": 3, \"name\": \"ZERO\", \"bytes\": 0},\n"
+            "  {\"rank\": 4, \"name\": \"ODD\", \"bytes\": null},\n"
+            "  {\"rank\": 5, \"name\": \"\", \"bytes\": null}\n"
+            "]}\n");
+  EXPECT_EQ(doorrpt::jsonFeed(kTime, {}),
+            "{\"generated\": \"2026-12-24T04:15:00+01:00\", \"doors\": []}\n");
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+// The ranking for programs: the feed that `--json FILE` writes, and the view of a ranked door
+// that both it and the web page are made from.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "report/door_table.h"
+
+namespace doorrpt {
+
+// A door of the ranking: its name and size text as the door table holds them (code page 437
+// bytes, blanks around the size and after the name not shown).
+struct RankedDoor {
+  std::string_view name;
+  std::string_view size;
+};
+
+// Ranks 1 to `count` of a ranked table; the views live as long as the table is unchanged.
+std::vector<RankedDoor> rankedDoors(const DoorTable& table, Row count);
+
+// The name as the bulletin shows it: each byte its code page 437 glyph in UTF-8, the blanks
+// at its end dropped.
+std::string shownName(std::string_view cp437);
+
+// The size text as a whole number in decimal digits without leading zeros, or "" when the
+// text (blanks around it dropped) is not a whole number of digits. A listing's size column
+// holds at most 13 digits; the number is kept as digits, so it is exact however long.
+std::string sizeDigits(std::string_view size);
+
+// `text` (UTF-8) as a JSON string with its quotes: '"', '\' and the control characters
+// escaped, everything else as it is.
+std::string jsonString(std::string_view text);
+
+// The feed: {"generated": GENERATED, "doors": [{"rank": 1, "name": ..., "bytes": ...}, ...]},
+// every door of `ranking` in order, one to a line. "bytes" is null for a size text that is not
+// a whole number.
+std::string jsonFeed(std::string_view generated, const std::vector<RankedDoor>& ranking);
+
+}  // namespace doorrpt
