@@ -7,7 +7,7 @@ installed_files() {
       usr/share/man/man1/doorrpt.1.gz usr/share/man/man1/doscmd.1.gz \
       usr/share/doc/doorrpt/README.md usr/share/doc/doorrpt/copyright \
       usr/share/doc/doorrpt/changelog.gz usr/share/doc/doorrpt/doc/bltg.png \
-      usr/share/doc/doorrpt/doc/doors.png
+      usr/share/doc/doorrpt/doc/doors.png usr/share/doc/doorrpt/doc/doors-phone.png
     for f in "$src"/sample/*; do echo "usr/share/doc/doorrpt/sample/${f##*/}"; done
   } | LC_ALL=C sort
 }
