@@ -1,13 +1,17 @@
 // What a run costs against what its work must cost, each figure beside its reference from the
-// same invocation:
-//   - whole runs of doorrpt with the real doscmd (no terminal, a scratch board of 20, 1,000 and
-//     15,000 logs): CPU of the run and every process it waits for;
-//   - the floor: a static program that starts a static do-nothing program three times;
-//   - one `ls -l` of the 15,000-log board;
+// same invocation, run by turns with it:
+//   - whole runs of doorrpt with the real doscmd (no terminal) at 20, 1,000 and 15,000 logs on
+//     two boards: sparse 8.3-named logs, and a folder of symbolic links to logs kept elsewhere
+//     among a few other files and some long names (the board the README recommends). Each
+//     against least_work: four process starts and the least work a run must do (least_work.c);
+//     at 20 logs also against the four starts alone, at 15,000 against `ls -l`;
 //   - doscmd DIR of 100,000 entries against `ls -l` of them: CPU and peak memory;
+//   - `dir *.log` of 1,000,000 entries, half of them long names it does not select, against a
+//     full `dir` of them: CPU, and the peak memory of `dir *.log`;
 //   - the wall time of the run's work between the start-up wait and the first pause (and between
 //     the pauses), which must stay inside one timer tick, at 20 and 1,000 logs.
-// Every figure is the median of several runs; the wall figures give the worst run as well.
+// Every figure is the median of several runs; a ratio gives the range of the runs' own ratios
+// (each run over its reference of the same turn), the wall figures the worst run as well.
 // Usage: speed_goals [REPEAT]  (REPEAT scales the number of runs of each kind; default 1)
 // SPEED_GOALS_DOORRPT and SPEED_GOALS_DOSCMD name other builds of the two programs to measure.
 #include <fcntl.h>
@@ -89,25 +93,52 @@ struct Command {
   std::vector<std::string> env;
 };
 
-// The median CPU and median peak memory of `times` runs of each command, run by turns so that
-// a change in the machine's load falls on both alike.
-std::pair<Cost, Cost> measure(int times, const Command& a, const Command& b, const fs::path& dir) {
-  std::vector<double> cpu[2], rss[2];
-  for (int i = 0; i < times; ++i) {
-    for (int k = 0; k < 2; ++k) {
-      Cost c = run(k == 0 ? a.argv : b.argv, k == 0 ? a.env : b.env, dir);
-      cpu[k].push_back(c.cpuMs);
-      rss[k].push_back(c.maxRssMb);
-    }
+// The costs of `times` runs of two commands, run by turns so that a change in the machine's
+// load falls on both alike.
+struct Pair {
+  std::vector<Cost> a, b;
+  double cpuA() const { return median(cpus(a)); }
+  double cpuB() const { return median(cpus(b)); }
+  double rssA() const { return median(rsss(a)); }
+  double rssB() const { return median(rsss(b)); }
+  // The CPU ratio of each turn.
+  std::vector<double> ratios() const {
+    std::vector<double> r;
+    for (size_t i = 0; i < a.size(); ++i) r.push_back(a[i].cpuMs / b[i].cpuMs);
+    return r;
   }
-  return {{median(cpu[0]), median(rss[0])}, {median(cpu[1]), median(rss[1])}};
+
+ private:
+  static std::vector<double> cpus(const std::vector<Cost>& c) {
+    std::vector<double> v;
+    for (const Cost& x : c) v.push_back(x.cpuMs);
+    return v;
+  }
+  static std::vector<double> rsss(const std::vector<Cost>& c) {
+    std::vector<double> v;
+    for (const Cost& x : c) v.push_back(x.maxRssMb);
+    return v;
+  }
+};
+
+Pair measure(int times, const Command& a, const Command& b, const fs::path& dir) {
+  Pair p;
+  for (int i = 0; i < times; ++i) {
+    p.a.push_back(run(a.argv, a.env, dir));
+    p.b.push_back(run(b.argv, b.env, dir));
+  }
+  return p;
 }
 
 // An empty file of `size` bytes (sparse: the benchmark measures listings, not the disk).
 void makeFile(const fs::path& path, off_t size) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0 || ftruncate(fd, size) != 0) die("cannot make " + path.string());
+  if (fd < 0 || (size != 0 && ftruncate(fd, size) != 0)) die("cannot make " + path.string());
   ::close(fd);
+}
+
+off_t sizeOf(int i) {
+  return static_cast<off_t>((static_cast<int64_t>(i) * 7919) % 5'000'000 + 1);
 }
 
 // A board of `logs` 8.3-named logs, two in three upper case and one in three lower case, with
@@ -117,19 +148,49 @@ bench::ScratchDirectory makeBoard(int logs) {
     char name[32];
     for (int i = 0; i < logs; ++i) {
       std::snprintf(name, sizeof name, i % 3 == 2 ? "dr%05d.log" : "DR%05d.LOG", i);
-      makeFile(dir / name, static_cast<off_t>((static_cast<int64_t>(i) * 7919) % 5'000'000 + 1));
+      makeFile(dir / name, sizeOf(i));
     }
   });
 }
 
-// 100,000 entries: half 8.3 names, half long names that all need aliases of one stem.
-bench::ScratchDirectory makeBigDirectory() {
-  return bench::ScratchDirectory("doorrpt-goals-dir-", [](const fs::path& dir) {
+// The board as the README sets it up: each door's log in a folder of its own elsewhere (`doors`),
+// and the board's folder (`board`) holding a symbolic link to each, named as the door appears,
+// one in ten of them a long name (listed by its alias); beside them a few files that are not
+// logs, among them rotated and backup logs that `*.log` does not select.
+class LinkedBoard {
+ public:
+  explicit LinkedBoard(int logs)
+      : root_("doorrpt-goals-linked-", [logs](const fs::path& root) {
+          fs::create_directory(root / "doors");
+          fs::create_directory(root / "board");
+          char name[64];
+          for (int i = 0; i < logs; ++i) {
+            std::snprintf(name, sizeof name, "door%05d", i);
+            const fs::path folder = root / "doors" / name;
+            fs::create_directory(folder);
+            makeFile(folder / "activity.log", sizeOf(i));
+            std::snprintf(name, sizeof name,
+                          i % 10 == 9 ? "The Long Door Name %05d.log" : "DR%05d.LOG", i);
+            fs::create_symlink(folder / "activity.log", root / "board" / name);
+          }
+          for (const char* other : {"README.TXT", "events.sh", "doorrpt.cfg", "NEWS.ANS",
+                                    "LORD.LOG-20261221", "lord.log~", "TW2002.LOG.1"})
+            makeFile(root / "board" / other, 4096);
+        }) {}
+  fs::path path() const { return root_.path() / "board"; }
+
+ private:
+  bench::ScratchDirectory root_;
+};
+
+// `entries` empty files: half 8.3 logs, half long names that all need aliases of one stem.
+bench::ScratchDirectory makeBigDirectory(int entries, const char* logName, const char* longName) {
+  return bench::ScratchDirectory("doorrpt-goals-dir-", [=](const fs::path& dir) {
     char name[64];
-    for (int i = 0; i < 50000; ++i) {
-      std::snprintf(name, sizeof name, "d%05d.log", i);
+    for (int i = 0; i < entries / 2; ++i) {
+      std::snprintf(name, sizeof name, logName, i);
       makeFile(dir / name, i * 13);
-      std::snprintf(name, sizeof name, "activity_log_%05d.txt", i);
+      std::snprintf(name, sizeof name, longName, i);
       makeFile(dir / name, i * 17);
     }
   });
@@ -198,8 +259,18 @@ TickWork tickWork(int logs, int times) {
 void row(const char* what, double figure, const char* unit, const char* refName, double ref,
          double goal) {
   double ratio = figure / ref;
-  std::printf("%-34s %9.2f %-3s %-12s %9.2f %-3s %6.2f x  goal <= %.2f x  %s\n", what, figure, unit,
+  std::printf("%-38s %9.2f %-3s %-13s %9.2f %-3s %6.2f x  goal <= %.2f x  %s\n", what, figure, unit,
               refName, ref, unit, ratio, goal, ratio <= goal ? "met" : "MISSED");
+}
+
+// A whole run against its reference: the medians, and the median ratio of the turns with their
+// range.
+void ratioRow(const std::string& what, const Pair& p, const char* refName, double goal) {
+  std::vector<double> r = p.ratios();
+  double m = median(r);
+  std::printf("%-38s %9.2f ms  %-13s %9.2f ms  %6.2f x  (%.2f-%.2f)  goal <= %.2f x  %s\n",
+              what.c_str(), p.cpuA(), refName, p.cpuB(), m, *std::min_element(r.begin(), r.end()),
+              *std::max_element(r.begin(), r.end()), goal, m <= goal ? "met" : "MISSED");
 }
 
 }  // namespace
@@ -208,44 +279,74 @@ int main(int argc, char** argv) {
   const int repeat = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
   std::printf(
       "doorrpt speed goals (CPU = user + system of the process and its waited children;"
-      " medians)\n\n");
+      " medians, the range of the turns' ratios in brackets)\n\n");
 
-  const Command floor{{FLOOR_BIN, NOTHING_BIN}, kEnv};
+  const Command starts{{FLOOR_BIN, NOTHING_BIN}, kEnv};
+  const Command leastWork{{LEAST_WORK_BIN, NOTHING_BIN}, kEnv};
   const Command report{{kDoorrpt}, withEnv({"COMSPEC=" + kDoscmd})};
   const Command lsLong{{"ls", "-l"}, kEnv};
   const Command dirAll{{kDoscmd, "/C", "dir"}, kEnv};
+  const Command dirLogs{{kDoscmd, "/C", "dir *.log"}, kEnv};
 
+  // The goals against the least work: at 20 logs no worse than before these goals were set.
   struct Size {
     int logs;
     int times;
+    double goal;
+    const char* label;
   };
-  const Size sizes[] = {{20, 7}, {1000, 5}, {15000, 5}};
-  std::pair<Cost, Cost> runs[3];
+  const Size sizes[] = {{20, 7, 1.10, "20"}, {1000, 5, 1.15, "1,000"}, {15000, 5, 1.25, "15,000"}};
+  Pair sparse[3], linked[3];
   for (int i = 0; i < 3; ++i) {
-    const bench::ScratchDirectory board = makeBoard(sizes[i].logs);
-    runs[i] = measure(sizes[i].times * repeat, report, i < 2 ? floor : lsLong, board.path());
+    const int times = sizes[i].times * repeat;
+    {
+      const bench::ScratchDirectory board = makeBoard(sizes[i].logs);
+      sparse[i] = measure(times, report, leastWork, board.path());
+    }
+    const LinkedBoard board(sizes[i].logs);
+    linked[i] = measure(times, report, leastWork, board.path());
+  }
+  Pair floor20, ls15000;
+  {
+    const bench::ScratchDirectory board = makeBoard(20);
+    floor20 = measure(sizes[0].times * repeat, report, starts, board.path());
+  }
+  {
+    const bench::ScratchDirectory board = makeBoard(15000);
+    ls15000 = measure(sizes[2].times * repeat, report, lsLong, board.path());
   }
 
-  auto [dir, ls] = measure(5 * repeat, dirAll, lsLong, makeBigDirectory().path());
+  Pair dir = measure(5 * repeat, dirAll, lsLong,
+                     makeBigDirectory(100000, "d%05d.log", "activity_log_%05d.txt").path());
+  Pair dirMillion = measure(3 * repeat, dirLogs, dirAll,
+                            makeBigDirectory(1000000, "d%06d.log", "activity_log_%06d.txt").path());
 
   TickWork work20 = tickWork(20, 5 * repeat);
   TickWork work1000 = tickWork(1000, 5 * repeat);
   const double tickMs = 65536.0 / 1193180.0 * 1e3;
 
-  row("whole run, 20 logs: CPU", runs[0].first.cpuMs, "ms", "floor", runs[0].second.cpuMs, 2.0);
-  std::printf("%-34s %9.2f ms  %-12s %9.2f ms  %6.2f x\n", "whole run, 1,000 logs: CPU",
-              runs[1].first.cpuMs, "floor", runs[1].second.cpuMs,
-              runs[1].first.cpuMs / runs[1].second.cpuMs);
-  row("whole run, 15,000 logs: CPU", runs[2].first.cpuMs, "ms", "ls -l", runs[2].second.cpuMs, 0.8);
-  row("DIR of 100,000 entries: CPU", dir.cpuMs, "ms", "ls -l", ls.cpuMs, 0.6);
-  row("DIR of 100,000 entries: peak RSS", dir.maxRssMb, "MB", "ls -l", ls.maxRssMb, 1.0);
+  for (int i = 0; i < 3; ++i) {
+    ratioRow(std::string("run, 8.3 board, ") + sizes[i].label + " logs", sparse[i], "least work",
+             sizes[i].goal);
+    ratioRow(std::string("run, linked board, ") + sizes[i].label + " logs", linked[i], "least work",
+             sizes[i].goal);
+  }
+  std::printf("%-38s %9.2f ms  %-13s %9.2f ms\n", "least work alone, 8.3 board, 20 logs",
+              sparse[0].cpuB() - floor20.cpuB(), "four starts", floor20.cpuB());
+  ratioRow("run, 8.3 board, 20 logs", floor20, "four starts", 2.0);
+  ratioRow("run, 8.3 board, 15,000 logs", ls15000, "ls -l", 0.8);
+  row("DIR of 100,000 entries: CPU", dir.cpuA(), "ms", "ls -l", dir.cpuB(), 0.6);
+  row("DIR of 100,000 entries: peak RSS", dir.rssA(), "MB", "ls -l", dir.rssB(), 1.0);
+  ratioRow("dir *.log of 1,000,000 entries: CPU", dirMillion, "dir", 0.6);
+  row("dir *.log of 1,000,000: peak RSS", dirMillion.rssA(), "MB", "82 MB", 82.0, 1.0);
+  std::printf("%-38s %9.2f MB\n", "dir of 1,000,000 entries: peak RSS", dirMillion.rssB());
   for (auto [logs, w] : {std::pair{"20", work20}, std::pair{"1,000", work1000}}) {
     std::string first = std::string("work in first tick, ") + logs + " logs";
     std::string second = std::string("work after 1st pause, ") + logs + " logs";
     row(first.c_str(), w.firstMs, "ms", "one tick", tickMs, 1.0);
-    std::printf("%-34s %9.2f ms (worst)\n", "", w.firstWorstMs);
+    std::printf("%-38s %9.2f ms (worst)\n", "", w.firstWorstMs);
     row(second.c_str(), w.secondMs, "ms", "one tick", tickMs, 1.0);
-    std::printf("%-34s %9.2f ms (worst)\n", "", w.secondWorstMs);
+    std::printf("%-38s %9.2f ms (worst)\n", "", w.secondWorstMs);
   }
   return 0;
 }
