@@ -224,6 +224,16 @@ Text leadingText(const Text& t, int16_t count) {
 Text removeAll(const Text& t, const Text& piece) {
   const std::string_view text = t.bytes();
   const std::string_view cut = piece.bytes();
+  if (cut.size() == 1) {
+    // A single byte (the listing scan's commas and blanks, on every line): each occurrence goes,
+    // counted and left out in one plain pass each instead of a search per occurrence.
+    const char gone = cut[0];
+    const size_t length =
+        text.size() - static_cast<size_t>(std::count(text.begin(), text.end(), gone));
+    return TextMaker::make(length, {0, kRemoveFull, kRemoveMemory}, [&](char* out) {
+      std::remove_copy(text.begin(), text.end(), out, gone);
+    });
+  }
   size_t found = 0;
   if (!text.empty() && !cut.empty() && text.size() >= cut.size()) {
     for (size_t at = text.find(cut); at != std::string_view::npos;

@@ -278,6 +278,7 @@ TEST(TextSpace, TheDefaultLimitHolds30719Texts) {
 
 TEST(TextSpace, AFullSpaceRefusesNewTextsAndLeavesTheOldOnesAlone) {
   const Text value("value");
+  const Text letter("l");
   Text target("target");
   Text empty;
   TextSpace::LimitGuard guard(TextSpace::live());
@@ -299,6 +300,7 @@ TEST(TextSpace, AFullSpaceRefusesNewTextsAndLeavesTheOldOnesAlone) {
       {"slice", [&] { sliceText(value, 1, 1); }, 14},
       {"leading", [&] { leadingText(value, 1); }, 14},
       {"remove", [&] { removeAll(value, Text()); }, 14},
+      {"remove a byte", [&] { removeAll(value, letter); }, 14},
       {"store over a text", [&] { storeText(target, value); }, 0},
       {"store empty", [&] { storeText(empty, Text()); }, 0},
       {"empty results",
@@ -322,7 +324,10 @@ TEST(TextSpace, AFullSpaceRefusesNewTextsAndLeavesTheOldOnesAlone) {
     if (c.code != 0) {
       EXPECT_GE(error.location, 100u) << c.what;
       EXPECT_LE(error.location, 199u) << c.what;
-      EXPECT_TRUE(places.insert(error.location).second) << c.what << " shares its place";
+      // Removing one byte or a longer piece is one operation, failing at one place.
+      if (c.what != std::string_view("remove a byte")) {
+        EXPECT_TRUE(places.insert(error.location).second) << c.what << " shares its place";
+      }
     }
     EXPECT_EQ(TextSpace::live(), full) << c.what;
   }
@@ -356,6 +361,7 @@ TEST(TextSpace, NoMemoryIsCode7AndLeavesTheOldTextsAlone) {
   EXPECT_EQ(withoutMemory([] { blankText(100); }), 7);
   EXPECT_EQ(withoutMemory([&] { repeatChar(100, value); }), 7);
   EXPECT_EQ(withoutMemory([&] { removeAll(value, Text()); }), 7);
+  EXPECT_EQ(withoutMemory([&] { removeAll(value, Text("t")); }), 7);
   EXPECT_EQ(TextSpace::live(), before);
   EXPECT_EQ(target, Text(std::string(50, 't')));
 }
