@@ -32,13 +32,16 @@ Row rowOf(Single counter) {
   return static_cast<Row>(std::nearbyint(counter));
 }
 
-DoorTable::DoorTable() : rows_(kInitialLastRow + 1) {}
+DoorTable::DoorTable() {
+  static_assert(kInitialLastRow < kBlockRows);
+  blocks_.push_back(std::make_unique<Block>());
+}
 
 const Text& DoorTable::read(int16_t field, Row row) const {
   if (!fieldInRange(field) || row < 0 || row > lastRow()) {
     raise(FailCode::SubscriptOutOfRange, kReadOutsideTable);
   }
-  return rows_[row][field];
+  return rowAt(row)[field];
 }
 
 void DoorTable::store(int16_t field, Row row, const Text& value) {
@@ -48,18 +51,19 @@ void DoorTable::store(int16_t field, Row row, const Text& value) {
   if (row == lastRow() + 1) {
     // Copy first: a copy that fails (no room for the text) leaves the table as it was.
     Text copy(value);
-    rows_.emplace_back();
-    rows_.back()[field] = std::move(copy);
+    if (row % kBlockRows == 0) blocks_.push_back(std::make_unique<Block>());
+    rowAt(row)[field] = std::move(copy);
+    lastRow_ = row;
     return;
   }
-  storeText(rows_[row][field], value);
+  storeText(rowAt(row)[field], value);
 }
 
 Text& DoorTable::element(int16_t field, Row row) {
   if (!fieldInRange(field) || row < 0 || row > lastRow()) {
     raise(FailCode::SubscriptOutOfRange, kElementOutsideTable);
   }
-  return rows_[row][field];
+  return rowAt(row)[field];
 }
 
 void rankDoors(DoorTable& table, Single bound) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "runtime/number.h"
@@ -41,10 +42,19 @@ class DoorTable {
   // The element itself, for the ranking's moves; 9 outside the extent as for read.
   Text& element(int16_t field, Row row);
 
-  Row lastRow() const { return static_cast<Row>(rows_.size()) - 1; }
+  Row lastRow() const { return lastRow_; }
 
  private:
-  std::vector<std::array<Text, kLastField + 1>> rows_;
+  // The rows live in blocks that never move, so a table grown row by row to thousands of rows
+  // never copies the rows it holds; a block's rows past lastRow() are empty and out of reach.
+  static constexpr Row kBlockRows = 1024;
+  using Fields = std::array<Text, kLastField + 1>;
+  using Block = std::array<Fields, kBlockRows>;
+  Fields& rowAt(Row row) { return (*blocks_[row / kBlockRows])[row % kBlockRows]; }
+  const Fields& rowAt(Row row) const { return (*blocks_[row / kBlockRows])[row % kBlockRows]; }
+
+  std::vector<std::unique_ptr<Block>> blocks_;
+  Row lastRow_ = kInitialLastRow;
 };
 
 // Orders rows 1 to bound - 1 (the rows that hold the scan's entries) by their size texts,

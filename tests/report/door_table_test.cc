@@ -57,6 +57,18 @@ TEST(DoorTable, StoreToTheRowAfterTheLastAddsIt) {
   EXPECT_EQ(failureOf([&] { (void)table.read(1, 102); }), FailCode::SubscriptOutOfRange);
 }
 
+// A table grown row by row past several thousand rows keeps every row where it was stored.
+TEST(DoorTable, GrowsRowByRowWithEveryRowInItsPlace) {
+  DoorTable table;
+  for (Row r = 101; r <= 3100; ++r) table.store(DoorTable::kSizeField, r, Text(std::to_string(r)));
+  EXPECT_EQ(table.lastRow(), 3100);
+  for (Row r = 101; r <= 3100; ++r) {
+    ASSERT_EQ(table.read(DoorTable::kSizeField, r).bytes(), std::to_string(r));
+    ASSERT_TRUE(table.read(DoorTable::kNameField, r).empty());
+  }
+  EXPECT_EQ(failureOf([&] { (void)table.read(1, 3101); }), FailCode::SubscriptOutOfRange);
+}
+
 TEST(DoorTable, StoredTextsAreCopies) {
   DoorTable table;
   Text name("LORD    ");
