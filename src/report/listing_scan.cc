@@ -44,7 +44,7 @@ void scanListing(Shell& shell, ChannelTable& channels, DoorTable& table, Single&
     const Row row = rowOf(rowCounter);
     table.store(DoorTable::kNameField, row, leadingText(line, kNameWidth));
     table.store(DoorTable::kSizeField, row, removeAll(size, comma));
-    rowCounter = toSingle(add(rowCounter, 1));
+    rowCounter = nextCount(rowCounter);
   }
 }
 

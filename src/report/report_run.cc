@@ -34,7 +34,7 @@ void writeBulletins(ChannelTable& channels, DoorTable& table, Single& rowCounter
   colour.open();
   plain.writeTitleLine();
   colour.writeFirstLine();
-  for (rowCounter = 1; rowCounter <= kRanksShown; rowCounter = toSingle(add(rowCounter, 1))) {
+  for (rowCounter = 1; rowCounter <= kRanksShown; rowCounter = nextCount(rowCounter)) {
     const Row rank = rowOf(rowCounter);
     const Extended scaled = scaleBar(table, rank);
     plain.writeRankLine(table.read(DoorTable::kNameField, rank), scaled);

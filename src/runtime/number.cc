@@ -114,6 +114,15 @@ Single toSingle(Extended x) {
   return stored;
 }
 
+Single nextCount(Single counter) {
+  constexpr Single kExactBound = 16777216.0F;  // 2^24: every whole number up to it is exact
+  if (counter > -kExactBound && counter < kExactBound &&
+      static_cast<Single>(static_cast<int32_t>(counter)) == counter) {
+    return counter + 1.0F;
+  }
+  return toSingle(add(counter, 1));
+}
+
 Extended add(Extended a, Extended b) {
   return checked(a, b, sum(a, b), kAddOverflow, kAddInvalid);
 }

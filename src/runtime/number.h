@@ -19,6 +19,11 @@ Extended subtract(Extended a, Extended b);
 Extended multiply(Extended a, Extended b);
 Extended divide(Extended a, Extended b);
 
+// toSingle(add(counter, 1)) for a counter that counts in whole numbers (a row counter): where
+// that sum is exact in single precision (a whole counter below 2^24 in magnitude) it is made
+// there, without the extended arithmetic; any other value takes that path and its faults.
+Single nextCount(Single counter);
+
 // Reads a number from the start of t and ignores what follows; never fails.
 Extended textToNumber(const Text& t);
 // The nearest whole number, ties to even; 6 outside -32,768 to 32,767.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -16,6 +17,7 @@ using doorrpt::add;
 using doorrpt::divide;
 using doorrpt::Extended;
 using doorrpt::multiply;
+using doorrpt::nextCount;
 using doorrpt::powerOfTen;
 using doorrpt::roundToWhole;
 using doorrpt::Single;
@@ -187,6 +189,24 @@ TEST(ToSingle, RoundsToNearestEvenAndRefusesWhatDoesNotFit) {
   }
   EXPECT_EQ(failureCode([] { toSingle(textToNumber(Text("1E39"))); }), 6);
   EXPECT_EQ(toSingle(textToNumber(Text("16777217"))), 16777216.0f);
+}
+
+// The direct sum agrees with the extended one bit for bit, on both sides of every bound of the
+// exact range and for values outside it.
+TEST(NextCount, IsTheExtendedSumStoredInSingle) {
+  const Single cases[] = {0.0f,          -0.0f,         1.0f,         -1.0f,        -2.0f,
+                          20.0f,         15359.0f,      16777214.0f,  16777215.0f,  16777216.0f,
+                          16777218.0f,   -16777215.0f,  -16777216.0f, -16777218.0f, 0.5f,
+                          -0.5f,         1.5f,          0x1p-149f,    FLT_MAX,      -FLT_MAX,
+                          2147483648.0f, -2147483904.0f};
+  for (Single x : cases) {
+    const Single want = toSingle(add(x, 1));
+    const Single got = nextCount(x);
+    EXPECT_EQ(std::signbit(got), std::signbit(want)) << x;
+    EXPECT_EQ(got, want) << x;
+  }
+  EXPECT_EQ(failureCode([] { nextCount(NAN); }), 5);
+  EXPECT_EQ(failureCode([] { nextCount(INFINITY); }), 6);
 }
 
 TEST(Arithmetic, SixtyFourBitSignificandTiesToEven) {
