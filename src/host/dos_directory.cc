@@ -204,10 +204,50 @@ std::optional<DosListing> listDosDirectory(const std::string& hostDir, std::stri
     return std::nullopt;
   }
   const size_t count = names.size();
-  const std::vector<pc::DosKey> keys = pc::dosKeysOf(count, [&](size_t i) { return names[i]; });
+  auto nameAt = [&](uint32_t i) { return names[i]; };
+  // One look at each name: its own key when it is a valid 8.3 name, and whether the pattern
+  // selects it.
+  const pc::DosPattern selector(pattern);
+  std::vector<pc::DosKey> keys(count, pc::kNoKey);
+  std::vector<bool> selected(count, false);
+  std::vector<uint32_t> visible;
+  visible.reserve(count);
+  size_t selectedCount = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const std::string_view n = names[i];
+    if (pc::isHiddenName(n)) continue;
+    visible.push_back(i);
+    if (pc::isValid83(n)) {
+      keys[i] = pc::dosKeyOfValid(n);
+      selected[i] = selector.matchesKey(keys[i]);
+    } else {
+      selected[i] = selector.selectsOtherName(n);
+    }
+    selectedCount += selected[i];
+  }
+  // Only the kin of the selected names take part in handing out DOS names (pc/dos_aliases.h).
+  auto classAt = [&](uint32_t i) {
+    return keys[i] != pc::kNoKey ? pc::aliasClassOf(keys[i]) : pc::aliasClassOf(names[i]);
+  };
+  std::vector<uint32_t> kin;
+  if (selectedCount == visible.size()) {
+    kin = std::move(visible);
+  } else if (selectedCount != 0) {
+    std::vector<uint32_t> wanted;
+    for (uint32_t i : visible) {
+      if (selected[i] && (wanted.empty() || classAt(i) != wanted.back()))
+        wanted.push_back(classAt(i));
+    }
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    kin = pc::aliasKinOf(visible, wanted, classAt);
+    std::vector<uint32_t>().swap(visible);
+  }
+  pc::settleDosKeys(nameAt, kin, keys);
+  std::vector<uint32_t>().swap(kin);  // given back before the entries are made
 
   DosListing listing;
-  listing.entries.reserve(count + 2);
+  listing.entries.reserve(selectedCount + 2);
   auto add = [&](size_t i, const pc::DosKey& key) {
     struct stat st;
     SysResult r = sys.fstatat(dirFd, names.cString(i), &st, 0);
@@ -234,15 +274,15 @@ std::optional<DosListing> listDosDirectory(const std::string& hostDir, std::stri
   bool isRoot = absoluteHostPath(hostDir, sys) == "/";
   if (!isRoot) {
     for (const char* dot : {".", ".."}) {
-      if (pc::dosWildcardMatch(pattern, pc::DosName{dot, ""})) {
+      if (selector.matchesKey(pc::dosKeyOf(dot, ""))) {
         names.add(dot);
         add(names.size() - 1, pc::dosKeyOf(dot, ""));
       }
     }
   }
   const size_t dots = listing.entries.size();
-  for (size_t i = 0; i < count; ++i) {
-    if (keys[i] != pc::kNoKey && pc::dosPatternSelects(pattern, names[i])) add(i, keys[i]);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (selected[i]) add(i, keys[i]);  // every selected name is of the kin
   }
   sys.close(dirFd);
   // DOS names are unique within a directory, so the order is total.
@@ -316,18 +356,23 @@ std::string dosPathOf(const std::string& hostPath, Syscalls& sys) {
         names = NameList();
         names.add(component);
       }
-      // Only the names of the component's kin take part (see AliasKin): the others cannot
+      // Only the names of the component's kin take part (pc/dos_aliases.h): the others cannot
       // change its DOS name.
-      std::vector<size_t> kin;
-      pc::AliasKin kinOf(component, names.size());
-      for (size_t i = 0; i < names.size(); ++i) {
-        if (kinOf(names[i])) kin.push_back(i);
+      std::vector<uint32_t> visible;
+      for (uint32_t i = 0; i < names.size(); ++i) {
+        if (!pc::isHiddenName(names[i])) visible.push_back(i);
       }
-      const std::vector<pc::DosKey> keys =
-          pc::dosKeysOf(kin.size(), [&](size_t j) { return names[kin[j]]; });
-      for (size_t j = 0; j < kin.size(); ++j) {
-        if (names[kin[j]] == component) {
-          shown = keys[j].text();
+      const uint32_t wanted[] = {pc::aliasClassOf(component)};
+      const std::vector<uint32_t> kin =
+          pc::aliasKinOf(visible, wanted, [&](uint32_t i) { return pc::aliasClassOf(names[i]); });
+      std::vector<pc::DosKey> keys(names.size(), pc::kNoKey);
+      for (uint32_t i : kin) {
+        if (pc::isValid83(names[i])) keys[i] = pc::dosKeyOfValid(names[i]);
+      }
+      pc::settleDosKeys([&](uint32_t i) { return names[i]; }, kin, keys);
+      for (uint32_t i : kin) {
+        if (names[i] == component) {
+          shown = keys[i].text();
           break;
         }
       }

@@ -95,23 +95,24 @@ std::vector<NamedEntry> dosNamesOf(const std::vector<std::string>& hostNames) {
   return out;
 }
 
-AliasKin::AliasKin(std::string_view name, size_t directorySize)
-    : all_(directorySize >= 900'000), class_(classOf(name)) {}
+uint32_t aliasClassOf(const DosKey& ownKey) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(ownKey.bytes[i]); };
+  return uint32_t{byte(0)} << 24 | uint32_t{byte(8)} << 16 | uint32_t{byte(9)} << 8 | byte(10);
+}
 
-// The first byte and the extension of dosKeyOf(stem + "~1", ext) for aliasParts' parts, read in
-// place: this runs for every name of the directory. A valid name's own key has the same ones, as
-// its one point is its last and all its characters are allowed.
-std::array<char, 4> AliasKin::classOf(std::string_view name) {
-  std::array<char, 4> c = {'~', ' ', ' ', ' '};
-  const NameParts parts = splitAtLastPoint(name);
+// Those of dosKeyOf(stem + "~1", ext) for aliasParts' parts, read in place: this runs for every
+// name of a directory.
+uint32_t aliasClassOf(std::string_view hostName) {
+  DosKey k = dosKeyOf("~", "");
+  const NameParts parts = splitAtLastPoint(hostName);
   auto first = std::find_if(parts.base.begin(), parts.base.end(), allowedInDosName);
-  if (first != parts.base.end()) c[0] = toUpper(*first);
-  size_t n = 1;
+  if (first != parts.base.end()) k.bytes[0] = toUpper(*first);
+  size_t n = 8;
   for (char ch : parts.ext) {
-    if (n == c.size()) break;
-    if (allowedInDosName(ch)) c[n++] = toUpper(ch);
+    if (n == k.bytes.size()) break;
+    if (allowedInDosName(ch)) k.bytes[n++] = toUpper(ch);
   }
-  return c;
+  return aliasClassOf(k);
 }
 
 }  // namespace pc

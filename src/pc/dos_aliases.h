@@ -3,8 +3,8 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -36,22 +36,54 @@ struct NamedEntry {
 };
 std::vector<NamedEntry> dosNamesOf(const std::vector<std::string>& hostNames);
 
-// Which names of a directory can change the DOS name of `name`. Every key a name can be given
-// (its own, or an alias with any number) begins with the same byte and has the same extension
-// while its numbers stay below 1,000,000 (a stem cut to nothing would begin with `~`), and a
-// name's key only ever meets keys already taken, so names of another first byte or extension
-// neither take an alias a name wants nor shift its numbers. A directory (`directorySize`) of
-// 900,000 names or more is taken whole.
-class AliasKin {
- public:
-  AliasKin(std::string_view name, size_t directorySize);
-  bool operator()(std::string_view other) const { return all_ || classOf(other) == class_; }
+// The rule of dosKeysOf among the names `members` of a directory alone (indices for `nameAt`,
+// none of them hidden), for a caller that has looked at each name already: on entry `keys[i]`
+// holds the own key (dosKeyOfValid) of each valid 8.3 member and kNoKey for every other, on
+// return each member's DOS name. Byte order decides only among the names that need an alias
+// and among valid names that share their key (spellings of one name), so only those are
+// sorted: a directory of 8.3 names is not sorted at all.
+template <typename NameAt>
+void settleDosKeys(NameAt nameAt, std::span<const uint32_t> members, std::vector<DosKey>& keys);
 
- private:
-  static std::array<char, 4> classOf(std::string_view name);
-  bool all_;
-  std::array<char, 4> class_;
-};
+// The alias class of a name: the first byte and the extension of every key it can be given (its
+// own, or an alias with any number below 1,000,000), packed into a number. Read from the host
+// name, or for a valid 8.3 name from its own key, which has the same ones (its one point is its
+// last and all its characters are allowed).
+uint32_t aliasClassOf(std::string_view hostName);
+uint32_t aliasClassOf(const DosKey& ownKey);
+
+// Of the names `candidates` (indices, none hidden; `classAt(i)` the alias class of name i),
+// those that can change the DOS name of a name of one of the classes `wanted` (sorted,
+// distinct): a name's key only ever meets keys already taken, and every key of a class stays in
+// it while its numbers stay below 1,000,000 (a stem cut to nothing would begin with `~`), so
+// names of another class neither take an alias a name wants nor shift its numbers. A number
+// grows only past a key some name of its class holds, so only a class of that many names
+// reaches the `~` classes; where one might, every candidate is kin.
+inline constexpr size_t kAliasKinBound = 900'000;
+template <typename ClassAt>
+std::vector<uint32_t> aliasKinOf(std::span<const uint32_t> candidates,
+                                 std::span<const uint32_t> wanted, ClassAt classAt) {
+  std::vector<uint32_t> kin;
+  std::vector<size_t> sizes(wanted.size(), 0);
+  size_t others = 0;
+  for (uint32_t i : candidates) {
+    const uint32_t c = classAt(i);
+    auto at = std::lower_bound(wanted.begin(), wanted.end(), c);
+    if (at == wanted.end() || *at != c) {
+      ++others;
+      continue;
+    }
+    kin.push_back(i);
+    ++sizes[static_cast<size_t>(at - wanted.begin())];
+  }
+  const bool wantsTilde =
+      std::any_of(wanted.begin(), wanted.end(), [](uint32_t c) { return (c >> 24) == '~'; });
+  if (std::any_of(sizes.begin(), sizes.end(), [](size_t n) { return n >= kAliasKinBound; }) ||
+      (wantsTilde && others >= kAliasKinBound)) {
+    return {candidates.begin(), candidates.end()};
+  }
+  return kin;
+}
 
 namespace aliases {
 
@@ -83,30 +115,57 @@ class AliasNumbers {
 }  // namespace aliases
 
 template <typename NameAt>
-std::vector<DosKey> dosKeysOf(size_t count, NameAt nameAt) {
-  std::vector<size_t> order;
-  order.reserve(count);
-  for (size_t i = 0; i < count; ++i) {
-    if (!isHiddenName(nameAt(i))) order.push_back(i);
-  }
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return nameAt(a) < nameAt(b); });
-
-  std::vector<DosKey> keys(count, kNoKey);
-  std::vector<bool> needsAlias(count, false);
-  aliases::TakenNames taken(order.size());
+void settleDosKeys(NameAt nameAt, std::span<const uint32_t> members, std::vector<DosKey>& keys) {
+  auto byName = [&](uint32_t a, uint32_t b) { return nameAt(a) < nameAt(b); };
+  aliases::TakenNames taken(members.size());
+  std::vector<uint32_t> aliased;
+  std::vector<DosKey> shared;
   // Valid names first, so that no alias can take a name a real entry holds.
-  for (size_t i : order) {
-    std::string_view n = nameAt(i);
-    if (isValid83(n)) {
-      keys[i] = dosKeyOfValid(n);
-      if (taken.insert(keys[i])) continue;
+  for (uint32_t i : members) {
+    if (keys[i] == kNoKey)
+      aliased.push_back(i);
+    else if (!taken.insert(keys[i]))
+      shared.push_back(keys[i]);
+  }
+  if (!shared.empty()) {
+    // Of the valid names that share a key, the first in byte order keeps it.
+    std::sort(shared.begin(), shared.end());
+    shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
+    std::vector<uint32_t> sharing;
+    for (uint32_t i : members) {
+      if (keys[i] != kNoKey && std::binary_search(shared.begin(), shared.end(), keys[i]))
+        sharing.push_back(i);
     }
-    needsAlias[i] = true;
+    std::sort(sharing.begin(), sharing.end(), [&](uint32_t a, uint32_t b) {
+      return keys[a] != keys[b] ? keys[a] < keys[b] : byName(a, b);
+    });
+    DosKey holder = kNoKey;
+    for (uint32_t i : sharing) {
+      if (keys[i] != holder) {
+        holder = keys[i];
+        continue;
+      }
+      keys[i] = kNoKey;
+      aliased.push_back(i);
+    }
   }
+  std::sort(aliased.begin(), aliased.end(), byName);
   aliases::AliasNumbers numbers;
-  for (size_t i : order) {
-    if (needsAlias[i]) keys[i] = numbers.next(nameAt(i), taken);
+  for (uint32_t i : aliased) keys[i] = numbers.next(nameAt(i), taken);
+}
+
+template <typename NameAt>
+std::vector<DosKey> dosKeysOf(size_t count, NameAt nameAt) {
+  std::vector<DosKey> keys(count, kNoKey);
+  std::vector<uint32_t> members;
+  members.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    std::string_view n = nameAt(i);
+    if (isHiddenName(n)) continue;
+    members.push_back(static_cast<uint32_t>(i));
+    if (isValid83(n)) keys[i] = dosKeyOfValid(n);
   }
+  settleDosKeys(nameAt, members, keys);
   return keys;
 }
 

@@ -38,8 +38,16 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
 }
 
 bool allowedInDosName(char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-  return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
+  // A table, as this runs for every byte of every name of a directory.
+  static constexpr auto kAllowed = [] {
+    std::array<bool, 256> allowed{};
+    for (int b = 0; b < 256; ++b)
+      allowed[b] = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9');
+    for (char b : std::string_view("!#$%&'()-@^_`{}~"))
+      allowed[static_cast<unsigned char>(b)] = true;
+    return allowed;
+  }();
+  return kAllowed[static_cast<unsigned char>(c)];
 }
 
 NameParts splitAtLastPoint(std::string_view name) {

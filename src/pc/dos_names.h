@@ -4,6 +4,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <compare>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -60,13 +64,34 @@ DosName dosNameOfValid(std::string_view name);
 // A DOS name in the 11 bytes a directory entry gives it: the base padded with blanks to 8, the
 // extension padded to 3. A blank sorts below every character a DOS name holds, so keys order
 // as (base, extension) does, and the two padded fields are DIR's name columns as they stand.
+// Keys compare as their 11 bytes do, as unsigned values.
 struct DosKey {
   std::array<char, 11> bytes;
   std::string_view base() const;  // without the padding
   std::string_view ext() const;
   std::string text() const { return DosName{std::string(base()), std::string(ext())}.text(); }
-  friend bool operator==(const DosKey&, const DosKey&) = default;
-  friend auto operator<=>(const DosKey&, const DosKey&) = default;
+  friend bool operator==(const DosKey& a, const DosKey& b) {
+    return std::memcmp(a.bytes.data(), b.bytes.data(), a.bytes.size()) == 0;
+  }
+  friend std::strong_ordering operator<=>(const DosKey& a, const DosKey& b) {
+    if (auto c = a.head() <=> b.head(); c != 0) return c;
+    return a.tail() <=> b.tail();
+  }
+
+ private:
+  // The first 8 bytes and the last 3 as big-endian numbers, which order as the bytes do: a
+  // listing sorts its keys, and a comparison of two numbers costs far less than one of bytes.
+  uint64_t head() const {
+    uint64_t n;
+    std::memcpy(&n, bytes.data(), sizeof n);
+    if constexpr (std::endian::native == std::endian::little) n = __builtin_bswap64(n);
+    return n;
+  }
+  uint32_t tail() const {
+    return uint32_t{static_cast<unsigned char>(bytes[8])} << 16 |
+           uint32_t{static_cast<unsigned char>(bytes[9])} << 8 |
+           static_cast<unsigned char>(bytes[10]);
+  }
 };
 
 // No DOS name: the key of a name DOS hides. A real key is padded with blanks, never zero.

@@ -1,49 +1,59 @@
 #include "pc/dos_wildcards.h"
 
 #include <algorithm>
-#include <string>
 
 namespace pc {
 
-bool dosWildcardMatch(std::string_view pattern, const DosName& name) {
-  const NameParts p = splitAtLastPoint(pattern);
-  // Both sides as FCB fields: padded with blanks, `*` spread to the end of the field.
-  auto field = [](std::string_view s, size_t width, bool isPattern) {
-    std::string f(width, ' ');
-    for (size_t i = 0; i < s.size() && i < width; ++i) {
-      if (isPattern && s[i] == '*') {
-        std::fill(f.begin() + static_cast<std::ptrdiff_t>(i), f.end(), '?');
-        break;
+namespace {
+
+// As an FCB field of unbounded width: a `?` past the end of the name matches the padding.
+bool partMatches(std::string_view p, std::string_view n) {
+  for (size_t i = 0; i < p.size(); ++i) {
+    if (p[i] == '*') return true;
+    if (p[i] == '?') continue;
+    if (i >= n.size() || toUpper(p[i]) != toUpper(n[i])) return false;
+  }
+  return n.size() <= p.size();
+}
+
+}  // namespace
+
+DosPattern::DosPattern(std::string_view pattern) : parts_(splitAtLastPoint(pattern)) {
+  fields_.fill(' ');
+  // `*` spreads `?` to the end of its field.
+  auto field = [&](std::string_view part, size_t from, size_t width) {
+    for (size_t i = 0; i < part.size() && i < width; ++i) {
+      if (part[i] == '*') {
+        std::fill(fields_.begin() + static_cast<std::ptrdiff_t>(from + i),
+                  fields_.begin() + static_cast<std::ptrdiff_t>(from + width), '?');
+        return;
       }
-      f[i] = toUpper(s[i]);
+      fields_[from + i] = toUpper(part[i]);
     }
-    return f;
   };
-  auto matches = [&](std::string_view pf, std::string_view nf, size_t width) {
-    std::string pfield = field(pf, width, true);
-    std::string nfield = field(nf, width, false);
-    for (size_t i = 0; i < width; ++i) {
-      if (pfield[i] != '?' && pfield[i] != nfield[i]) return false;
-    }
-    return true;
-  };
-  return matches(p.base, name.base, 8) && matches(p.ext, name.ext, 3);
+  field(parts_.base, 0, 8);
+  field(parts_.ext, 8, 3);
+}
+
+bool DosPattern::matchesKey(const DosKey& key) const {
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    if (fields_[i] != '?' && fields_[i] != key.bytes[i]) return false;
+  }
+  return true;
+}
+
+bool DosPattern::selectsOtherName(std::string_view hostName) const {
+  const NameParts n = splitAtLastPoint(hostName);
+  return partMatches(parts_.base, n.base) && partMatches(parts_.ext, n.ext);
+}
+
+bool dosWildcardMatch(std::string_view pattern, const DosName& name) {
+  return DosPattern(pattern).matchesKey(dosKeyOf(name.base, name.ext));
 }
 
 bool dosPatternSelects(std::string_view pattern, std::string_view hostName) {
-  if (isValid83(hostName)) return dosWildcardMatch(pattern, dosNameOfValid(hostName));
-  // As an FCB field of unbounded width: a `?` past the end of the name matches the padding.
-  auto partMatches = [](std::string_view p, std::string_view n) {
-    for (size_t i = 0; i < p.size(); ++i) {
-      if (p[i] == '*') return true;
-      if (p[i] == '?') continue;
-      if (i >= n.size() || toUpper(p[i]) != toUpper(n[i])) return false;
-    }
-    return n.size() <= p.size();
-  };
-  const NameParts p = splitAtLastPoint(pattern);
-  const NameParts n = splitAtLastPoint(hostName);
-  return partMatches(p.base, n.base) && partMatches(p.ext, n.ext);
+  const DosPattern p(pattern);
+  return isValid83(hostName) ? p.matchesKey(dosKeyOfValid(hostName)) : p.selectsOtherName(hostName);
 }
 
 }  // namespace pc

@@ -1,6 +1,7 @@
 // DOS wildcards: which names a pattern such as "*.log" or "BLT?.*" selects. Pure.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 #include "pc/dos_names.h"
@@ -20,5 +21,21 @@ bool dosWildcardMatch(std::string_view pattern, const DosName& name);
 // part by part with the same `*` and `?` rules without the 8 and 3 character bounds; so
 // "VeryLongDoorName.log" is selected by "*.log" and a rotated or backup log is not.
 bool dosPatternSelects(std::string_view pattern, std::string_view hostName);
+
+// A pattern read once, for matching every entry of a directory by the rules above: its two
+// FCB fields (blanks for padding, `?` where any byte matches) against a DOS name's key, its two
+// parts against a host name that is no 8.3 name. The pattern's bytes must outlive it.
+class DosPattern {
+ public:
+  explicit DosPattern(std::string_view pattern);
+  // dosWildcardMatch for the DOS name of key `key`.
+  bool matchesKey(const DosKey& key) const;
+  // dosPatternSelects for a host name that is not a valid 8.3 name.
+  bool selectsOtherName(std::string_view hostName) const;
+
+ private:
+  NameParts parts_;
+  std::array<char, 11> fields_;
+};
 
 }  // namespace pc

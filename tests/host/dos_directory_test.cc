@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "pc/dos_aliases.h"
+#include "pc/dos_wildcards.h"
 #include "support/fakes.h"
 
 namespace {
@@ -139,6 +141,39 @@ TEST_F(InDirectory, DosPathNamesAComponentAsItsDirectoryDoes) {
   for (const pc::NamedEntry& e : pc::dosNamesOf(all))
     EXPECT_EQ(host::dosPathOf((dir_ / "crowd" / e.hostName).string()), here + e.dos.text())
         << e.hostName;
+}
+
+// A listing gives each entry it selects the DOS name the whole directory's names give it,
+// whichever entries the pattern leaves out: spellings of one name, aliases crowding each other
+// and names of other first bytes and extensions.
+TEST_F(InDirectory, ListingNamesEntriesAsTheWholeDirectoryDoes) {
+  fs::create_directory("crowd");
+  const std::vector<std::string> names = {
+      "Lord.log",     "LORD.LOG",     "lord.LOG",  "lord.log",   "lord .log",   "LORDLO~1.LOG",
+      "lord log.log", "Lord Log.LOG", "lord.log~", "LORD.LOG-1", "sub dir",     "SUBDIR~1",
+      "Sub.Dir",      "~~~",          "~1.log",    "~ ~.log",    "+x.log",      "bbs doors.log",
+      "BBSDOO~1.LOG", "bbs doors.lo", "a",         "A.",         ".hidden.log", "notes.txt",
+      "Notes.TXT"};
+  for (const std::string& n : names) std::ofstream("crowd/" + n) << n;
+  for (int i = 0; i < 12; ++i) std::ofstream("crowd/lord log " + std::to_string(i) + ".log") << i;
+  std::vector<std::string> all;
+  for (const auto& e : fs::directory_iterator("crowd")) all.push_back(e.path().filename());
+  for (const char* pattern :
+       {"*.*", "*.log", "l*.log", "lord.*", "~*.*", "*.lo", "b*.l?g", "a", "*.txt", "none.*"}) {
+    std::vector<std::pair<std::string, std::string>> want;  // DOS name, host name
+    for (const pc::NamedEntry& e : pc::dosNamesOf(all)) {
+      if (pc::dosPatternSelects(pattern, e.hostName)) want.emplace_back(e.dos.text(), e.hostName);
+    }
+    std::sort(want.begin(), want.end());
+    int err = 0;
+    auto listing = host::listDosDirectory("crowd", pattern, err);
+    ASSERT_TRUE(listing) << pattern;
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const host::DosEntry& e : listing->entries) {
+      if (e.dos.base()[0] != '.') got.emplace_back(e.dos.text(), listing->hostName(e));
+    }
+    EXPECT_EQ(got, want) << pattern;
+  }
 }
 
 TEST_F(InDirectory, ListingSortedWithDotsFirst) {
