@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <random>
 #include <utility>
 
@@ -71,15 +72,33 @@ bool isTempNameFor(std::string_view entry, std::string_view target, bool exact =
 }
 
 // The names in directory `dirFd` shaped like temporary ones; none when it cannot be read.
-std::vector<std::string> tempShapedNames(Syscalls& sys, int dirFd) {
+// `whole`, where given, tells whether every entry was read.
+std::vector<std::string> tempShapedNames(Syscalls& sys, int dirFd, bool* whole = nullptr) {
   std::vector<std::string> names;
   SysResult fd = sys.openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (whole) *whole = fd.ok();
   if (!fd.ok()) return names;
-  forEachName(sys, static_cast<int>(fd.value), [&](std::string_view entry) {
+  const int err = forEachName(sys, static_cast<int>(fd.value), [&](std::string_view entry) {
     if (looksLikeTempName(entry)) names.emplace_back(entry);
   });
+  if (whole && err != 0) *whole = false;
   sys.close(static_cast<int>(fd.value));
   return names;
+}
+
+// Unlinks temporary name `name` beside `out`'s target; one that stays is told to its stale
+// files, so that the directory is not marked clean.
+void removeTempName(Syscalls& sys, const OutputFile& out, const std::string& name) {
+  SysResult r = sys.unlinkat(out.target.dirFd, name.c_str());
+  if (!r.ok() && r.err != ENOENT && out.stale) out.stale->noteLeft();
+}
+
+// The clean mark's value: the directory's modification time, to the nanosecond.
+std::string cleanMarkOf(const struct stat& dir) {
+  char text[48];
+  int n = std::snprintf(text, sizeof text, "%lld.%09ld", static_cast<long long>(dir.st_mtim.tv_sec),
+                        static_cast<long>(dir.st_mtim.tv_nsec));
+  return std::string(text, static_cast<size_t>(n));
 }
 
 // How many of the target's other names are second names a killed publication kept of it.
@@ -146,8 +165,9 @@ FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& o
   out = OutputFile();
   WriteTarget target;
   if (FileFailure f = findWriteTarget(sys, path, target)) return f;
-  if (stale) stale->removeFor(sys, target, out.lock);
+  if (stale && !stale->removeFor(sys, target, out.lock)) stale = nullptr;
   out.target = std::move(target);
+  out.stale = stale;
   if (!out.target.exists) {
     if (newFileMode == kUmaskedMode) return createTemp(sys, out, 0666);
     // Set after the creation, which the umask restricts.
@@ -262,8 +282,8 @@ FileFailure publishOutputFiles(Syscalls& sys, std::vector<OutputFile>& files) {
         sys.unlinkat(t.dirFd, t.name.c_str());  // a new target goes again
       }
     }
-    if (replaces(i) && !renamed[i]) sys.unlinkat(t.dirFd, f.tempName.c_str());
-    if (!kept[i].empty()) sys.unlinkat(t.dirFd, kept[i].c_str());
+    if (replaces(i) && !renamed[i]) removeTempName(sys, f, f.tempName);
+    if (!kept[i].empty()) removeTempName(sys, f, kept[i]);
     if (f.mode == OutputMode::Replace) unregisterTempFile(f.slot);
     if (f.fd >= 0) sys.close(f.fd);
     f = OutputFile();
@@ -275,29 +295,51 @@ void discardOutputFile(Syscalls& sys, OutputFile& out) {
   if (out.fd >= 0) sys.close(out.fd);
   if (out.mode == OutputMode::Replace && !out.tempName.empty()) {
     // Removed before its entry goes, so that a signal in between still finds it.
-    sys.unlinkat(out.target.dirFd, out.tempName.c_str());
+    removeTempName(sys, out, out.tempName);
     unregisterTempFile(out.slot);
   }
   out = OutputFile();
 }
 
-void StaleTempFiles::removeFor(Syscalls& sys, const WriteTarget& target, TargetLock& lock) {
-  if (dirFd_ < 0) return;
+bool StaleTempFiles::removeFor(Syscalls& sys, const WriteTarget& target, TargetLock& lock) {
+  if (dirFd_ < 0) return false;
   if (!sameDirectory(sys, dirFd_, target.dirFd)) {
-    if (!lock.acquire(sys, target.dirFd, target.name)) return;
+    if (!lock.acquire(sys, target.dirFd, target.name)) return false;
     for (const std::string& entry : tempShapedNames(sys, target.dirFd))
       if (isTempNameFor(entry, target.name, true)) sys.unlinkat(target.dirFd, entry.c_str());
-    return;
+    return false;
   }
   if (!read_) {
     read_ = true;
-    left_ = tempShapedNames(sys, dirFd_);
+    char mark[48];
+    SysResult marked = sys.fgetxattr(dirFd_, kCleanMark, mark, sizeof mark);
+    struct stat dir;
+    const bool clean =
+        marked.ok() && sys.fstat(dirFd_, &dir).ok() &&
+        std::string_view(mark, static_cast<size_t>(marked.value)) == cleanMarkOf(dir);
+    // Gone before this holder makes a temporary file here; one that stays (it cannot be removed)
+    // no longer matches once a temporary file has changed the directory.
+    if (marked.ok()) sys.fremovexattr(dirFd_, kCleanMark);
+    if (!clean) {
+      bool whole = false;
+      left_ = tempShapedNames(sys, dirFd_, &whole);
+      if (!whole) clean_ = false;  // a pass cut short may have missed some
+    }
   }
   std::erase_if(left_, [&](const std::string& entry) {
     if (!isTempNameFor(entry, target.name)) return false;
-    sys.unlinkat(dirFd_, entry.c_str());
-    return true;
+    SysResult r = sys.unlinkat(dirFd_, entry.c_str());
+    return r.ok() || r.err == ENOENT;
   });
+  return true;
+}
+
+void StaleTempFiles::finish(Syscalls& sys) {
+  if (dirFd_ < 0 || !read_ || !clean_ || !left_.empty()) return;
+  struct stat dir;
+  if (!sys.fstat(dirFd_, &dir).ok()) return;
+  const std::string mark = cleanMarkOf(dir);
+  sys.fsetxattr(dirFd_, kCleanMark, mark.data(), mark.size());
 }
 
 TargetLock::TargetLock(TargetLock&& other) noexcept

@@ -60,6 +60,8 @@ class TargetLock {
   std::string name_;
 };
 
+class StaleTempFiles;
+
 // An output file being written.
 struct OutputFile {
   TargetLock lock;  // for a target outside the claimed directory, while it is written
@@ -68,6 +70,8 @@ struct OutputFile {
   OutputMode mode = OutputMode::Replace;
   std::string tempName;  // Replace: the temporary file, in the target's directory
   int slot = -1;         // Replace: the temporary file's registry slot
+  // Replace in the locked directory: its stale files, told of a name that could not be removed.
+  StaleTempFiles* stale = nullptr;
 };
 
 // Opens host path `path` for output. The target is found by findWriteTarget (run as root, a
@@ -87,7 +91,6 @@ struct OutputFile {
 // With `stale`, the target first loses the temporary files that a killed writer left beside
 // it (a target outside the locked directory is locked for that, until it is released).
 constexpr int kUmaskedMode = -1;
-class StaleTempFiles;
 FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& out,
                            int newFileMode = kUmaskedMode, StaleTempFiles* stale = nullptr);
 
@@ -107,23 +110,38 @@ FileFailure publishOutputFiles(Syscalls& sys, std::vector<OutputFile>& files);
 void discardOutputFile(Syscalls& sys, OutputFile& out);
 
 // The temporary files that killed writers left beside the targets of a run. In directory
-// `dirFd`, which the caller holds locked so that no live writer can own them, the directory is
-// read once, when the first target there is opened, before any temporary file of this holder
-// exists; each target then loses the ones made for it (matched without regard to letter case).
-// A board of thousands of logs is read once for both bulletins and the web page instead of once
-// for each. A target elsewhere loses those made for exactly its name while its TargetLock is
-// held. Failures are ignored: a file that stays is removed by a later run. Without a locked
+// `dirFd`, which the caller holds locked so that no live writer can own them, each target loses
+// the ones made for it (matched without regard to letter case). Finding them takes one pass over
+// the directory, when the first target there is opened, before any temporary file of this holder
+// exists; a board of thousands of logs is read once for both bulletins and the web page.
+// The pass is skipped where the last holder left the directory marked clean and nothing has
+// changed its entries since. The mark is the extended attribute kCleanMark on the directory,
+// holding the directory's modification time as that holder left it; it is set only by a holder
+// that found no stale file there it did not remove and left none of its own, and it is taken
+// away before this holder makes a temporary file there. So a holder killed after that leaves no
+// mark, and any file that appeared since (a power cut that kept a temporary file, a copy, a
+// writer of another kind) changed the modification time the mark must match: every such file
+// is still found. A file system without extended attributes, or a user who may not set them,
+// gets the pass on every holder.
+// A target elsewhere loses those made for exactly its name while its TargetLock is held.
+// Failures are otherwise ignored: a file that stays is removed by a later run. Without a locked
 // directory nothing is removed and no target is locked.
+inline constexpr const char* kCleanMark = "user.doorrpt.clean";
 class StaleTempFiles {
  public:
   explicit StaleTempFiles(int dirFd = -1) : dirFd_(dirFd) {}
   // Removes those left for `target`; a target outside the locked directory is locked first,
-  // into `lock`, for as long as it is written.
-  void removeFor(Syscalls& sys, const WriteTarget& target, TargetLock& lock);
+  // into `lock`, for as long as it is written. Whether the target is in the locked directory.
+  bool removeFor(Syscalls& sys, const WriteTarget& target, TargetLock& lock);
+  // A temporary name of this holder in the locked directory could not be removed.
+  void noteLeft() { clean_ = false; }
+  // The holder's end, every output file released: marks the locked directory clean when it is.
+  void finish(Syscalls& sys);
 
  private:
   int dirFd_;
   bool read_ = false;
+  bool clean_ = true;
   std::vector<std::string> left_;  // the names shaped like temporary ones, not yet removed
 };
 

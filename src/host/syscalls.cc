@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -113,6 +114,15 @@ SysResult Syscalls::fchown(int fd, unsigned uid, unsigned gid) {
 SysResult Syscalls::fsync(int fd) {
   return retried([&] { return sysFsync(fd); });
 }
+SysResult Syscalls::fgetxattr(int fd, const char* name, void* value, size_t size) {
+  return retried([&] { return sysFgetxattr(fd, name, value, size); });
+}
+SysResult Syscalls::fsetxattr(int fd, const char* name, const void* value, size_t size) {
+  return retried([&] { return sysFsetxattr(fd, name, value, size); });
+}
+SysResult Syscalls::fremovexattr(int fd, const char* name) {
+  return retried([&] { return sysFremovexattr(fd, name); });
+}
 SysResult Syscalls::flock(int fd, int operation) {
   return retried([&] { return sysFlock(fd, operation); });
 }
@@ -179,6 +189,15 @@ SysResult Syscalls::sysFchown(int fd, unsigned uid, unsigned gid) {
 }
 SysResult Syscalls::sysFsync(int fd) {
   return result(::fsync(fd));
+}
+SysResult Syscalls::sysFgetxattr(int fd, const char* name, void* value, size_t size) {
+  return result(::fgetxattr(fd, name, value, size));
+}
+SysResult Syscalls::sysFsetxattr(int fd, const char* name, const void* value, size_t size) {
+  return result(::fsetxattr(fd, name, value, size, 0));
+}
+SysResult Syscalls::sysFremovexattr(int fd, const char* name) {
+  return result(::fremovexattr(fd, name));
 }
 SysResult Syscalls::sysFlock(int fd, int operation) {
   return result(::flock(fd, operation));

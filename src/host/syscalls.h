@@ -66,6 +66,10 @@ class Syscalls {
   // The current directory into `buf`; the value is its length.
   SysResult getcwd(char* buf, size_t size);
   SysResult statvfs(const char* path, struct statvfs* st);
+  // Extended attributes of an open file; getxattr's value is the attribute's length.
+  SysResult fgetxattr(int fd, const char* name, void* value, size_t size);
+  SysResult fsetxattr(int fd, const char* name, const void* value, size_t size);
+  SysResult fremovexattr(int fd, const char* name);
 
  protected:
   virtual SysResult sysOpen(const char* path, int flags, unsigned mode);
@@ -90,6 +94,9 @@ class Syscalls {
   virtual SysResult sysGetdents(int fd, void* buf, size_t size);
   virtual SysResult sysGetcwd(char* buf, size_t size);
   virtual SysResult sysStatvfs(const char* path, struct statvfs* st);
+  virtual SysResult sysFgetxattr(int fd, const char* name, void* value, size_t size);
+  virtual SysResult sysFsetxattr(int fd, const char* name, const void* value, size_t size);
+  virtual SysResult sysFremovexattr(int fd, const char* name);
 };
 
 // The process's real system calls.

@@ -195,6 +195,7 @@ ChannelTable::ChannelTable(host::Syscalls& sys) : sys_(sys), lock_(sys) {}
 
 ChannelTable::~ChannelTable() {
   closeAllChannels(Ending::Failed);
+  stale_.finish(sys_);
 }
 
 void ChannelTable::claimDirectory() {

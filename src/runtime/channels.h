@@ -57,7 +57,9 @@ class ChannelTable {
   // Takes the exclusive lock on the current directory for the life of the table, waiting while
   // another run holds it: two runs never share the directory's files. While it is held, an
   // output opened in this directory first removes the temporary files that a killed run left
-  // for its target. A lock that cannot be taken ends the run with its DOS error's code.
+  // for its target, and the table's end marks the directory clean where it is
+  // (host::StaleTempFiles). A lock that cannot be taken ends the run with its DOS error's
+  // code.
   void claimDirectory();
 
   bool isOpen(int16_t number) const;

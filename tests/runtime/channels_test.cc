@@ -6,12 +6,14 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -53,7 +55,7 @@ class InjectingSyscalls : public host::Syscalls {
   int fsyncErrTimes = 0;
   struct Fault {
     std::string call;  // "create" (an openat with O_CREAT), "write", "fsync", "close" (of a
-                       // descriptor opened for writing), "linkat", "renameat"
+                       // descriptor opened for writing), "linkat", "unlinkat", "renameat"
     int nth = 0;       // 1 for the first such call
     int err = 0;       // the errno it fails with, or 0
     int signal = 0;    // the signal raised before it, or 0
@@ -111,6 +113,10 @@ class InjectingSyscalls : public host::Syscalls {
       return {-1, fsyncErr};
     }
     return Syscalls::sysFsync(fd);
+  }
+  SysResult sysUnlinkat(int dirFd, const char* name) override {
+    if (faulted("unlinkat")) return {-1, fault.err};
+    return Syscalls::sysUnlinkat(dirFd, name);
   }
   SysResult sysRenameat(int fromDir, const char* from, int toDir, const char* to) override {
     if (faulted("renameat")) return {-1, fault.err};
@@ -857,6 +863,80 @@ TEST(ChannelClaim, StaleTemporaryFilesGoWhenTheDirectoryIsHeld) {
   channels.openChannel(4, "BLT.", Out);
   channels.closeChannel(4);
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{".blt.keepme", ".bltg.0123456789ab", "blt"}));
+}
+
+// A holder that leaves the directory clean marks it so, and the next one then reads no
+// directory to find stale files; but whatever left a temporary file since, the next holder still
+// removes it: a holder killed after making its own, a file put there later, a holder that could
+// not remove its own. Only a directory nothing has changed since is taken at its mark.
+TEST(ChannelClaim, StaleFilesOfAnyCauseGoThoughTheDirectoryWasLeftClean) {
+  enum End { Complete, Drop, Kill };
+  auto holdAndWriteBlt = [](host::Syscalls& sys, End end) {
+    ChannelTable channels(sys);
+    channels.claimDirectory();
+    channels.openChannel(4, "BLT.", Out);
+    channels.writeText(4, "bulletin");
+    if (end == Complete) channels.closeChannel(4);
+    if (end == Kill) ::kill(::getpid(), SIGKILL);
+  };
+  // The directory's modification time as the mark holds it, set back.
+  auto untouched = []() {
+    char mark[48] = {};
+    ASSERT_GT(::getxattr(".", host::kCleanMark, mark, sizeof mark - 1), 0);
+    long long seconds = 0;
+    long nanoseconds = 0;
+    ASSERT_EQ(std::sscanf(mark, "%lld.%ld", &seconds, &nanoseconds), 2);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, ".", times, 0), 0);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> since;  // after a holder left the directory clean
+    bool removed;
+  } cases[] = {
+      {"a holder killed after making its temporary file",
+       [&] {
+         EXPECT_EQ(inChild([&] {
+                     holdAndWriteBlt(host::realSyscalls(), Kill);
+                     return 0;
+                   }),
+                   128 + SIGKILL);
+       },
+       true},
+      {"a temporary file put there later",
+       [] { std::fclose(std::fopen(".blt.0123456789ab", "w")); }, true},
+      {"a holder that could not remove its own",
+       [&] {
+         InjectingSyscalls sys;
+         sys.fault = {"unlinkat", 1, EIO, 0};
+         holdAndWriteBlt(sys, Drop);
+       },
+       true},
+      {"nothing that changed the directory",
+       [&] {
+         std::fclose(std::fopen(".blt.0123456789ab", "w"));
+         untouched();
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    holdAndWriteBlt(host::realSyscalls(), Complete);
+    if (::getxattr(".", host::kCleanMark, nullptr, 0) < 0) {
+      ASSERT_TRUE(errno == ENOTSUP || errno == EPERM) << std::strerror(errno);
+      if (!c.removed) continue;  // no mark here: every holder reads the directory
+    }
+    c.since();
+    std::vector<std::string> left = dir.entries();
+    ASSERT_EQ(left.size(), 2u) << c.what;
+    ASSERT_EQ(left[0].rfind(".blt.", 0), 0u) << c.what;
+    holdAndWriteBlt(host::realSyscalls(), Complete);
+    if (c.removed)
+      EXPECT_EQ(dir.entries(), std::vector<std::string>{"blt"}) << c.what;
+    else
+      EXPECT_EQ(dir.entries(), left) << c.what;
+    EXPECT_EQ(dir.read("blt"), "bulletin") << c.what;
+  }
 }
 
 // The directory is held until the table goes: another holder waits for it.
