@@ -6,10 +6,12 @@
        is LOG, writing one 45-byte listing line for each into the listing file;
      - reading the listing back in 128-byte blocks, keeping the 20 greatest sizes;
      - the two bulletins: about 460 unbuffered writes between them, each file synced, then
-       renamed into place.
+       renamed into place, in directory OUTPUT (the board directory itself without it).
    It sorts nothing, makes no aliases, formats no dates and draws nothing: each of those is work
    a run does on top of this.
-   Usage: least_work PROGRAM */
+   With OUTPUT elsewhere the board's entries stay as a run leaves them (the listing file is
+   rewritten in place), as they do between two runs on a board.
+   Usage: least_work PROGRAM [OUTPUT] */
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -109,9 +111,9 @@ static int rankListing(struct Ranked* top, int* count) {
 }
 
 /* One bulletin: `writes` unbuffered writes of `piece` bytes each, synced, renamed. */
-static int writeBulletin(const char* temp, const char* target, int writes, size_t piece,
+static int writeBulletin(int dir, const char* temp, const char* target, int writes, size_t piece,
                          const struct Ranked* top, int count) {
-  int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  int fd = openat(dir, temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return 1;
   char bytes[64];
   for (int i = 0; i < writes; ++i) {
@@ -120,7 +122,7 @@ static int writeBulletin(const char* temp, const char* target, int writes, size_
     if (write(fd, bytes, piece) != (ssize_t)piece) return 1;
   }
   if (fsync(fd) != 0 || close(fd) != 0) return 1;
-  return rename(temp, target);
+  return renameat(dir, temp, dir, target);
 }
 
 int main(int argc, char** argv) {
@@ -132,12 +134,13 @@ int main(int argc, char** argv) {
     if (posix_spawn(&pid, argv[1], 0, 0, args, environ) != 0) return 1;
     if (waitpid(pid, &status, 0) != pid || status != 0) return 1;
   }
+  int output = open(argc > 2 ? argv[2] : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   struct Ranked top[kShown];
   int count = 0;
-  if (writeListing() || rankListing(top, &count)) return 1;
+  if (output < 0 || writeListing() || rankListing(top, &count)) return 1;
   /* The sizes of the two bulletins of a run: about 1,100 and 2,800 bytes. */
-  if (writeBulletin(".blt.000000000000", "blt", 140, 8, top, count) ||
-      writeBulletin(".bltg.000000000000", "bltg", 320, 9, top, count))
+  if (writeBulletin(output, ".blt.000000000000", "blt", 140, 8, top, count) ||
+      writeBulletin(output, ".bltg.000000000000", "bltg", 320, 9, top, count))
     return 1;
   return 0;
 }

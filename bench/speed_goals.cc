@@ -282,7 +282,10 @@ int main(int argc, char** argv) {
       " medians, the range of the turns' ratios in brackets)\n\n");
 
   const Command starts{{FLOOR_BIN, NOTHING_BIN}, kEnv};
-  const Command leastWork{{LEAST_WORK_BIN, NOTHING_BIN}, kEnv};
+  // Its bulletins elsewhere, so that the board changes between two runs no more than it does
+  // on a real board.
+  const bench::ScratchDirectory elsewhere("doorrpt-goals-bulletins-");
+  const Command leastWork{{LEAST_WORK_BIN, NOTHING_BIN, elsewhere.path().string()}, kEnv};
   const Command report{{kDoorrpt}, withEnv({"COMSPEC=" + kDoscmd})};
   const Command lsLong{{"ls", "-l"}, kEnv};
   const Command dirAll{{kDoscmd, "/C", "dir"}, kEnv};
