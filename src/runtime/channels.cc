@@ -1,6 +1,7 @@
 #include "runtime/channels.h"
 
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "host/atomic_output.h"
@@ -108,7 +109,8 @@ class TextChannel {
   }
 
   Text readLine() {
-    std::string line;
+    std::string& line = line_;  // its room kept from line to line
+    line.clear();
     for (;;) {
       int byte = peek(kReadLineRefill);
       if (byte < 0 || byte == kEndOfData) {
@@ -122,10 +124,14 @@ class TextChannel {
         break;
       }
       // The rest of the block up to the next line end or 26 at once.
-      size_t end = index_;
-      while (end < count_ && block_[end] != kCr && block_[end] != kEndOfData) ++end;
-      line.append(reinterpret_cast<const char*>(block_.data()) + index_, end - index_);
-      index_ = end;
+      const unsigned char* from = block_.data() + index_;
+      const unsigned char* end = block_.data() + count_;
+      if (const void* cr = std::memchr(from, kCr, static_cast<size_t>(end - from)))
+        end = static_cast<const unsigned char*>(cr);
+      if (const void* stop = std::memchr(from, kEndOfData, static_cast<size_t>(end - from)))
+        end = static_cast<const unsigned char*>(stop);
+      line.append(reinterpret_cast<const char*>(from), static_cast<size_t>(end - from));
+      index_ = static_cast<size_t>(end - block_.data());
       if (line.size() > Text::kMaxLength) raise(FailCode::TextTooLong, kReadLineTooLong, path_);
     }
     return Text(line);
@@ -185,6 +191,7 @@ class TextChannel {
   size_t count_ = 0;
   size_t index_ = 0;
   uint64_t offset_ = 0;
+  std::string line_;  // the line being read
   // Output: the file being written. No bytes are held: each write goes out at once.
   host::OutputFile out_;
 };
