@@ -83,6 +83,22 @@ struct TextMaker {
     return result;
   }
 
+  // A new text of the bytes `bytes`, with the checks of make; one copy of the bytes, where make
+  // first fills its room.
+  static Text copyOf(std::string_view bytes, Places at) {
+    Text result;
+    if (bytes.size() > Text::kMaxLength) raise(FailCode::TextTooLong, at.tooLong);
+    if (bytes.empty()) return result;
+    takeRoom(at.full);
+    try {
+      result.bytes_.assign(bytes.data(), bytes.size());
+    } catch (const std::bad_alloc&) {
+      raise(FailCode::OutOfMemory, at.memory);
+    }
+    ++gLive;
+    return result;
+  }
+
   // `target` holds a copy of `value`. The copy is made before the old text goes, so a failure
   // leaves `target` as it was. Replacing a text that is not empty reuses its place in the space.
   static void assign(Text& target, const Text& value, Location full, Location memory) {
@@ -93,13 +109,18 @@ struct TextMaker {
     }
     const bool needsRoom = target.empty();
     if (needsRoom) takeRoom(full);
-    std::string copy;
-    try {
-      copy = value.bytes_;
-    } catch (const std::bad_alloc&) {
-      raise(FailCode::OutOfMemory, memory);
+    if (target.bytes_.capacity() >= value.bytes_.size()) {
+      // The old text's place holds the new one: nothing is allocated, so nothing can fail.
+      target.bytes_.assign(value.bytes_);
+    } else {
+      std::string copy;
+      try {
+        copy = value.bytes_;
+      } catch (const std::bad_alloc&) {
+        raise(FailCode::OutOfMemory, memory);
+      }
+      target.bytes_.swap(copy);
     }
-    target.bytes_.swap(copy);
     if (needsRoom) ++gLive;
   }
 
@@ -111,8 +132,7 @@ struct TextMaker {
 };
 
 Text::Text(std::string_view bytes)
-    : Text(TextMaker::make(bytes.size(), {kMakeTooLong, kMakeFull, kMakeMemory},
-                           [&](char* out) { std::memcpy(out, bytes.data(), bytes.size()); })) {}
+    : Text(TextMaker::copyOf(bytes, {kMakeTooLong, kMakeFull, kMakeMemory})) {}
 
 Text::Text(const Text& other) {
   if (other.empty()) return;
@@ -210,15 +230,13 @@ Text sliceText(const Text& t, int16_t start, int16_t count) {
   const size_t from = static_cast<size_t>(start);
   if (t.size() < from) return Text();
   const size_t length = std::min(static_cast<size_t>(count), t.size() - from + 1);
-  return TextMaker::make(length, {0, kSliceFull, kSliceMemory},
-                         [&](char* out) { std::memcpy(out, t.bytes().data() + from - 1, length); });
+  return TextMaker::copyOf(t.bytes().substr(from - 1, length), {0, kSliceFull, kSliceMemory});
 }
 
 Text leadingText(const Text& t, int16_t count) {
   if (count < 0) raise(FailCode::IllegalFunctionCall, kLeadingBadArgument);
   const size_t length = std::min(static_cast<size_t>(count), t.size());
-  return TextMaker::make(length, {0, kLeadingFull, kLeadingMemory},
-                         [&](char* out) { std::memcpy(out, t.bytes().data(), length); });
+  return TextMaker::copyOf(t.bytes().substr(0, length), {0, kLeadingFull, kLeadingMemory});
 }
 
 Text removeAll(const Text& t, const Text& piece) {
@@ -226,8 +244,15 @@ Text removeAll(const Text& t, const Text& piece) {
   const std::string_view cut = piece.bytes();
   if (cut.size() == 1) {
     // A single byte (the listing scan's commas and blanks, on every line): each occurrence goes,
-    // counted and left out in one plain pass each instead of a search per occurrence.
+    // left out in one plain pass instead of a search per occurrence; a short text is gathered
+    // on the stack and copied once.
     const char gone = cut[0];
+    char kept[64];
+    if (text.size() <= sizeof kept) {
+      const char* end = std::remove_copy(text.begin(), text.end(), kept, gone);
+      return TextMaker::copyOf(std::string_view(kept, static_cast<size_t>(end - kept)),
+                               {0, kRemoveFull, kRemoveMemory});
+    }
     const size_t length =
         text.size() - static_cast<size_t>(std::count(text.begin(), text.end(), gone));
     return TextMaker::make(length, {0, kRemoveFull, kRemoveMemory}, [&](char* out) {
