@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
+#include <string_view>
 #include <utility>
 
 #include "runtime/failure.h"
@@ -76,9 +78,31 @@ void rankDoors(DoorTable& table, Single bound) {
   sizes.reserve(entries);
   for (Row r = 1; r <= entries; ++r) sizes.push_back(&table.element(DoorTable::kSizeField, r));
 
+  // Each size text's first 16 bytes as two big-endian numbers, zeros past its end, which order
+  // as compareText orders the texts wherever the numbers differ (a text that ends first has
+  // zeros where the other has bytes); texts whose numbers are equal are left to compareText.
+  struct Prefix {
+    uint64_t high = 0, low = 0;
+  };
+  std::vector<Prefix> prefixes(entries);
+  for (Row r = 0; r < entries; ++r) {
+    unsigned char bytes[16] = {};
+    const std::string_view text = sizes[r]->bytes();
+    std::memcpy(bytes, text.data(), std::min(text.size(), sizeof bytes));
+    auto bigEndian = [](const unsigned char* b) {
+      uint64_t n = 0;
+      for (int i = 0; i < 8; ++i) n = n << 8 | b[i];
+      return n;
+    };
+    prefixes[r] = {bigEndian(bytes), bigEndian(bytes + 8)};
+  }
   std::vector<Row> order(entries);
   std::iota(order.begin(), order.end(), Row{1});
-  std::stable_sort(order.begin(), order.end(), [&sizes](Row a, Row b) {
+  std::stable_sort(order.begin(), order.end(), [&](Row a, Row b) {
+    const Prefix& p = prefixes[a - 1];
+    const Prefix& q = prefixes[b - 1];
+    if (p.high != q.high) return p.high > q.high;
+    if (p.low != q.low) return p.low > q.low;
     return compareText(*sizes[a - 1], *sizes[b - 1]) == Order::Greater;
   });
 
