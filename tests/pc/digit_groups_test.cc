@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 TEST(DigitGroups, CommasBetweenGroupsOfThreeFromTheRight) {
@@ -15,6 +17,8 @@ TEST(DigitGroups, CommasBetweenGroupsOfThreeFromTheRight) {
   };
   for (const auto& [digits, grouped] : cases) EXPECT_EQ(pc::groupThousands(digits), grouped);
   EXPECT_EQ(pc::groupThousands(uint64_t{18446744073709551615u}), "18,446,744,073,709,551,615");
+  for (uint64_t n : {0ull, 7ull, 999ull, 1000ull, 999999ull, 1000000ull, 1234567ull})
+    EXPECT_EQ(pc::groupThousands(n), pc::groupThousands(std::to_string(n))) << n;
 }
 
 }  // namespace
