@@ -1,19 +1,10 @@
 /* The floor of a whole report run: one program that starts another three times, one after the
-   other, waiting for each, as the report waits for each of its three interpreter runs.
+   other, waiting for each, as the report waits for each of its three interpreter runs: four
+   process starts in all.
    Usage: floor_run PROGRAM */
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
+#include "three_starts.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
-  char* args[] = {argv[1], 0};
-  for (int i = 0; i < 3; ++i) {
-    pid_t pid;
-    int status;
-    if (posix_spawn(&pid, argv[1], 0, 0, args, environ) != 0) return 1;
-    if (waitpid(pid, &status, 0) != pid || status != 0) return 1;
-  }
-  return 0;
+  return startThreeTimes(argv[1]);
 }

@@ -14,14 +14,12 @@
    Usage: least_work PROGRAM [OUTPUT] */
 #include <dirent.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+#include "three_starts.h"
 
 enum { kShown = 20, kBlock = 128, kLine = 45 };
 
@@ -126,14 +124,7 @@ static int writeBulletin(int dir, const char* temp, const char* target, int writ
 }
 
 int main(int argc, char** argv) {
-  if (argc < 2) return 2;
-  char* args[] = {argv[1], 0};
-  for (int i = 0; i < 3; ++i) {
-    pid_t pid;
-    int status;
-    if (posix_spawn(&pid, argv[1], 0, 0, args, environ) != 0) return 1;
-    if (waitpid(pid, &status, 0) != pid || status != 0) return 1;
-  }
+  if (argc < 2 || startThreeTimes(argv[1])) return argc < 2 ? 2 : 1;
   int output = open(argc > 2 ? argv[2] : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   struct Ranked top[kShown];
   int count = 0;
