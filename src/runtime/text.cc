@@ -91,7 +91,7 @@ struct TextMaker {
     if (bytes.empty()) return result;
     takeRoom(at.full);
     try {
-      result.bytes_.assign(bytes.data(), bytes.size());
+      result.bytes_.append(bytes.data(), bytes.size());
     } catch (const std::bad_alloc&) {
       raise(FailCode::OutOfMemory, at.memory);
     }
