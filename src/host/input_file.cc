@@ -40,6 +40,46 @@ int InputFile::read(char* buffer, size_t size, size_t& got) {
   return 0;
 }
 
+WholeFile readWholeFile(Syscalls& sys, const std::string& path, std::string& bytes,
+                        FileFailure& failure) {
+  bytes.clear();
+  SysResult opened = openWithoutWaiting(sys, AT_FDCWD, path.c_str(), O_RDONLY);
+  if (!opened.ok()) {
+    if (opened.err == ENOENT) return WholeFile::Missing;
+    failure = {opened.err, pc::IoOp::Open, path};
+    return WholeFile::Failed;
+  }
+  const int fd = static_cast<int>(opened.value);
+  struct stat st;
+  SysResult r = sys.fstat(fd, &st);
+  WholeFile result = WholeFile::Read;
+  if (!r.ok()) {
+    failure = {r.err, pc::IoOp::Open, path};
+    result = WholeFile::Failed;
+  } else if (!S_ISREG(st.st_mode)) {
+    result = WholeFile::NotRegular;
+  } else {
+    // Sized by the file, read until a read gives nothing: a file that grows meanwhile is read
+    // to its end all the same.
+    bytes.resize(static_cast<size_t>(st.st_size) + 1);
+    size_t have = 0;
+    for (;;) {
+      if (have == bytes.size()) bytes.resize(bytes.size() * 2);
+      r = sys.pread(fd, bytes.data() + have, bytes.size() - have, static_cast<int64_t>(have));
+      if (!r.ok()) {
+        failure = {r.err, pc::IoOp::Read, path};
+        result = WholeFile::Failed;
+        break;
+      }
+      if (r.value == 0) break;
+      have += static_cast<size_t>(r.value);
+    }
+    bytes.resize(result == WholeFile::Read ? have : 0);
+  }
+  sys.close(fd);
+  return result;
+}
+
 PathKind kindOf(const std::string& path, Syscalls& sys) {
   struct stat st;
   if (!sys.fstatat(AT_FDCWD, path.empty() ? "." : path.c_str(), &st, 0).ok())

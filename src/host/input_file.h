@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/syscalls.h"
+#include "host/write_target.h"
 
 namespace host {
 
@@ -33,6 +34,18 @@ class InputFile {
   bool bounded_ = false;  // a regular file: `left_` is what remains of its size at the open
   uint64_t left_ = 0;
 };
+
+// A small file of the program's own, read whole in one go: a regular file only, opened without
+// waiting (a FIFO without a writer is refused at once, never waited for).
+enum class WholeFile {
+  Read,        // `bytes` holds the whole file
+  Missing,     // no such file (ENOENT): `bytes` is empty
+  NotRegular,  // a directory, a FIFO, a device or a socket, opened and not read
+  Failed,      // the open or a read failed: see `failure`
+};
+// Reads the file at host path `path` (symbolic links followed) into `bytes`.
+WholeFile readWholeFile(Syscalls& sys, const std::string& path, std::string& bytes,
+                        FileFailure& failure);
 
 // What host path `path` names (symbolic links followed).
 enum class PathKind { Missing, File, Directory };

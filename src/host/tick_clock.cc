@@ -55,6 +55,10 @@ void MonotonicTickClock::waitForTicks(uint64_t n) {
   }
 }
 
+int64_t wallClockSeconds() {
+  return static_cast<int64_t>(time(nullptr));
+}
+
 std::string wallClockIso8601() {
   const time_t now = time(nullptr);
   struct tm local {};

@@ -34,6 +34,9 @@ class MonotonicTickClock final : public TickClock {
 uint64_t ticksAt(uint64_t nanoseconds);
 uint64_t tickStart(uint64_t tick);
 
+// The wall clock now, in seconds since 1970-01-01T00:00:00Z.
+int64_t wallClockSeconds();
+
 // The wall clock now, in the local time zone, as ISO 8601 to the second with the zone's offset
 // from UTC: "2026-12-24T04:15:00+01:00".
 std::string wallClockIso8601();

@@ -263,14 +263,25 @@ std::string styleSheet() {
 }
 
 // The ranking as a table named by its heading, or in words when no door was ranked.
-std::string rankingTable(const std::vector<RankedDoor>& ranking) {
-  std::string out = "<h2 id=\"ranking\">Doors by the size of their logs</h2>\n";
+std::string rankingTable(const std::vector<RankedDoor>& ranking, const RankingMeasure& measure) {
+  const std::string days =
+      std::to_string(measure.days).append(measure.days == 1 ? " day" : " days");
+  std::string out = "<h2 id=\"ranking\">";
+  if (measure.growth)
+    out += "Doors by how much their logs grew in the last " + days;
+  else if (measure.days > 0)
+    out += "Doors by the size of their logs (by their growth in the last " + days +
+           " from the next run on)";
+  else
+    out += "Doors by the size of their logs";
+  out += "</h2>\n";
   if (ranking.empty())
     return out + "<p>No door was ranked: the BBS directory holds no door logs (*.LOG).</p>\n";
   out +=
       "<table aria-labelledby=\"ranking\">\n"
       "<thead><tr><th class=\"n\" scope=\"col\">Rank</th><th scope=\"col\">Door</th>"
-      "<th class=\"n\" scope=\"col\">Size (bytes)</th></tr></thead>\n<tbody>\n";
+      "<th class=\"n\" scope=\"col\">" +
+      std::string(measure.growth ? "Growth" : "Size") + " (bytes)</th></tr></thead>\n<tbody>\n";
   for (size_t i = 0; i < ranking.size(); ++i) {
     const std::string digits = sizeDigits(ranking[i].size);
     out += "<tr><td class=\"n\">" + std::to_string(i + 1) + "</td><td>";
@@ -296,7 +307,8 @@ std::string readableTime(std::string_view iso) {
 }  // namespace
 
 std::string htmlPage(const pc::PcScreen& screen, std::string_view title,
-                     const std::vector<RankedDoor>& ranking, std::string_view generated) {
+                     const std::vector<RankedDoor>& ranking, std::string_view generated,
+                     const RankingMeasure& measure) {
   std::string out;
   out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
   out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
@@ -306,7 +318,7 @@ std::string htmlPage(const pc::PcScreen& screen, std::string_view title,
   appendText(out, trimBlanks(title));
   out += "</h1>\n";
   if (screen.rowsFilled() > 0) out += picture(screen);
-  out += rankingTable(ranking);
+  out += rankingTable(ranking, measure);
   out += "<p>Made on <time datetime=\"";
   appendEscaped(out, generated);
   out += "\">";

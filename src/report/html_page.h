@@ -31,9 +31,11 @@ constexpr uint32_t kPageRgb = 0x202020;
 // cell its glyph in the VGA colours of its attribute (the blink bit is not drawn). `title`
 // (trimmed) is the page's title and its heading for screen readers. The table below the
 // picture lists `ranking` in order (rank, name, size in bytes with thousands grouped), or says
-// in words that no door was ranked; `generated` (ISO 8601 with the zone) is when the run made
-// the page. Text is escaped for HTML wherever it comes from.
+// in words that no door was ranked; its heading and column say what `measure` the numbers are.
+// `generated` (ISO 8601 with the zone) is when the run made the page. Text is escaped for HTML
+// wherever it comes from.
 std::string htmlPage(const pc::PcScreen& screen, std::string_view title,
-                     const std::vector<RankedDoor>& ranking, std::string_view generated);
+                     const std::vector<RankedDoor>& ranking, std::string_view generated,
+                     const RankingMeasure& measure = {});
 
 }  // namespace doorrpt

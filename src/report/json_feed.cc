@@ -48,8 +48,15 @@ std::string jsonString(std::string_view text) {
   return out + '"';
 }
 
-std::string jsonFeed(std::string_view generated, const std::vector<RankedDoor>& ranking) {
-  std::string out = "{\"generated\": " + jsonString(generated) + ", \"doors\": [";
+std::string jsonFeed(std::string_view generated, const std::vector<RankedDoor>& ranking,
+                     const RankingMeasure& measure) {
+  std::string out = "{\"generated\": " + jsonString(generated);
+  if (measure.days > 0) {
+    out += ", \"measure\": ";
+    out += measure.growth ? "\"growth\"" : "\"size\"";
+    out += ", \"days\": " + std::to_string(measure.days);
+  }
+  out += ", \"doors\": [";
   for (size_t i = 0; i < ranking.size(); ++i) {
     const std::string bytes = sizeDigits(ranking[i].size);
     out += i == 0 ? "\n" : ",\n";

@@ -17,6 +17,13 @@ struct RankedDoor {
   std::string_view size;
 };
 
+// What the numbers of a ranking are: each log's size, or with `growth` how much it grew in the
+// last `days` days. `days` is that of --days, 0 without it.
+struct RankingMeasure {
+  bool growth = false;
+  int days = 0;
+};
+
 // Ranks 1 to `count` of a ranked table; the views live as long as the table is unchanged.
 std::vector<RankedDoor> rankedDoors(const DoorTable& table, Row count);
 
@@ -35,7 +42,9 @@ std::string jsonString(std::string_view text);
 
 // The feed: {"generated": GENERATED, "doors": [{"rank": 1, "name": ..., "bytes": ...}, ...]},
 // every door of `ranking` in order, one to a line. "bytes" is null for a size text that is not
-// a whole number.
-std::string jsonFeed(std::string_view generated, const std::vector<RankedDoor>& ranking);
+// a whole number. With --days (`measure.days` above 0), "measure" ("growth", or "size" on the
+// first run) and "days" follow "generated", and "bytes" are the growth when it is by growth.
+std::string jsonFeed(std::string_view generated, const std::vector<RankedDoor>& ranking,
+                     const RankingMeasure& measure = {});
 
 }  // namespace doorrpt

@@ -1,9 +1,11 @@
 // doorrpt: ranks the BBS's doors by the size of their logs, writes the bulletins blt and bltg
 // in the current directory and shows both; with --html FILE also the web page of bltg, with
-// --json FILE the ranking for programs.
+// --json FILE the ranking for programs; with --days N ranked by each log's growth over the last
+// N days.
 // Arguments: see report/program_arguments.h.
 #include <clocale>
 #include <new>
+#include <optional>
 
 #include "host/fatal_signals.h"
 #include "host/key_watch.h"
@@ -30,6 +32,10 @@ int main(int argc, char** argv) {
   };
   const std::string* pagePath = pathOf("html");
   const std::string* feedPath = pathOf("json");
+  // The ranking by growth, when --days asks for it (the parser took only a good N).
+  std::optional<doorrpt::Period> period;
+  if (const auto days = command.values.find("days"); days != command.values.end())
+    period = doorrpt::Period{*doorrpt::readDays(days->second), host::wallClockSeconds};
 
   std::setlocale(LC_CTYPE, "");
   host::installFatalSignalHandlers();
@@ -48,7 +54,8 @@ int main(int argc, char** argv) {
   doorrpt::ChannelTable channels;
   doorrpt::Services services{console, shell, channels};
   try {
-    return doorrpt::runReport(services, {pagePath, feedPath, host::wallClockIso8601});
+    return doorrpt::runReport(services, {pagePath, feedPath, host::wallClockIso8601},
+                              period ? &*period : nullptr);
   } catch (const std::bad_alloc&) {
     // Memory ran out outside the texts (which report code 7 themselves): the same failure.
     enum : doorrpt::Location { kOutOfMemoryInRun = 1099 };

@@ -121,7 +121,10 @@ ProgramArguments readProgramArguments(const std::vector<std::string_view>& args,
       return refused("option '" + fullName + "' needs a value (" + fullName + "=" +
                      std::string(options[match.index].valueName) + ")");
     }
-    command.values[std::string(options[match.index].name)] = std::string(value);
+    const ValueOption& option = options[match.index];
+    if (option.accepts && !option.accepts(value))
+      return refused("option '" + fullName + "' takes " + std::string(option.takes));
+    command.values[std::string(option.name)] = std::string(value);
   }
   if (!words.empty()) {
     return refused("unexpected argument '" + host::shownArgument(words[0]) + "'");
@@ -135,7 +138,7 @@ ProgramArguments refuseUnsafeOutputs(ProgramArguments command) {
   // the others beside it.
   const auto boardFile = [](std::string_view hostName) {
     const std::string name = pc::toUpper(hostName);
-    return name == "LOG.TMP" || name == "BLT" || name == "BLTG" ||
+    return name == "LOG.TMP" || name == "BLT" || name == "BLTG" || name == "DOORRPT.HIS" ||
            pc::dosPatternSelects("*.LOG", hostName);
   };
   const struct {

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "report/history.h"
+
 namespace doorrpt {
 
 // An option that takes a value, given as `--NAME=VALUE` or as `--NAME VALUE`; NAME may be
@@ -21,13 +23,19 @@ struct ValueOption {
   std::string_view name;       // without the leading "--"
   std::string_view valueName;  // how the help and the usage line show the value ("FILE")
   std::string_view help;       // one line of the help text
+  // The values it takes, when not every value that is not empty: a value `accepts` refuses is
+  // refused as "option '--NAME' takes `takes`".
+  bool (*accepts)(std::string_view value) = nullptr;
+  std::string_view takes = {};
 };
 
 // The value options doorrpt knows. A new option is a new row: the parser, the help text and the
 // abbreviations follow from the table.
-inline constexpr std::array<ValueOption, 2> kValueOptions{{
+inline constexpr std::array<ValueOption, 3> kValueOptions{{
     {"html", "FILE", "also write FILE: bltg as a web page, after a completed run"},
     {"json", "FILE", "also write FILE: the ranking as JSON, after a completed run"},
+    {"days", "N", "rank by how much each log grew in the last N days (1 to 3660)", isDayCount,
+     "a whole number of days from 1 to 3660"},
 }};
 
 // What the command line asks for.
@@ -58,9 +66,10 @@ ProgramArguments readProgramArguments(const std::vector<std::string_view>& args,
                                       std::span<const ValueOption> options = kValueOptions);
 
 // `command` refused when an output it asks for (the page of --html, the feed of --json) would
-// overwrite a file of the board in the current directory: the listing file, a bulletin or a
-// log (an entry "*.LOG" selects), named there by any spelling of its name, or the same file by
-// another path; or when the page and the feed would land in one file, by whatever paths.
+// overwrite a file of the board in the current directory: the listing file, a bulletin, the
+// history of --days or a log (an entry "*.LOG" selects), named there by any spelling of its
+// name, or the same file by another path; or when the page and the feed would land in one
+// file, by whatever paths.
 // Otherwise `command` as it is. Looks at the file system and writes nothing.
 ProgramArguments refuseUnsafeOutputs(ProgramArguments command);
 

@@ -1,6 +1,7 @@
 #include "report/report_run.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "pc/pc_screen.h"
@@ -48,11 +49,13 @@ void writeBulletins(ChannelTable& channels, DoorTable& table, Single& rowCounter
 
 }  // namespace
 
-Row makeBulletins(Shell& shell, ChannelTable& channels, DoorTable& table, std::string* colourCopy) {
+Row makeBulletins(Shell& shell, ChannelTable& channels, DoorTable& table, std::string* colourCopy,
+                  PeriodRanking* period) {
   Single rowCounter = 1;
   scanListing(shell, channels, table, rowCounter);
   const Single rankingBound = rowCounter;
   channels.closeChannel(kListingChannel);  // the listing file itself stays
+  if (period) period->apply(channels, table, rowOf(rankingBound) - 1);
   rankDoors(table, rankingBound);
   writeBulletins(channels, table, rowCounter, colourCopy);
   return rowOf(rankingBound) - 1;
@@ -64,9 +67,9 @@ namespace {
 constexpr int kPublishedMode = 0644;
 
 // The page of the colour bulletin's bytes and the top of the ranking, and the feed of all of
-// it, as `publishing` asks.
+// it, as `publishing` asks; both say what the ranking measures.
 void publish(ChannelTable& channels, const Publishing& publishing, const std::string& colourBytes,
-             const DoorTable& table, Row entries) {
+             const DoorTable& table, Row entries, const RankingMeasure& measure) {
   const std::string generated = publishing.now ? publishing.now() : std::string();
   if (publishing.pagePath) {
     pc::PcScreen screen;
@@ -75,15 +78,16 @@ void publish(ChannelTable& channels, const Publishing& publishing, const std::st
     channels.writeWholeFile(
         *publishing.pagePath,
         htmlPage(screen, ColourBulletin::kTitle,
-                 rankedDoors(table, std::min<Row>(entries, kRanksShown)), generated),
+                 rankedDoors(table, std::min<Row>(entries, kRanksShown)), generated, measure),
         kPublishedMode);
   }
   if (publishing.feedPath)
-    channels.writeWholeFile(*publishing.feedPath, jsonFeed(generated, rankedDoors(table, entries)),
+    channels.writeWholeFile(*publishing.feedPath,
+                            jsonFeed(generated, rankedDoors(table, entries), measure),
                             kPublishedMode);
 }
 
-void run(Services& s, const Publishing& publishing) {
+void run(Services& s, const Publishing& publishing, const Period* period) {
   startUp(s);
   DoorTable table;  // in place, all empty, for the rest of the run
   s.console.clearScreen();
@@ -91,20 +95,25 @@ void run(Services& s, const Publishing& publishing) {
   s.console.showText(Text(kBanner));
   s.console.showLineEnd();
   s.channels.claimDirectory();  // waits while another run works here
+  // The time is the lock holder's: a run that waited is never older than the history it reads.
+  std::optional<PeriodRanking> growth;
+  if (period) growth.emplace(s.channels, period->days, period->clock());
   std::string colourBytes;
   const Row entries =
-      makeBulletins(s.shell, s.channels, table, publishing.pagePath ? &colourBytes : nullptr);
+      makeBulletins(s.shell, s.channels, table, publishing.pagePath ? &colourBytes : nullptr,
+                    growth ? &*growth : nullptr);
   showBulletin(s, "TYPE BLT.");
   showBulletin(s, "type bltg.");
   s.console.placeCursor(22, 80);
-  publish(s.channels, publishing, colourBytes, table, entries);
+  publish(s.channels, publishing, colourBytes, table, entries,
+          growth ? rankingMeasure(*growth) : RankingMeasure{});
 }
 
 }  // namespace
 
-int runReport(Services& services, const Publishing& publishing) {
+int runReport(Services& services, const Publishing& publishing, const Period* period) {
   try {
-    run(services, publishing);
+    run(services, publishing, period);
   } catch (const RunFailure& failure) {
     return failRun(services, failure.error(), failure.subject());
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "report/door_table.h"
+#include "report/period_ranking.h"
 #include "runtime/run_end.h"
 
 namespace doorrpt {
@@ -12,9 +13,18 @@ namespace doorrpt {
 // The report itself, between the banner and the display of the bulletins: the scan into
 // `table` (in place and empty), the ranking, and both bulletins written and closed. The
 // listing file stays; channel 1 is closed before the bulletins are opened. With `colourCopy`,
-// the colour bulletin's bytes are also appended there. Returns the number of entries scanned.
+// the colour bulletin's bytes are also appended there. With `period`, the ranking is by growth
+// and the next history is put in place with the bulletins. Returns the number of entries
+// scanned.
 Row makeBulletins(Shell& shell, ChannelTable& channels, DoorTable& table,
-                  std::string* colourCopy = nullptr);
+                  std::string* colourCopy = nullptr, PeriodRanking* period = nullptr);
+
+// A ranking by growth over the last `days` days; `clock` gives the run's time, read once the
+// run holds its directory.
+struct Period {
+  int days;
+  UtcSeconds (*clock)();
+};
 
 // What a completed run (bulletins shown, cursor parked) writes besides the bulletins, each
 // from what the run computed: the web page of its colour bulletin and ranking
@@ -28,9 +38,12 @@ struct Publishing {
   std::string (*now)() = nullptr;
 };
 
-// Runs the report once in the current directory, then writes what `publishing` asks for.
+// Runs the report once in the current directory, then writes what `publishing` asks for. With
+// `period`, the ranking is by growth (report/period_ranking.h): the history is read before the
+// listing and written with the bulletins, and the page and the feed say what they rank by.
 // Returns the exit status: 0 after a completed run, the failure code after a failed one (whose
 // message is then on the screen).
-int runReport(Services& services, const Publishing& publishing = {});
+int runReport(Services& services, const Publishing& publishing = {},
+              const Period* period = nullptr);
 
 }  // namespace doorrpt

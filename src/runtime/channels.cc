@@ -47,6 +47,12 @@ enum : Location {
   kWholeFileFailed = 362,
   kWholeFileCommit = 363,
   kClaimDirectoryFailed = 370,
+  kReadWholeFailed = 380,
+  kReadWholeNotRegular = 381,
+  kStagedOpen = 385,
+  kStagedShort = 386,
+  kStagedFailed = 387,
+  kStagedCommit = 388,
 };
 
 constexpr size_t kBlockSize = 128;
@@ -234,15 +240,27 @@ auto findChannel(List& open, int16_t number) -> decltype(open.front().get()) {
 
 }  // namespace
 
-void ChannelTable::openChannel(int16_t number, const Text& name, Direction direction) {
-  // DOS is handed at most 255 characters, upper-cased; the resolver ignores case anyway.
+namespace {
+
+// The host path of a channel's DOS name: DOS is handed at most 255 characters, upper-cased (the
+// resolver ignores case anyway), and reads them up to the zero byte that ends them. An empty
+// name or one with a wildcard is 64; `beforeResolving` runs once the name is known to be good.
+template <typename Check>
+std::string hostPathOf(host::Syscalls& sys, const Text& name, Check&& beforeResolving) {
   std::string dosName = pc::toUpper(name.bytes().substr(0, kMaxNameLength));
   if (dosName.empty() || dosName.find_first_of("*?") != std::string::npos)
     raise(FailCode::BadFileName, kOpenBadName);
-  if (isOpen(number)) raise(FailCode::ChannelAlreadyOpen, kOpenAlreadyOpen);
-  // DOS reads the name up to the zero byte that ends it.
+  beforeResolving();
   dosName = dosName.substr(0, dosName.find('\0'));
-  std::string path = dosName.empty() ? std::string() : host::resolveDosName(dosName, sys_);
+  return dosName.empty() ? std::string() : host::resolveDosName(dosName, sys);
+}
+
+}  // namespace
+
+void ChannelTable::openChannel(int16_t number, const Text& name, Direction direction) {
+  std::string path = hostPathOf(sys_, name, [&] {
+    if (isOpen(number)) raise(FailCode::ChannelAlreadyOpen, kOpenAlreadyOpen);
+  });
 
   auto channel = std::make_unique<TextChannel>(sys_, number, direction);
   if (direction == Direction::Input)
@@ -340,6 +358,32 @@ void ChannelTable::writeWholeFile(const std::string& path, std::string_view byte
   done.push_back(file.takeOutput());
   if (host::FileFailure f = host::publishOutputFiles(sys_, done))
     raiseHostFailure(sys_, f, kWholeFileCommit);
+}
+
+std::optional<std::string> ChannelTable::readWholeFile(const Text& name) {
+  const std::string path = hostPathOf(sys_, name, [] {});
+  std::string bytes;
+  host::FileFailure failure;
+  switch (host::readWholeFile(sys_, path, bytes, failure)) {
+    case host::WholeFile::Read:
+      return bytes;
+    case host::WholeFile::Missing:
+      return std::nullopt;
+    case host::WholeFile::NotRegular:
+      raise(FailCode::PathFileAccessError, kReadWholeNotRegular, path + " (not a regular file)");
+    case host::WholeFile::Failed:
+      break;
+  }
+  raiseHostFailure(sys_, failure, kReadWholeFailed);
+}
+
+void ChannelTable::stageWholeFile(const Text& name, std::string_view bytes) {
+  const std::string path = hostPathOf(sys_, name, [] {});
+  TextChannel file(sys_, 0, Direction::Output);  // dropped unless completed
+  file.openOutput(path, &stale_, kStagedOpen);
+  file.write(bytes.data(), bytes.size(), kStagedShort, kStagedFailed);
+  if (host::FileFailure f = file.release(false)) raiseHostFailure(sys_, f, kStagedCommit);
+  completed_.push_back(file.takeOutput());
 }
 
 bool ChannelTable::isOpen(int16_t number) const {

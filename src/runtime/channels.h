@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,16 @@ class ChannelTable {
   // temporary files a killed run left for it go first. Failures end the run with the codes an
   // output channel gives, the target as it was.
   void writeWholeFile(const std::string& path, std::string_view bytes, int newFileMode);
+
+  // The file of DOS name `name` (resolved as a channel's name is) read whole, or nothing when
+  // there is none. It is opened without waiting for a FIFO or a device; anything but a regular
+  // file ends the run with 75, and a failed open or read with its DOS error's code.
+  std::optional<std::string> readWholeFile(const Text& name);
+  // A whole file that joins the output channels' files: `bytes` go now into a temporary file
+  // for the target of DOS name `name`, which is put in place with the next set (when the last
+  // open output channel closes, all or none). A failed run drops it. Failures end the run with
+  // the codes an output channel gives, the target as it was.
+  void stageWholeFile(const Text& name, std::string_view bytes);
 
  private:
   void dropCompleted();

@@ -18,6 +18,8 @@ std::string_view describe(FailCode code) {
       return "subscript out of range";
     case FailCode::DivisionByZero:
       return "division by zero";
+    case FailCode::TypeMismatch:
+      return "type mismatch";
     case FailCode::OutOfTextSpace:
       return "out of text space";
     case FailCode::TextTooLong:

@@ -18,6 +18,7 @@ enum class FailCode : uint8_t {
   OutOfMemory = 7,           // no memory for a text or for the interpreter
   SubscriptOutOfRange = 9,   // a door table index outside the table's extent
   DivisionByZero = 11,       // a floating-point division by zero or an invalid division
+  TypeMismatch = 13,         // a history line or a size that does not read as one
   OutOfTextSpace = 14,       // more live texts that are not empty than the text space holds
   TextTooLong = 15,          // a text longer than 32,750 bytes would result
   OutOfPaper = 27,           // the device reported it is out of paper
@@ -45,7 +46,7 @@ enum class FailCode : uint8_t {
 // non-zero number; each module owns one block of a hundred so that no two places share one:
 //   100 texts   200 numbers   300 channels   400 console and shell   500 listing scan
 //   600 door table and ranking   700 bar scaling   800 plain bulletin   900 colour bulletin
-//   1000 report run
+//   1000 report run   1100 ranking by growth
 using Location = uint32_t;
 
 struct RunError {

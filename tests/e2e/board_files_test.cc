@@ -97,6 +97,7 @@ TEST(DoorrptPage, ABoardFileIsNoPage) {
       {{"--html", "BLT"}, "BLT"},
       {{"--html", "Bltg"}, "Bltg"},
       {{"--html", "log.tmp"}, "log.tmp"},
+      {{"--html", "Doorrpt.His", "--days", "7"}, "Doorrpt.His"},  // the history of --days
       {{"--html", "www/../BLT"}, "BLT"},
       {{"--html", "{DIR}/bre.log"}, "bre.log"},
       {{"--html", "www/page.html"}, "blt"},        // a link to the bulletin

@@ -1,0 +1,69 @@
+#include "report/period_ranking.h"
+
+#include <algorithm>
+
+#include "runtime/failure.h"
+
+namespace doorrpt {
+
+namespace {
+
+enum : Location {
+  kHistoryBadLine = 1101,
+  kHistoryFromFuture = 1102,
+  kSizeNotANumber = 1103,
+};
+
+std::string whereInHistory(size_t line) {
+  return std::string("doorrpt.his, line ").append(std::to_string(line));
+}
+
+}  // namespace
+
+PeriodRanking::PeriodRanking(ChannelTable& channels, int days, UtcSeconds now)
+    : days_(days), now_(now) {
+  std::optional<std::string> file = channels.readWholeFile(Text(kHistoryFile));
+  if (!file) return;
+  file_ = std::move(*file);
+  if (HistoryFault fault = readHistory(file_, now_, lines_)) {
+    if (fault.kind == HistoryFault::FromFuture)
+      raise(FailCode::IllegalFunctionCall, kHistoryFromFuture,
+            whereInHistory(fault.line) + ", is later than the clock");
+    raise(FailCode::TypeMismatch, kHistoryBadLine,
+          whereInHistory(fault.line) + ", is not a time, a name and a size in time order");
+  }
+  first_ = firstNeededLine(lines_, now_ - days_ * kSecondsPerDay);
+  firstRun_ = lines_.empty() || lines_.front().time >= now_;
+}
+
+void PeriodRanking::apply(ChannelTable& channels, DoorTable& table, Row entries) {
+  std::vector<std::string_view> names;
+  std::vector<uint64_t> sizes;
+  std::vector<DoorSize> doors;
+  names.reserve(entries);
+  sizes.reserve(entries);
+  doors.reserve(entries);
+  for (Row row = 1; row <= entries; ++row) {
+    const std::string_view name = table.read(DoorTable::kNameField, row).bytes();
+    const std::optional<uint64_t> size = sizeOfText(table.read(DoorTable::kSizeField, row).bytes());
+    if (!size) raise(FailCode::TypeMismatch, kSizeNotANumber, name);
+    names.push_back(name);
+    sizes.push_back(*size);
+    doors.push_back({doorKey(name), *size});
+  }
+  // Staged before the size texts change: the names stay, the sizes are the scan's.
+  channels.stageWholeFile(Text(kHistoryFile),
+                          nextHistory(file_, lines_, first_, now_, names, sizes));
+  if (firstRun_) return;
+  const std::vector<uint64_t> growth = growthOf(lines_, first_, doors);
+  size_t width = 1;
+  for (uint64_t g : growth) width = std::max(width, digitCount(g));
+  for (Row row = 1; row <= entries; ++row)
+    table.store(DoorTable::kSizeField, row, Text(alignedNumber(growth[row - 1], width)));
+}
+
+RankingMeasure rankingMeasure(const PeriodRanking& period) {
+  return {!period.firstRun(), period.days()};
+}
+
+}  // namespace doorrpt
