@@ -1,0 +1,254 @@
+// The history of sizes and the growth rule, on small tables of snapshots.
+#include "report/history.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "report/period_ranking.h"
+
+namespace {
+
+using doorrpt::DoorSize;
+using doorrpt::HistoryFault;
+using doorrpt::HistoryLine;
+using doorrpt::kSecondsPerDay;
+using doorrpt::UtcSeconds;
+
+const UtcSeconds kNow = *doorrpt::readUtcText("2026-12-24T04:15:00Z");
+constexpr UtcSeconds kHour = 3600;
+
+// One run's record: when (relative to kNow) and each door's size.
+struct Snapshot {
+  UtcSeconds at;
+  std::map<std::string, uint64_t> sizes;
+};
+
+std::string historyOf(const std::vector<Snapshot>& snapshots) {
+  std::string file;
+  std::vector<HistoryLine> none;
+  for (const Snapshot& s : snapshots) {
+    std::vector<std::string_view> names;
+    std::vector<uint64_t> sizes;
+    for (const auto& [name, size] : s.sizes) {
+      names.push_back(name);
+      sizes.push_back(size);
+    }
+    file += doorrpt::nextHistory("", none, 0, kNow + s.at, names, sizes);
+  }
+  return file;
+}
+
+// Each door's growth over `days` days at kNow, by name.
+std::map<std::string, uint64_t> growthOver(int days, const std::vector<Snapshot>& snapshots,
+                                           const std::map<std::string, uint64_t>& now) {
+  const std::string file = historyOf(snapshots);
+  std::vector<HistoryLine> lines;
+  EXPECT_FALSE(doorrpt::readHistory(file, kNow, lines));
+  const size_t first = doorrpt::firstNeededLine(lines, kNow - days * kSecondsPerDay);
+  std::vector<DoorSize> doors;
+  for (const auto& [name, size] : now) doors.push_back({doorrpt::doorKey(name), size});
+  const std::vector<uint64_t> growth = doorrpt::growthOf(lines, first, doors);
+  std::map<std::string, uint64_t> byName;
+  size_t i = 0;
+  for (const auto& entry : now) byName[entry.first] = growth[i++];
+  return byName;
+}
+
+constexpr UtcSeconds days(double d) {
+  return static_cast<UtcSeconds>(d * kSecondsPerDay);
+}
+
+TEST(GrowthRule, SmallTablesOfSnapshots) {
+  const struct Case {
+    const char* what;
+    int days;
+    std::vector<Snapshot> history;
+    std::map<std::string, uint64_t> now;
+    std::map<std::string, uint64_t> growth;
+  } cases[] = {
+      {"steady growth, from the newest snapshot before the window",
+       7,
+       {{-days(9), {{"LORD", 10}}},
+        {-days(8), {{"LORD", 100}}},
+        {-days(6), {{"LORD", 150}}},
+        {-days(3), {{"LORD", 220}}}},
+       {{"LORD", 300}},
+       {{"LORD", 200}}},
+      {"a rotation in the middle counts the new size as growth from zero",
+       7,
+       {{-days(8), {{"LORD", 1000}}}, {-days(4), {{"LORD", 1500}}}, {-days(2), {{"LORD", 200}}}},
+       {{"LORD", 500}},
+       {{"LORD", 500 + 200 + 300}}},
+      {"a rotation in this run",
+       7,
+       {{-days(8), {{"LORD", 1000}}}, {-days(4), {{"LORD", 1500}}}},
+       {{"LORD", 40}},
+       {{"LORD", 500 + 40}}},
+      {"a door that disappears and comes back",
+       7,
+       {{-days(10), {{"BRE", 5000}}},
+        {-days(8), {{"LORD", 100}}},
+        {-days(5), {{"TW2002", 1}}},
+        {-days(3), {{"LORD", 400}, {"BRE", 5200}}}},
+       {{"LORD", 450}, {"BRE", 5300}},
+       // BRE was not in the snapshot before the window: it counts from its first inside it.
+       {{"LORD", 350}, {"BRE", 100}}},
+      {"doors first seen inside the window and now count from the size they had then",
+       7,
+       {{-days(8), {{"LORD", 100}}}, {-days(2), {{"LORD", 110}, {"BIGOLD", 10000}}}},
+       {{"LORD", 120}, {"BIGOLD", 10100}, {"NEW", 99999}},
+       {{"LORD", 20}, {"BIGOLD", 100}, {"NEW", 0}}},
+      {"the window's edge exactly on a snapshot starts there",
+       7,
+       {{-days(7) - 1, {{"LORD", 50}}},
+        {-days(7), {{"LORD", 100}}},
+        {-days(7) + 1, {{"LORD", 130}}}},
+       {{"LORD", 180}},
+       {{"LORD", 80}}},
+      {"no snapshot before the window: the first inside it",
+       7,
+       {{-days(7) + 1, {{"LORD", 100}}}, {-days(1), {{"LORD", 160}}}},
+       {{"LORD", 180}},
+       {{"LORD", 80}}},
+      {"N = 1 with four runs a day",
+       1,
+       {{-days(1.5), {{"LORD", 0}}},
+        {-days(1.25), {{"LORD", 5}}},
+        {-days(1), {{"LORD", 10}}},
+        {-days(0.75), {{"LORD", 30}}},
+        {-days(0.5), {{"LORD", 60}}},
+        {-days(0.25), {{"LORD", 7}}}},
+       {{"LORD", 17}},
+       {{"LORD", 20 + 30 + 7 + 10}}},
+      {"a run earlier in the same second",
+       1,
+       {{-days(2), {{"LORD", 1}}}, {0, {{"LORD", 40}}}},
+       {{"LORD", 50}},
+       {{"LORD", 49}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(growthOver(c.days, c.history, c.now), c.growth);
+  }
+}
+
+// Names are keyed by their 8 bytes as the scan took them: blanks and letter case included.
+TEST(GrowthRule, NamesAreTheirEightBytes) {
+  EXPECT_EQ(doorrpt::doorKey("LORD"), doorrpt::doorKey("LORD    "));
+  EXPECT_NE(doorrpt::doorKey("LORD"), doorrpt::doorKey("lord"));
+  EXPECT_NE(doorrpt::doorKey(" LORD"), doorrpt::doorKey("LORD"));
+  EXPECT_EQ(growthOver(7, {{-days(8), {{"lord", 100}}}}, {{"LORD", 300}}),
+            (std::map<std::string, uint64_t>{{"LORD", 0}}));
+}
+
+// The next history keeps the snapshot before the window and everything after it, then adds
+// this run; a later run with the same window still finds all it needs.
+TEST(HistoryFile, KeepsTheWindowAndTheSnapshotBeforeIt) {
+  const std::string file = historyOf({{-days(20), {{"LORD", 1}}},
+                                      {-days(9), {{"LORD", 2}, {"BRE", 9}}},
+                                      {-days(8), {{"LORD", 3}}},
+                                      {-days(6), {{"LORD", 4}}}});
+  std::vector<HistoryLine> lines;
+  ASSERT_FALSE(doorrpt::readHistory(file, kNow, lines));
+  ASSERT_EQ(lines.size(), 5u);
+  const size_t first = doorrpt::firstNeededLine(lines, kNow - days(7));
+  EXPECT_EQ(first, 3u);
+  EXPECT_EQ(doorrpt::firstNeededLine(lines, kNow - days(30)), 0u);
+  EXPECT_EQ(doorrpt::firstNeededLine(lines, kNow - days(8.5)), 1u);  // both lines of that run
+  const std::vector<std::string_view> names{"LORD    ", "ZORK"};
+  const std::vector<uint64_t> sizes{5, 12345678901234};
+  EXPECT_EQ(doorrpt::nextHistory(file, lines, first, kNow, names, sizes),
+            "2026-12-16T04:15:00Z LORD     3\n"
+            "2026-12-18T04:15:00Z LORD     4\n"
+            "2026-12-24T04:15:00Z LORD     5\n"
+            "2026-12-24T04:15:00Z ZORK     12345678901234\n");
+  EXPECT_EQ(doorrpt::nextHistory("", {}, 0, kNow, {}, {}), "");
+}
+
+TEST(HistoryFile, ReadsOnlyWholeWellFormedLinesInTimeOrder) {
+  const std::string good = "2026-12-20T00:00:00Z LORD     12\n";
+  const struct Case {
+    const char* what;
+    std::string file;
+    HistoryFault::Kind kind;
+    size_t line;
+  } cases[] = {
+      {"empty", "", HistoryFault::None, 0},
+      {"a name of any bytes, a line feed among them",
+       "2026-12-20T00:00:00Z \n\x80\xff"
+       " a:bc 7\n",
+       HistoryFault::None, 0},
+      {"the largest size", "2026-12-20T00:00:00Z LORD     9999999999999999999\n",
+       HistoryFault::None, 0},
+      {"the run's own second", "2026-12-24T04:15:00Z LORD     1\n", HistoryFault::None, 0},
+      {"the last line without its line feed", good + "2026-12-21T00:00:00Z LORD     12",
+       HistoryFault::BadLine, 2},
+      {"a line cut short", good + "2026-12-21T00:00:00Z LORD\n", HistoryFault::BadLine, 2},
+      {"no size", "2026-12-21T00:00:00Z LORD     \n", HistoryFault::BadLine, 1},
+      {"a size of 20 digits", "2026-12-21T00:00:00Z LORD     10000000000000000000\n",
+       HistoryFault::BadLine, 1},
+      {"a size with a sign", "2026-12-21T00:00:00Z LORD     -1\n", HistoryFault::BadLine, 1},
+      {"a carriage return", "2026-12-21T00:00:00Z LORD     1\r\n", HistoryFault::BadLine, 1},
+      {"a name of 7 bytes", "2026-12-21T00:00:00Z LORD    1\n", HistoryFault::BadLine, 1},
+      {"a day that does not exist", "2026-02-29T00:00:00Z LORD     1\n", HistoryFault::BadLine, 1},
+      {"a local time", "2026-12-21T00:00:00+01 LORD     1\n", HistoryFault::BadLine, 1},
+      {"hour 24", "2026-12-21T24:00:00Z LORD     1\n", HistoryFault::BadLine, 1},
+      {"an empty line", good + "\n" + good, HistoryFault::BadLine, 2},
+      {"a time earlier than the line before", good + "2026-12-19T23:59:59Z LORD     1\n",
+       HistoryFault::BadLine, 2},
+      {"a time later than the run's (the clock went back)",
+       good + "2026-12-24T04:15:01Z LORD     1\n", HistoryFault::FromFuture, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<HistoryLine> lines;
+    const HistoryFault fault = doorrpt::readHistory(c.file, kNow, lines);
+    EXPECT_EQ(fault.kind, c.kind);
+    EXPECT_EQ(fault.line, c.line);
+  }
+}
+
+TEST(HistoryFile, TimesInUtc) {
+  const struct Case {
+    const char* text;
+    UtcSeconds time;
+  } cases[] = {
+      {"1970-01-01T00:00:00Z", 0},          {"2000-02-29T23:59:59Z", 951868799},
+      {"2024-02-29T12:00:00Z", 1709208000}, {"2026-12-24T04:15:00Z", 1798085700},
+      {"2100-03-01T00:00:00Z", 4107542400}, {"9999-12-31T23:59:59Z", 253402300799},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(doorrpt::readUtcText(c.text), c.time);
+    EXPECT_EQ(doorrpt::utcText(c.time), c.text);
+  }
+  for (const char* bad : {"1969-12-31T23:59:59Z", "2100-02-29T00:00:00Z", "2026-13-01T00:00:00Z",
+                          "2026-12-01T00:60:00Z", "2026-12-01T00:00:60Z", "2026-12-01 00:00:00Z",
+                          "2026-12-01T00:00:00z"}) {
+    EXPECT_EQ(doorrpt::readUtcText(bad), std::nullopt) << bad;
+  }
+}
+
+TEST(HistoryFile, SizesAndDaysAsTheyAreWritten) {
+  EXPECT_EQ(doorrpt::sizeOfText("       12345"), 12345u);
+  EXPECT_EQ(doorrpt::sizeOfText("1234567890123"), 1234567890123u);
+  EXPECT_EQ(doorrpt::sizeOfText(""), 0u);
+  EXPECT_EQ(doorrpt::sizeOfText("    "), 0u);
+  for (const char* bad : {"12 3", "<DIR>", "-5", "   1.5", "12345678901234567890"})
+    EXPECT_EQ(doorrpt::sizeOfText(bad), std::nullopt) << bad;
+
+  EXPECT_EQ(doorrpt::alignedNumber(7, 3), "  7");
+  EXPECT_EQ(doorrpt::alignedNumber(1234, 3), "1234");
+  EXPECT_EQ(doorrpt::digitCount(0), 1u);
+  EXPECT_EQ(doorrpt::digitCount(UINT64_MAX), 20u);
+
+  for (const auto& [text, days] : std::map<std::string, int>{{"1", 1}, {"3660", 3660}, {"007", 7}})
+    EXPECT_EQ(doorrpt::readDays(text), days) << text;
+  for (const char* bad : {"", "0", "3661", "-1", "+5", "1.5", "7d", " 7", "99999"})
+    EXPECT_EQ(doorrpt::readDays(bad), std::nullopt) << bad;
+}
+
+}  // namespace
