@@ -54,8 +54,9 @@ class InjectingSyscalls : public host::Syscalls {
   int fsyncErr = 0;
   int fsyncErrTimes = 0;
   struct Fault {
-    std::string call;  // "create" (an openat with O_CREAT), "write", "fsync", "close" (of a
-                       // descriptor opened for writing), "linkat", "unlinkat", "renameat"
+    std::string call;  // "read" (an openat of a file to read), "create" (an openat with O_CREAT),
+                       // "write", "fsync", "close" (of a descriptor opened for writing),
+                       // "linkat", "unlinkat", "renameat"
     int nth = 0;       // 1 for the first such call
     int err = 0;       // the errno it fails with, or 0
     int signal = 0;    // the signal raised before it, or 0
@@ -89,6 +90,8 @@ class InjectingSyscalls : public host::Syscalls {
     return Syscalls::sysClose(fd);
   }
   SysResult sysOpenat(int dirFd, const char* name, int flags, unsigned mode) override {
+    if ((flags & (O_ACCMODE | O_DIRECTORY | O_PATH)) == O_RDONLY && faulted("read"))
+      return {-1, fault.err};
     if (beforeOpenat) beforeOpenat(name, flags);
     if ((flags & O_CREAT) != 0 && faulted("create")) return {-1, fault.err};
     SysResult r = Syscalls::sysOpenat(dirFd, name, flags, mode);
@@ -703,6 +706,135 @@ TEST(ChannelPublish, AFatalSignalAtEachPointLeavesBothOldOrBothNew) {
     EXPECT_EQ(dir.read("blt"), c.bothNew ? "new plain" : "old plain");
     EXPECT_EQ(dir.read("bltg"), c.bothNew ? "new colour" : "old colour");
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"blt", "bltg"}));
+  }
+}
+
+// ---- A whole file staged with the bulletins ---------------------------------------------------
+
+// The report's order with a history: the history staged first, then both bulletins as above.
+int writeHistoryAndBulletins(InjectingSyscalls& sys) {
+  ChannelTable channels(sys);
+  int code = failureCode([&] {
+    channels.stageWholeFile("DOORRPT.HIS", "new history");
+    channels.openChannel(4, "BLT.", Out);
+    channels.openChannel(5, "BLTG.", Out);
+    channels.writeText(4, "new plain");
+    channels.writeText(5, "new colour");
+    channels.closeChannel(4);
+    channels.closeChannel(5);
+  });
+  channels.closeAllChannels(code == 0 ? Ending::Completed : Ending::Failed);
+  return code;
+}
+
+// The three files of a run killed or failed at each step of writing and publishing: all three
+// old or all three new, and no temporary file left. A signal is held off once publishing began.
+TEST(ChannelStaged, TheHistoryAndBothBulletinsAreAllOldOrAllNew) {
+  const struct Case {
+    const char* what;
+    Fault fault;
+    int code;  // of a failure; for a signal, 1 when all three are new
+  } cases[] = {
+      {"the history's temporary file, disk full", {"create", 1, ENOSPC}, 61},
+      {"the history's write", {"write", 1, EIO}, 72},
+      {"the history's flush", {"fsync", 1, EIO}, 72},
+      {"the plain bulletin's flush", {"fsync", 2, EIO}, 72},
+      {"the history's rename", {"renameat", 1, EIO}, 72},
+      {"the plain bulletin's rename", {"renameat", 2, EIO}, 72},
+      {"the colour bulletin's rename", {"renameat", 3, EIO}, 72},
+      {"killed writing the history", {"write", 1, 0, SIGTERM}, 0},
+      {"killed flushing the history", {"fsync", 1, 0, SIGHUP}, 0},
+      {"killed writing the colour bulletin", {"write", 3, 0, SIGINT}, 0},
+      {"killed flushing the colour bulletin", {"fsync", 3, 0, SIGTERM}, 0},
+      {"killed keeping the old history", {"linkat", 1, 0, SIGTERM}, 1},
+      {"killed keeping the old colour bulletin", {"linkat", 3, 0, SIGTERM}, 1},
+      {"killed at the history's rename", {"renameat", 1, 0, SIGTERM}, 1},
+      {"killed at the plain bulletin's rename", {"renameat", 2, 0, SIGQUIT}, 1},
+      {"killed at the colour bulletin's rename", {"renameat", 3, 0, SIGTERM}, 1},
+  };
+  const std::vector<std::string> names{"blt", "bltg", "doorrpt.his"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write("blt", "old plain");
+    dir.write("bltg", "old colour");
+    dir.write("doorrpt.his", "old history");
+    int status = inChild([&] {
+      host::installFatalSignalHandlers();
+      InjectingSyscalls sys;
+      sys.fault = c.fault;
+      return writeHistoryAndBulletins(sys);
+    });
+    const bool allNew = c.fault.signal != 0 ? c.code == 1 : false;
+    EXPECT_EQ(status, c.fault.signal != 0 ? 128 + c.fault.signal : c.code);
+    EXPECT_EQ(dir.read("blt"), allNew ? "new plain" : "old plain");
+    EXPECT_EQ(dir.read("bltg"), allNew ? "new colour" : "old colour");
+    EXPECT_EQ(dir.read("doorrpt.his"), allNew ? "new history" : "old history");
+    EXPECT_EQ(dir.entries(), names);
+  }
+  // Completed, and with no earlier files: all three new.
+  for (bool earlier : {true, false}) {
+    ScratchDir dir;
+    if (earlier) dir.write("DOORRPT.HIS", "old history");
+    InjectingSyscalls sys;
+    EXPECT_EQ(writeHistoryAndBulletins(sys), 0);
+    EXPECT_EQ(dir.read(earlier ? "DOORRPT.HIS" : "doorrpt.his"), "new history");
+    EXPECT_EQ(dir.entries().size(), 3u);
+  }
+}
+
+// A staged file waits for the bulletins; a run that fails before they are published drops it.
+TEST(ChannelStaged, AFailedRunDropsTheStagedFile) {
+  ScratchDir dir;
+  dir.write("doorrpt.his", "old history");
+  {
+    ChannelTable channels;
+    channels.stageWholeFile("DOORRPT.HIS", "new history");
+    channels.openChannel(4, "BLT.", Out);
+    EXPECT_EQ(dir.read("doorrpt.his"), "old history");
+    channels.closeAllChannels(Ending::Failed);
+  }
+  EXPECT_EQ(dir.read("doorrpt.his"), "old history");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"doorrpt.his"});
+}
+
+// A file read whole: by its DOS name, never waiting for a FIFO, nothing but a regular file.
+TEST(ChannelWholeFile, ReadsARegularFileWholeOrEndsTheRun) {
+  {
+    ScratchDir dir;
+    EXPECT_EQ(ChannelTable().readWholeFile("DOORRPT.HIS"), std::nullopt);
+    const std::string big(300000, 'x');
+    dir.write("Doorrpt.His", big);
+    EXPECT_EQ(ChannelTable().readWholeFile("DOORRPT.HIS"), big);
+    ASSERT_EQ(::symlink("Doorrpt.His", "link.his"), 0);
+    EXPECT_EQ(ChannelTable().readWholeFile("LINK.HIS"), big);
+  }
+  const struct Case {
+    const char* what;
+    std::function<void()> make;
+    Fault fault;
+    int code;
+  } cases[] = {
+      {"a directory", [] { ::mkdir("doorrpt.his", 0755); }, {}, 75},
+      {"a FIFO without a writer", [] { ::mkfifo("doorrpt.his", 0644); }, {}, 75},
+      {"a file that may not be read",
+       [] { ::close(::creat("doorrpt.his", 0644)); },
+       {"read", 1, EACCES},
+       75},
+      {"a read that fails", [] { ::close(::creat("doorrpt.his", 0644)); }, {}, 72},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    c.make();
+    InjectingSyscalls sys;
+    sys.fault = c.fault;
+    if (c.code == 72) {
+      sys.preadErr = EIO;
+      sys.preadErrTimes = 1;
+    }
+    ChannelTable channels(sys);
+    EXPECT_EQ(failureCode([&] { channels.readWholeFile("DOORRPT.HIS"); }), c.code);
   }
 }
 
