@@ -31,6 +31,8 @@ std::map<std::string, std::string> snapshot(const ScratchDir& dir) {
 
 const std::string kTry = "\nTry 'doorrpt --help' for more information.\n";
 const std::string kDoscmdTry = "\nTry 'doscmd --help' for more information.\n";
+const std::string kBadDays =
+    "doorrpt: option '--days' takes a whole number of days from 1 to 3660" + kTry;
 const std::string kDoorrptHelp = "Usage: doorrpt [OPTION]...\n";
 const std::string kDoscmdHelp = "Usage: doscmd [/C COMMAND LINE]\n";
 const std::string kNotice = std::string(kRelease) +
@@ -102,6 +104,14 @@ TEST(CommandLine, HelpVersionAndRefusalsTouchNoFile) {
        2,
        "",
        "doorrpt: '--html' and '--json' name the same file" + kTry},
+      {DOORRPT_BIN, {"--days"}, 2, "", "doorrpt: option '--days' needs a value (--days=N)" + kTry},
+      {DOORRPT_BIN, {"--d", "7", "bbs"}, 2, "", "doorrpt: unexpected argument 'bbs'" + kTry},
+      // Anything but a whole number of days from 1 to 3660, before any history is read.
+      {DOORRPT_BIN, {"--days", "0"}, 2, "", kBadDays},
+      {DOORRPT_BIN, {"--days=3661"}, 2, "", kBadDays},
+      {DOORRPT_BIN, {"--days", "-1"}, 2, "", kBadDays},
+      {DOORRPT_BIN, {"--da", "1.5"}, 2, "", kBadDays},
+      {DOORRPT_BIN, {"--days", "week"}, 2, "", kBadDays},
       {DOSCMD_BIN, {"--help"}, 0, kDoscmdHelp, ""},
       {DOSCMD_BIN, {"--h"}, 0, kDoscmdHelp, ""},
       {DOSCMD_BIN, {"--bogus"}, 2, "", "doscmd: unrecognized option '--bogus'" + kDoscmdTry},
@@ -112,6 +122,7 @@ TEST(CommandLine, HelpVersionAndRefusalsTouchNoFile) {
   dir.write("LORD.LOG", std::string(1200, 'l'));
   dir.write("blt", "the bulletins of an earlier run");
   dir.write("bltg", "the colour bulletin of an earlier run");
+  dir.write("doorrpt.his", "2026-12-20T00:00:00Z LORD     1000\n");
   const auto before = snapshot(dir);
 
   for (const Case& c : cases) {
