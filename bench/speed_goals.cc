@@ -8,6 +8,8 @@
 //   - doscmd DIR of 100,000 entries against `ls -l` of them: CPU and peak memory;
 //   - `dir *.log` of 1,000,000 entries, half of them long names it does not select, against a
 //     full `dir` of them: CPU, and the peak memory of `dir *.log`;
+//   - whole runs ranked by growth (--days) against the same runs by size, with a week and a year
+//     of daily history at 200 logs and a month at 15,000;
 //   - the wall time of the run's work between the start-up wait and the first pause (and between
 //     the pauses), which must stay inside one timer tick, at 20 and 1,000 logs.
 // Every figure is the median of several runs; a ratio gives the range of the runs' own ratios
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -196,6 +199,26 @@ bench::ScratchDirectory makeBigDirectory(int entries, const char* logName, const
   });
 }
 
+// A history of `runs` daily runs of the board of makeBoard(logs) in its doorrpt.his, the newest
+// a day old, each log a little smaller the further back.
+void writeHistory(const fs::path& board, int logs, int runs) {
+  std::string bytes;
+  const time_t now = std::time(nullptr);
+  for (int run = runs; run >= 1; --run) {
+    const time_t at = now - static_cast<time_t>(run) * 86400;
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&at));
+    char line[64];
+    for (int i = 0; i < logs; ++i) {
+      const int64_t size = (static_cast<int64_t>(i) * 7919) % 5'000'000 + 1;
+      std::snprintf(line, sizeof line, "%s DR%05d  %lld\n", stamp, i,
+                    static_cast<long long>(std::max<int64_t>(0, size - run * 100)));
+      bytes += line;
+    }
+  }
+  std::ofstream(board / "doorrpt.his", std::ios::binary) << bytes;
+}
+
 // The programs measured: this build's, unless the environment names others.
 std::string program(const char* variable, const char* built) {
   const char* other = std::getenv(variable);
@@ -324,6 +347,26 @@ int main(int argc, char** argv) {
   Pair dirMillion = measure(3 * repeat, dirLogs, dirAll,
                             makeBigDirectory(1000000, "d%06d.log", "activity_log_%06d.txt").path());
 
+  // The ranking by growth against the same run by size, on a board with its history: a week
+  // and a year of daily runs of 200 doors, and a month of 15,000 doors.
+  struct Period {
+    const char* what;
+    int logs;
+    int days;
+    int times;
+  };
+  const Period periods[] = {{"200 logs, --days 7 (1,400 lines)", 200, 7, 7},
+                            {"200 logs, --days 365 (73,000 lines)", 200, 365, 7},
+                            {"15,000 logs, --days 30 (450,000 l.)", 15000, 30, 3}};
+  Pair periodRuns[3];
+  for (int i = 0; i < 3; ++i) {
+    const bench::ScratchDirectory board = makeBoard(periods[i].logs);
+    writeHistory(board.path(), periods[i].logs, periods[i].days);
+    const Command byGrowth{{kDoorrpt, "--days", std::to_string(periods[i].days)},
+                           withEnv({"COMSPEC=" + kDoscmd})};
+    periodRuns[i] = measure(periods[i].times * repeat, byGrowth, report, board.path());
+  }
+
   TickWork work20 = tickWork(20, 5 * repeat);
   TickWork work1000 = tickWork(1000, 5 * repeat);
   const double tickMs = 65536.0 / 1193180.0 * 1e3;
@@ -343,6 +386,14 @@ int main(int argc, char** argv) {
   ratioRow("dir *.log of 1,000,000 entries: CPU", dirMillion, "dir", 0.6);
   row("dir *.log of 1,000,000: peak RSS", dirMillion.rssA(), "MB", "82 MB", 82.0, 1.0);
   std::printf("%-38s %9.2f MB\n", "dir of 1,000,000 entries: peak RSS", dirMillion.rssB());
+  for (int i = 0; i < 3; ++i) {
+    const std::string what = std::string(periods[i].what) + ": CPU";
+    if (i == 0)
+      ratioRow(what, periodRuns[i], "by size", 1.5);
+    else
+      std::printf("%-38s %9.2f ms  %-13s %9.2f ms  %6.2f x\n", what.c_str(), periodRuns[i].cpuA(),
+                  "by size", periodRuns[i].cpuB(), median(periodRuns[i].ratios()));
+  }
   for (auto [logs, w] : {std::pair{"20", work20}, std::pair{"1,000", work1000}}) {
     std::string first = std::string("work in first tick, ") + logs + " logs";
     std::string second = std::string("work after 1st pause, ") + logs + " logs";

@@ -64,6 +64,15 @@ struct HistoryFault {
 // fault `lines` is to be ignored. Linear in the file's size.
 HistoryFault readHistory(std::string_view file, UtcSeconds now, std::vector<HistoryLine>& lines);
 
+// The start of the window of the last `days` days before `now`, for firstNeededLine. A run
+// up to an hour later in the day than now, `days` days ago, still counts as at the start: a
+// daily run drifts by the seconds it waits for its turn and by a change of daylight-saving
+// time, and should still rank exactly `days` runs of growth.
+inline constexpr UtcSeconds kWindowSlack = 3600;
+constexpr UtcSeconds windowStart(UtcSeconds now, int days) {
+  return now - days * kSecondsPerDay + kWindowSlack;
+}
+
 // The first line that a window starting at `windowStart` needs: the first line of the newest
 // snapshot at or before the window's start, or 0 when no snapshot is that old. Lines before it
 // are needed by no run with the same window from now on.

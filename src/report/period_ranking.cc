@@ -32,7 +32,7 @@ PeriodRanking::PeriodRanking(ChannelTable& channels, int days, UtcSeconds now)
     raise(FailCode::TypeMismatch, kHistoryBadLine,
           whereInHistory(fault.line) + ", is not a time, a name and a size in time order");
   }
-  first_ = firstNeededLine(lines_, now_ - days_ * kSecondsPerDay);
+  first_ = firstNeededLine(lines_, windowStart(now_, days_));
   firstRun_ = lines_.empty() || lines_.front().time >= now_;
 }
 

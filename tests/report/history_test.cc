@@ -47,7 +47,7 @@ std::map<std::string, uint64_t> growthOver(int days, const std::vector<Snapshot>
   const std::string file = historyOf(snapshots);
   std::vector<HistoryLine> lines;
   EXPECT_FALSE(doorrpt::readHistory(file, kNow, lines));
-  const size_t first = doorrpt::firstNeededLine(lines, kNow - days * kSecondsPerDay);
+  const size_t first = doorrpt::firstNeededLine(lines, doorrpt::windowStart(kNow, days));
   std::vector<DoorSize> doors;
   for (const auto& [name, size] : now) doors.push_back({doorrpt::doorKey(name), size});
   const std::vector<uint64_t> growth = doorrpt::growthOf(lines, first, doors);
@@ -104,13 +104,20 @@ TEST(GrowthRule, SmallTablesOfSnapshots) {
       {"the window's edge exactly on a snapshot starts there",
        7,
        {{-days(7) - 1, {{"LORD", 50}}},
-        {-days(7), {{"LORD", 100}}},
-        {-days(7) + 1, {{"LORD", 130}}}},
+        {-days(7) + kHour, {{"LORD", 100}}},
+        {-days(7) + kHour + 1, {{"LORD", 130}}}},
+       {{"LORD", 180}},
+       {{"LORD", 80}}},
+      {"a daily run up to an hour later in the day still starts the window",
+       7,
+       {{-days(8), {{"LORD", 10}}},
+        {-days(7) + 2, {{"LORD", 100}}},
+        {-days(6) - kHour, {{"LORD", 130}}}},
        {{"LORD", 180}},
        {{"LORD", 80}}},
       {"no snapshot before the window: the first inside it",
        7,
-       {{-days(7) + 1, {{"LORD", 100}}}, {-days(1), {{"LORD", 160}}}},
+       {{-days(7) + kHour + 1, {{"LORD", 100}}}, {-days(1), {{"LORD", 160}}}},
        {{"LORD", 180}},
        {{"LORD", 80}}},
       {"N = 1 with four runs a day",
@@ -154,7 +161,7 @@ TEST(HistoryFile, KeepsTheWindowAndTheSnapshotBeforeIt) {
   std::vector<HistoryLine> lines;
   ASSERT_FALSE(doorrpt::readHistory(file, kNow, lines));
   ASSERT_EQ(lines.size(), 5u);
-  const size_t first = doorrpt::firstNeededLine(lines, kNow - days(7));
+  const size_t first = doorrpt::firstNeededLine(lines, doorrpt::windowStart(kNow, 7));
   EXPECT_EQ(first, 3u);
   EXPECT_EQ(doorrpt::firstNeededLine(lines, kNow - days(30)), 0u);
   EXPECT_EQ(doorrpt::firstNeededLine(lines, kNow - days(8.5)), 1u);  // both lines of that run
