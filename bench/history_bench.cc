@@ -29,13 +29,12 @@ Board board(int doors, int runs) {
     name.resize(8, ' ');
     b.names.push_back(name);
   }
-  std::vector<doorrpt::HistoryLine> none;
   std::vector<std::string_view> names(b.names.begin(), b.names.end());
   for (int run = runs; run >= 1; --run) {
     std::vector<uint64_t> sizes;
     for (int i = 0; i < doors; ++i)
       sizes.push_back(static_cast<uint64_t>(i) * 7919 % 5'000'000 + 1'000'000 - run * 100);
-    b.file += doorrpt::nextHistory("", none, 0, kNow - run * kSecondsPerDay, names, sizes);
+    b.file += doorrpt::snapshotLines(kNow - run * kSecondsPerDay, names, sizes);
   }
   return b;
 }
@@ -51,14 +50,13 @@ void BM_History(benchmark::State& state) {
     sizes.push_back(2'000'000);
   }
   const std::vector<std::string_view> names(b.names.begin(), b.names.end());
-  std::vector<doorrpt::HistoryLine> lines;
   for (auto _ : state) {
-    if (doorrpt::readHistory(b.file, kNow, lines)) state.SkipWithError("bad history");
-    const size_t first = doorrpt::firstNeededLine(lines, kNow - days * kSecondsPerDay);
-    benchmark::DoNotOptimize(doorrpt::growthOf(lines, first, now));
-    benchmark::DoNotOptimize(doorrpt::nextHistory(b.file, lines, first, kNow, names, sizes));
+    const doorrpt::HistoryScan scan =
+        doorrpt::scanHistory(b.file, kNow, doorrpt::windowStart(kNow, days));
+    if (scan.fault != doorrpt::HistoryScan::None) state.SkipWithError("bad history");
+    benchmark::DoNotOptimize(doorrpt::growthOf(std::string_view(b.file).substr(scan.needed), now));
+    benchmark::DoNotOptimize(doorrpt::snapshotLines(kNow, names, sizes));
   }
-  state.counters["lines"] = static_cast<double>(lines.size());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * b.file.size()));
 }
 BENCHMARK(BM_History)

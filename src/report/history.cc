@@ -117,48 +117,40 @@ std::optional<UtcSeconds> readUtcText(std::string_view t) {
   return daysFromCivil(year, month, day) * kSecondsPerDay + hour * 3600 + minute * 60 + second;
 }
 
-HistoryFault readHistory(std::string_view file, UtcSeconds now, std::vector<HistoryLine>& lines) {
-  lines.clear();
+HistoryScan scanHistory(std::string_view file, UtcSeconds now, UtcSeconds start) {
+  HistoryScan scan;
   // A run's lines share their time text: it is read once for each run.
   std::string_view lastTimeText;
   UtcSeconds lastTime = 0;
   size_t at = 0;
   for (size_t number = 1; at < file.size(); ++number) {
-    const HistoryFault bad{HistoryFault::BadLine, number};
+    auto fault = [&](HistoryScan::Fault kind) {
+      scan.fault = kind;
+      scan.faultLine = number;
+      return scan;
+    };
     // The name is taken by its width, whatever its bytes: only the size ends at a line feed.
     if (file.size() - at <= kSizeColumn || file[at + kTimeBytes] != ' ' ||
         file[at + kSizeColumn - 1] != ' ')
-      return bad;
+      return fault(HistoryScan::BadLine);
     const std::string_view timeText = file.substr(at, kTimeBytes);
     if (timeText != lastTimeText) {
       const std::optional<UtcSeconds> time = readUtcText(timeText);
-      if (!time || (!lastTimeText.empty() && *time < lastTime)) return bad;
-      if (*time > now) return {HistoryFault::FromFuture, number};
+      if (!time || (!lastTimeText.empty() && *time < lastTime)) return fault(HistoryScan::BadLine);
+      if (*time > now) return fault(HistoryScan::FromFuture);
+      if (*time <= start) scan.needed = at;  // a newer snapshot at or before the start
+      if (*time < now) scan.earlierRun = true;
       lastTimeText = timeText;
       lastTime = *time;
     }
     size_t end = at + kSizeColumn;
-    uint64_t bytes = 0;
     while (end < file.size() && isDigit(file[end]) && end - at - kSizeColumn < kMaxSizeDigits)
-      bytes = bytes * 10 + static_cast<uint64_t>(file[end++] - '0');
-    if (end == at + kSizeColumn || end == file.size() || file[end] != '\n') return bad;
-    lines.push_back({lastTime, doorKey(file.substr(at + kTimeBytes + 1, kNameBytes)), bytes, at});
+      ++end;
+    if (end == at + kSizeColumn || end == file.size() || file[end] != '\n')
+      return fault(HistoryScan::BadLine);
     at = end + 1;
   }
-  return {};
-}
-
-size_t firstNeededLine(const std::vector<HistoryLine>& lines, UtcSeconds windowStart) {
-  // The lines are in time order: the last line at or before the start, then its run's first.
-  auto after =
-      std::upper_bound(lines.begin(), lines.end(), windowStart,
-                       [](UtcSeconds start, const HistoryLine& line) { return start < line.time; });
-  if (after == lines.begin()) return 0;
-  const UtcSeconds baseTime = std::prev(after)->time;
-  auto base =
-      std::lower_bound(lines.begin(), after, baseTime,
-                       [](const HistoryLine& line, UtcSeconds time) { return line.time < time; });
-  return static_cast<size_t>(base - lines.begin());
+  return scan;
 }
 
 namespace {
@@ -178,16 +170,20 @@ void follow(DoorGrowth& door, uint64_t bytes) {
 
 }  // namespace
 
-std::vector<uint64_t> growthOf(const std::vector<HistoryLine>& lines, size_t first,
-                               std::span<const DoorSize> doors) {
+std::vector<uint64_t> growthOf(std::string_view needed, std::span<const DoorSize> doors) {
   std::unordered_map<DoorKey, DoorGrowth> seen;
   seen.reserve(doors.size() * 2);
-  for (size_t i = first; i < lines.size(); ++i) {
-    auto [door, added] = seen.try_emplace(lines[i].door);
+  for (size_t at = 0; at < needed.size();) {
+    uint64_t bytes = 0;
+    size_t end = at + kSizeColumn;
+    for (; needed[end] != '\n'; ++end)
+      bytes = bytes * 10 + static_cast<uint64_t>(needed[end] - '0');
+    auto [door, added] = seen.try_emplace(doorKey(needed.substr(at + kTimeBytes + 1, kNameBytes)));
     if (added)
-      door->second.last = lines[i].bytes;  // where the door's growth starts
+      door->second.last = bytes;  // where the door's growth starts
     else
-      follow(door->second, lines[i].bytes);
+      follow(door->second, bytes);
+    at = end + 1;
   }
   std::vector<uint64_t> growth;
   growth.reserve(doors.size());
@@ -214,25 +210,22 @@ std::optional<uint64_t> sizeOfText(std::string_view sizeText) {
   return value;
 }
 
-std::string nextHistory(std::string_view file, const std::vector<HistoryLine>& lines, size_t first,
-                        UtcSeconds now, std::span<const std::string_view> names,
-                        std::span<const uint64_t> sizes) {
-  const std::string_view kept = first < lines.size() ? file.substr(lines[first].offset) : "";
+std::string snapshotLines(UtcSeconds now, std::span<const std::string_view> names,
+                          std::span<const uint64_t> sizes) {
   const std::string time = utcText(now);
-  std::string next;
-  next.reserve(kept.size() + names.size() * (kSizeColumn + 8));
-  next += kept;
+  std::string lines;
+  lines.reserve(names.size() * (kSizeColumn + 8));
   for (size_t i = 0; i < names.size(); ++i) {
-    next += time;
-    next += ' ';
+    lines += time;
+    lines += ' ';
     std::string_view name = names[i].substr(0, kNameBytes);
-    next += name;
-    next.append(kNameBytes - name.size(), ' ');
-    next += ' ';
-    next += std::to_string(sizes[i]);
-    next += '\n';
+    lines += name;
+    lines.append(kNameBytes - name.size(), ' ');
+    lines += ' ';
+    lines += std::to_string(sizes[i]);
+    lines += '\n';
   }
-  return next;
+  return lines;
 }
 
 size_t digitCount(uint64_t value) {

@@ -42,41 +42,34 @@ DoorKey doorKey(std::string_view name);
 std::string utcText(UtcSeconds time);
 std::optional<UtcSeconds> readUtcText(std::string_view text);
 
-struct HistoryLine {
-  UtcSeconds time;
-  DoorKey door;
-  uint64_t bytes;
-  size_t offset;  // of the line's first byte in the file
-};
-
-// Why a history cannot be used, and where.
-struct HistoryFault {
-  enum Kind {
-    None,
-    BadLine,     // not a line of the shape above, or a time earlier than the line before
-    FromFuture,  // a time later than the run's own (the clock went back)
-  } kind = None;
-  size_t line = 0;  // counted from 1
-  explicit operator bool() const { return kind != None; }
-};
-
-// Reads the whole of a history file into `lines`. A history is used whole or not at all: on a
-// fault `lines` is to be ignored. Linear in the file's size.
-HistoryFault readHistory(std::string_view file, UtcSeconds now, std::vector<HistoryLine>& lines);
-
-// The start of the window of the last `days` days before `now`, for firstNeededLine. A run
-// up to an hour later in the day than now, `days` days ago, still counts as at the start: a
-// daily run drifts by the seconds it waits for its turn and by a change of daylight-saving
-// time, and should still rank exactly `days` runs of growth.
+// The start of the window of the last `days` days before `now`. A run up to an hour later in
+// the day than now, `days` days ago, still counts as at the start: a daily run drifts by the
+// seconds it waits for its turn and by a change of daylight-saving time, and should still rank
+// exactly `days` runs of growth.
 inline constexpr UtcSeconds kWindowSlack = 3600;
 constexpr UtcSeconds windowStart(UtcSeconds now, int days) {
   return now - days * kSecondsPerDay + kWindowSlack;
 }
 
-// The first line that a window starting at `windowStart` needs: the first line of the newest
-// snapshot at or before the window's start, or 0 when no snapshot is that old. Lines before it
-// are needed by no run with the same window from now on.
-size_t firstNeededLine(const std::vector<HistoryLine>& lines, UtcSeconds windowStart);
+// What a reading of a whole history file finds.
+struct HistoryScan {
+  enum Fault {
+    None,
+    BadLine,     // not a line of the shape above, or a time earlier than the line before
+    FromFuture,  // a time later than the run's own (the clock went back)
+  } fault = None;
+  size_t faultLine = 0;  // counted from 1
+  // Where the lines a window needs begin: the first line of the newest snapshot at or before the
+  // window's start, or 0 when no snapshot is that old. No run with the same window needs the
+  // lines before it again.
+  size_t needed = 0;
+  bool earlierRun = false;  // a snapshot older than `now`
+};
+
+// Checks every line of `file` for a run at `now` whose window starts at `start`. A history is
+// used whole or not at all: with a fault, nothing else of the result holds. Linear in the
+// file's size.
+HistoryScan scanHistory(std::string_view file, UtcSeconds now, UtcSeconds start);
 
 // A door of this run: its key and its size now.
 struct DoorSize {
@@ -84,24 +77,22 @@ struct DoorSize {
   uint64_t bytes;
 };
 
-// Each door's growth over the window whose needed lines start at `first` (firstNeededLine),
-// in the order of `doors`. A door starts from its size in the snapshot at or before the window
-// (the first of those lines), or else from its first snapshot inside the window, or else (not
-// seen before this run) from its size now; each later size of the door then adds its increase
-// over the one before, and a smaller size (a rotated or truncated log) adds itself, as growth
-// from zero. Linear in the lines and the doors.
-std::vector<uint64_t> growthOf(const std::vector<HistoryLine>& lines, size_t first,
-                               std::span<const DoorSize> doors);
+// Each door's growth, in the order of `doors`, from `needed`: the lines of a history that
+// scanHistory found whole, from its `needed` on. A door starts from its size in the snapshot at
+// or before the window (the first of those lines), or else from its first snapshot inside the
+// window, or else (not seen before this run) from its size now; each later size of the door
+// then adds its increase over the one before, and a smaller size (a rotated or truncated log)
+// adds itself, as growth from zero. Linear in the lines and the doors.
+std::vector<uint64_t> growthOf(std::string_view needed, std::span<const DoorSize> doors);
 
 // The size a size text of the scan stands for: its digits after any leading blanks (an empty
 // or all-blank text is 0); nothing for any other text or more than 19 digits.
 std::optional<uint64_t> sizeOfText(std::string_view sizeText);
 
-// The history after this run: the lines of `file` from line `first` on, then a line for each
-// door of `names` (with its size in `sizes`) at time `now`.
-std::string nextHistory(std::string_view file, const std::vector<HistoryLine>& lines, size_t first,
-                        UtcSeconds now, std::span<const std::string_view> names,
-                        std::span<const uint64_t> sizes);
+// The lines of this run's snapshot: a line at time `now` for each door of `names` (with its
+// size in `sizes`), in their order. The next history is the needed lines, then these.
+std::string snapshotLines(UtcSeconds now, std::span<const std::string_view> names,
+                          std::span<const uint64_t> sizes);
 
 // `value` right-aligned in `width` columns (wider when it needs more digits), so that texts of
 // one width order as their numbers.

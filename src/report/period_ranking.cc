@@ -25,15 +25,15 @@ PeriodRanking::PeriodRanking(ChannelTable& channels, int days, UtcSeconds now)
   std::optional<std::string> file = channels.readWholeFile(Text(kHistoryFile));
   if (!file) return;
   file_ = std::move(*file);
-  if (HistoryFault fault = readHistory(file_, now_, lines_)) {
-    if (fault.kind == HistoryFault::FromFuture)
-      raise(FailCode::IllegalFunctionCall, kHistoryFromFuture,
-            whereInHistory(fault.line) + ", is later than the clock");
+  const HistoryScan scan = scanHistory(file_, now_, windowStart(now_, days_));
+  if (scan.fault == HistoryScan::FromFuture)
+    raise(FailCode::IllegalFunctionCall, kHistoryFromFuture,
+          whereInHistory(scan.faultLine) + ", is later than the clock");
+  if (scan.fault != HistoryScan::None)
     raise(FailCode::TypeMismatch, kHistoryBadLine,
-          whereInHistory(fault.line) + ", is not a time, a name and a size in time order");
-  }
-  first_ = firstNeededLine(lines_, windowStart(now_, days_));
-  firstRun_ = lines_.empty() || lines_.front().time >= now_;
+          whereInHistory(scan.faultLine) + ", is not a time, a name and a size in time order");
+  needed_ = scan.needed;
+  firstRun_ = !scan.earlierRun;
 }
 
 void PeriodRanking::apply(ChannelTable& channels, DoorTable& table, Row entries) {
@@ -52,10 +52,10 @@ void PeriodRanking::apply(ChannelTable& channels, DoorTable& table, Row entries)
     doors.push_back({doorKey(name), *size});
   }
   // Staged before the size texts change: the names stay, the sizes are the scan's.
-  channels.stageWholeFile(Text(kHistoryFile),
-                          nextHistory(file_, lines_, first_, now_, names, sizes));
+  const std::string_view kept = std::string_view(file_).substr(needed_);
+  channels.stageWholeFile(Text(kHistoryFile), {kept, snapshotLines(now_, names, sizes)});
   if (firstRun_) return;
-  const std::vector<uint64_t> growth = growthOf(lines_, first_, doors);
+  const std::vector<uint64_t> growth = growthOf(kept, doors);
   size_t width = 1;
   for (uint64_t g : growth) width = std::max(width, digitCount(g));
   for (Row row = 1; row <= entries; ++row)

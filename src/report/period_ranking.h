@@ -40,8 +40,7 @@ class PeriodRanking {
   int days_;
   UtcSeconds now_;
   std::string file_;
-  std::vector<HistoryLine> lines_;
-  size_t first_ = 0;  // the first line the window needs
+  size_t needed_ = 0;  // where the lines the window needs begin
   bool firstRun_ = true;
 };
 

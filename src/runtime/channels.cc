@@ -377,11 +377,13 @@ std::optional<std::string> ChannelTable::readWholeFile(const Text& name) {
   raiseHostFailure(sys_, failure, kReadWholeFailed);
 }
 
-void ChannelTable::stageWholeFile(const Text& name, std::string_view bytes) {
+void ChannelTable::stageWholeFile(const Text& name,
+                                  std::initializer_list<std::string_view> pieces) {
   const std::string path = hostPathOf(sys_, name, [] {});
   TextChannel file(sys_, 0, Direction::Output);  // dropped unless completed
   file.openOutput(path, &stale_, kStagedOpen);
-  file.write(bytes.data(), bytes.size(), kStagedShort, kStagedFailed);
+  for (std::string_view piece : pieces)
+    file.write(piece.data(), piece.size(), kStagedShort, kStagedFailed);
   if (host::FileFailure f = file.release(false)) raiseHostFailure(sys_, f, kStagedCommit);
   completed_.push_back(file.takeOutput());
 }

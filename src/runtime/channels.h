@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <list>
 #include <memory>
 #include <optional>
@@ -76,11 +77,11 @@ class ChannelTable {
   // there is none. It is opened without waiting for a FIFO or a device; anything but a regular
   // file ends the run with 75, and a failed open or read with its DOS error's code.
   std::optional<std::string> readWholeFile(const Text& name);
-  // A whole file that joins the output channels' files: `bytes` go now into a temporary file
-  // for the target of DOS name `name`, which is put in place with the next set (when the last
-  // open output channel closes, all or none). A failed run drops it. Failures end the run with
-  // the codes an output channel gives, the target as it was.
-  void stageWholeFile(const Text& name, std::string_view bytes);
+  // A whole file that joins the output channels' files: `pieces`, one after the other, go now
+  // into a temporary file for the target of DOS name `name`, which is put in place with the
+  // next set (when the last open output channel closes, all or none). A failed run drops it.
+  // Failures end the run with the codes an output channel gives, the target as it was.
+  void stageWholeFile(const Text& name, std::initializer_list<std::string_view> pieces);
 
  private:
   void dropCompleted();

@@ -12,8 +12,7 @@
 namespace {
 
 using doorrpt::DoorSize;
-using doorrpt::HistoryFault;
-using doorrpt::HistoryLine;
+using doorrpt::HistoryScan;
 using doorrpt::kSecondsPerDay;
 using doorrpt::UtcSeconds;
 
@@ -28,7 +27,6 @@ struct Snapshot {
 
 std::string historyOf(const std::vector<Snapshot>& snapshots) {
   std::string file;
-  std::vector<HistoryLine> none;
   for (const Snapshot& s : snapshots) {
     std::vector<std::string_view> names;
     std::vector<uint64_t> sizes;
@@ -36,7 +34,7 @@ std::string historyOf(const std::vector<Snapshot>& snapshots) {
       names.push_back(name);
       sizes.push_back(size);
     }
-    file += doorrpt::nextHistory("", none, 0, kNow + s.at, names, sizes);
+    file += doorrpt::snapshotLines(kNow + s.at, names, sizes);
   }
   return file;
 }
@@ -45,12 +43,12 @@ std::string historyOf(const std::vector<Snapshot>& snapshots) {
 std::map<std::string, uint64_t> growthOver(int days, const std::vector<Snapshot>& snapshots,
                                            const std::map<std::string, uint64_t>& now) {
   const std::string file = historyOf(snapshots);
-  std::vector<HistoryLine> lines;
-  EXPECT_FALSE(doorrpt::readHistory(file, kNow, lines));
-  const size_t first = doorrpt::firstNeededLine(lines, doorrpt::windowStart(kNow, days));
+  const HistoryScan scan = doorrpt::scanHistory(file, kNow, doorrpt::windowStart(kNow, days));
+  EXPECT_EQ(scan.fault, HistoryScan::None);
   std::vector<DoorSize> doors;
   for (const auto& [name, size] : now) doors.push_back({doorrpt::doorKey(name), size});
-  const std::vector<uint64_t> growth = doorrpt::growthOf(lines, first, doors);
+  const std::vector<uint64_t> growth =
+      doorrpt::growthOf(std::string_view(file).substr(scan.needed), doors);
   std::map<std::string, uint64_t> byName;
   size_t i = 0;
   for (const auto& entry : now) byName[entry.first] = growth[i++];
@@ -158,21 +156,31 @@ TEST(HistoryFile, KeepsTheWindowAndTheSnapshotBeforeIt) {
                                       {-days(9), {{"LORD", 2}, {"BRE", 9}}},
                                       {-days(8), {{"LORD", 3}}},
                                       {-days(6), {{"LORD", 4}}}});
-  std::vector<HistoryLine> lines;
-  ASSERT_FALSE(doorrpt::readHistory(file, kNow, lines));
-  ASSERT_EQ(lines.size(), 5u);
-  const size_t first = doorrpt::firstNeededLine(lines, doorrpt::windowStart(kNow, 7));
-  EXPECT_EQ(first, 3u);
-  EXPECT_EQ(doorrpt::firstNeededLine(lines, kNow - days(30)), 0u);
-  EXPECT_EQ(doorrpt::firstNeededLine(lines, kNow - days(8.5)), 1u);  // both lines of that run
+  auto keptFrom = [&](UtcSeconds start) {
+    const HistoryScan scan = doorrpt::scanHistory(file, kNow, start);
+    EXPECT_EQ(scan.fault, HistoryScan::None);
+    EXPECT_TRUE(scan.earlierRun);
+    return file.substr(scan.needed);
+  };
   const std::vector<std::string_view> names{"LORD    ", "ZORK"};
   const std::vector<uint64_t> sizes{5, 12345678901234};
-  EXPECT_EQ(doorrpt::nextHistory(file, lines, first, kNow, names, sizes),
+  EXPECT_EQ(keptFrom(doorrpt::windowStart(kNow, 7)) + doorrpt::snapshotLines(kNow, names, sizes),
             "2026-12-16T04:15:00Z LORD     3\n"
             "2026-12-18T04:15:00Z LORD     4\n"
             "2026-12-24T04:15:00Z LORD     5\n"
             "2026-12-24T04:15:00Z ZORK     12345678901234\n");
-  EXPECT_EQ(doorrpt::nextHistory("", {}, 0, kNow, {}, {}), "");
+  EXPECT_EQ(keptFrom(doorrpt::windowStart(kNow, 30)), file);
+  // Both lines of the run before the start.
+  EXPECT_EQ(keptFrom(kNow - days(8.5)).substr(0, 64),
+            "2026-12-15T04:15:00Z BRE      9\n2026-12-15T04:15:00Z LORD     2\n");
+  EXPECT_EQ(doorrpt::snapshotLines(kNow, {}, {}), "");
+}
+
+// A run is a first run when no snapshot is older than it.
+TEST(HistoryFile, AFirstRunHasNoEarlierSnapshot) {
+  EXPECT_FALSE(doorrpt::scanHistory("", kNow, kNow).earlierRun);
+  EXPECT_FALSE(doorrpt::scanHistory(historyOf({{0, {{"LORD", 1}}}}), kNow, kNow).earlierRun);
+  EXPECT_TRUE(doorrpt::scanHistory(historyOf({{-1, {{"LORD", 1}}}}), kNow, kNow).earlierRun);
 }
 
 TEST(HistoryFile, ReadsOnlyWholeWellFormedLinesInTimeOrder) {
@@ -180,41 +188,40 @@ TEST(HistoryFile, ReadsOnlyWholeWellFormedLinesInTimeOrder) {
   const struct Case {
     const char* what;
     std::string file;
-    HistoryFault::Kind kind;
+    HistoryScan::Fault kind;
     size_t line;
   } cases[] = {
-      {"empty", "", HistoryFault::None, 0},
+      {"empty", "", HistoryScan::None, 0},
       {"a name of any bytes, a line feed among them",
        "2026-12-20T00:00:00Z \n\x80\xff"
        " a:bc 7\n",
-       HistoryFault::None, 0},
-      {"the largest size", "2026-12-20T00:00:00Z LORD     9999999999999999999\n",
-       HistoryFault::None, 0},
-      {"the run's own second", "2026-12-24T04:15:00Z LORD     1\n", HistoryFault::None, 0},
+       HistoryScan::None, 0},
+      {"the largest size", "2026-12-20T00:00:00Z LORD     9999999999999999999\n", HistoryScan::None,
+       0},
+      {"the run's own second", "2026-12-24T04:15:00Z LORD     1\n", HistoryScan::None, 0},
       {"the last line without its line feed", good + "2026-12-21T00:00:00Z LORD     12",
-       HistoryFault::BadLine, 2},
-      {"a line cut short", good + "2026-12-21T00:00:00Z LORD\n", HistoryFault::BadLine, 2},
-      {"no size", "2026-12-21T00:00:00Z LORD     \n", HistoryFault::BadLine, 1},
+       HistoryScan::BadLine, 2},
+      {"a line cut short", good + "2026-12-21T00:00:00Z LORD\n", HistoryScan::BadLine, 2},
+      {"no size", "2026-12-21T00:00:00Z LORD     \n", HistoryScan::BadLine, 1},
       {"a size of 20 digits", "2026-12-21T00:00:00Z LORD     10000000000000000000\n",
-       HistoryFault::BadLine, 1},
-      {"a size with a sign", "2026-12-21T00:00:00Z LORD     -1\n", HistoryFault::BadLine, 1},
-      {"a carriage return", "2026-12-21T00:00:00Z LORD     1\r\n", HistoryFault::BadLine, 1},
-      {"a name of 7 bytes", "2026-12-21T00:00:00Z LORD    1\n", HistoryFault::BadLine, 1},
-      {"a day that does not exist", "2026-02-29T00:00:00Z LORD     1\n", HistoryFault::BadLine, 1},
-      {"a local time", "2026-12-21T00:00:00+01 LORD     1\n", HistoryFault::BadLine, 1},
-      {"hour 24", "2026-12-21T24:00:00Z LORD     1\n", HistoryFault::BadLine, 1},
-      {"an empty line", good + "\n" + good, HistoryFault::BadLine, 2},
+       HistoryScan::BadLine, 1},
+      {"a size with a sign", "2026-12-21T00:00:00Z LORD     -1\n", HistoryScan::BadLine, 1},
+      {"a carriage return", "2026-12-21T00:00:00Z LORD     1\r\n", HistoryScan::BadLine, 1},
+      {"a name of 7 bytes", "2026-12-21T00:00:00Z LORD    1\n", HistoryScan::BadLine, 1},
+      {"a day that does not exist", "2026-02-29T00:00:00Z LORD     1\n", HistoryScan::BadLine, 1},
+      {"a local time", "2026-12-21T00:00:00+01 LORD     1\n", HistoryScan::BadLine, 1},
+      {"hour 24", "2026-12-21T24:00:00Z LORD     1\n", HistoryScan::BadLine, 1},
+      {"an empty line", good + "\n" + good, HistoryScan::BadLine, 2},
       {"a time earlier than the line before", good + "2026-12-19T23:59:59Z LORD     1\n",
-       HistoryFault::BadLine, 2},
+       HistoryScan::BadLine, 2},
       {"a time later than the run's (the clock went back)",
-       good + "2026-12-24T04:15:01Z LORD     1\n", HistoryFault::FromFuture, 2},
+       good + "2026-12-24T04:15:01Z LORD     1\n", HistoryScan::FromFuture, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<HistoryLine> lines;
-    const HistoryFault fault = doorrpt::readHistory(c.file, kNow, lines);
-    EXPECT_EQ(fault.kind, c.kind);
-    EXPECT_EQ(fault.line, c.line);
+    const HistoryScan scan = doorrpt::scanHistory(c.file, kNow, kNow);
+    EXPECT_EQ(scan.fault, c.kind);
+    EXPECT_EQ(scan.faultLine, c.line);
   }
 }
 

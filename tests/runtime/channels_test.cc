@@ -715,7 +715,7 @@ TEST(ChannelPublish, AFatalSignalAtEachPointLeavesBothOldOrBothNew) {
 int writeHistoryAndBulletins(InjectingSyscalls& sys) {
   ChannelTable channels(sys);
   int code = failureCode([&] {
-    channels.stageWholeFile("DOORRPT.HIS", "new history");
+    channels.stageWholeFile("DOORRPT.HIS", {"new ", "history"});
     channels.openChannel(4, "BLT.", Out);
     channels.openChannel(5, "BLTG.", Out);
     channels.writeText(4, "new plain");
@@ -789,7 +789,7 @@ TEST(ChannelStaged, AFailedRunDropsTheStagedFile) {
   dir.write("doorrpt.his", "old history");
   {
     ChannelTable channels;
-    channels.stageWholeFile("DOORRPT.HIS", "new history");
+    channels.stageWholeFile("DOORRPT.HIS", {"new ", "history"});
     channels.openChannel(4, "BLT.", Out);
     EXPECT_EQ(dir.read("doorrpt.his"), "old history");
     channels.closeAllChannels(Ending::Failed);
