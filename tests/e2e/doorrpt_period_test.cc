@@ -151,26 +151,31 @@ TEST(DoorrptDays, AHistoryThatCannotBeUsedFailsTheRunAndKeepsEveryFile) {
   } cases[] = {
       {"a line that does not read",
        [&](const ScratchDir& d) { d.write("doorrpt.his", good + "2026-12-21 LORD 1200\n"); }, 13,
-       "Error 13 at pgm-ctr: 1101 (type mismatch: doorrpt.his, line 2, is not a time, a name and "
+       "doorrpt: Error 13 at pgm-ctr: 1101 (type mismatch: doorrpt.his, line 2, is not a time, a "
+       "name and "
        "a size in time order)\n"},
       {"a history cut off in its last line",
        [&](const ScratchDir& d) { d.write("doorrpt.his", good + good.substr(0, 30)); }, 13,
-       "Error 13 at pgm-ctr: 1101 (type mismatch: doorrpt.his, line 2, is not a time, a name and "
+       "doorrpt: Error 13 at pgm-ctr: 1101 (type mismatch: doorrpt.his, line 2, is not a time, a "
+       "name and "
        "a size in time order)\n"},
       {"a time later than the clock",
        [&](const ScratchDir& d) {
          d.write("doorrpt.his", good + "9999-12-31T23:59:59Z LORD     1200\n");
        },
        5,
-       "Error 5 at pgm-ctr: 1102 (illegal function call: doorrpt.his, line 2, is later than "
+       "doorrpt: Error 5 at pgm-ctr: 1102 (illegal function call: doorrpt.his, line 2, is later "
+       "than "
        "the clock)\n"},
       {"a directory", [](const ScratchDir&) { ::mkdir("doorrpt.his", 0755); }, 75,
-       "Error 75 at pgm-ctr: 381 (path/file access error: doorrpt.his (not a regular file))\n"},
+       "doorrpt: Error 75 at pgm-ctr: 381 (path/file access error: doorrpt.his (not a regular "
+       "file))\n"},
       {"a FIFO", [](const ScratchDir&) { ::mkfifo("DOORRPT.HIS", 0644); }, 75,
-       "Error 75 at pgm-ctr: 381 (path/file access error: DOORRPT.HIS (not a regular file))\n"},
+       "doorrpt: Error 75 at pgm-ctr: 381 (path/file access error: DOORRPT.HIS (not a regular "
+       "file))\n"},
       {"a link that leads nowhere readable",
        [](const ScratchDir&) { ::symlink("doorrpt.his", "doorrpt.his"); }, 57,
-       "Error 57 at pgm-ctr: 380 (device I/O error: doorrpt.his)\n"},
+       "doorrpt: Error 57 at pgm-ctr: 380 (device I/O error: doorrpt.his)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
