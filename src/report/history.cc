@@ -228,15 +228,6 @@ std::string snapshotLines(UtcSeconds now, std::span<const std::string_view> name
   return lines;
 }
 
-size_t digitCount(uint64_t value) {
-  size_t count = 1;
-  while (value >= 10) {
-    value /= 10;
-    ++count;
-  }
-  return count;
-}
-
 std::string alignedNumber(uint64_t value, size_t width) {
   std::string digits = std::to_string(value);
   if (digits.size() < width) digits.insert(0, width - digits.size(), ' ');

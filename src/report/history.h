@@ -97,7 +97,5 @@ std::string snapshotLines(UtcSeconds now, std::span<const std::string_view> name
 // `value` right-aligned in `width` columns (wider when it needs more digits), so that texts of
 // one width order as their numbers.
 std::string alignedNumber(uint64_t value, size_t width);
-// The number of digits of `value`.
-size_t digitCount(uint64_t value);
 
 }  // namespace doorrpt

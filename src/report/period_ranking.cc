@@ -56,8 +56,8 @@ void PeriodRanking::apply(ChannelTable& channels, DoorTable& table, Row entries)
   channels.stageWholeFile(Text(kHistoryFile), {kept, snapshotLines(now_, names, sizes)});
   if (firstRun_) return;
   const std::vector<uint64_t> growth = growthOf(kept, doors);
-  size_t width = 1;
-  for (uint64_t g : growth) width = std::max(width, digitCount(g));
+  const size_t width =
+      growth.empty() ? 1 : std::to_string(*std::max_element(growth.begin(), growth.end())).size();
   for (Row row = 1; row <= entries; ++row)
     table.store(DoorTable::kSizeField, row, Text(alignedNumber(growth[row - 1], width)));
 }

@@ -256,8 +256,6 @@ TEST(HistoryFile, SizesAndDaysAsTheyAreWritten) {
 
   EXPECT_EQ(doorrpt::alignedNumber(7, 3), "  7");
   EXPECT_EQ(doorrpt::alignedNumber(1234, 3), "1234");
-  EXPECT_EQ(doorrpt::digitCount(0), 1u);
-  EXPECT_EQ(doorrpt::digitCount(UINT64_MAX), 20u);
 
   for (const auto& [text, days] : std::map<std::string, int>{{"1", 1}, {"3660", 3660}, {"007", 7}})
     EXPECT_EQ(doorrpt::readDays(text), days) << text;

@@ -611,10 +611,12 @@ TEST(ChannelReplace, FatalSignalsLeaveNoTemporaryFile) {
 using Fault = InjectingSyscalls::Fault;
 
 // The report's order: both opened, a line each, 4 closed, 5 closed; a failure ends the run as
-// failRun does. The code the run ends with (0 when it completes).
-int writeBothBulletins(InjectingSyscalls& sys) {
+// failRun does. With `history`, a history is staged first, as the ranking by growth does. The
+// code the run ends with (0 when it completes).
+int writeBothBulletins(InjectingSyscalls& sys, bool history = false) {
   ChannelTable channels(sys);
   int code = failureCode([&] {
+    if (history) channels.stageWholeFile("DOORRPT.HIS", {"new ", "history"});
     channels.openChannel(4, "BLT.", Out);
     channels.openChannel(5, "BLTG.", Out);
     channels.writeText(4, "new plain");
@@ -711,22 +713,6 @@ TEST(ChannelPublish, AFatalSignalAtEachPointLeavesBothOldOrBothNew) {
 
 // ---- A whole file staged with the bulletins ---------------------------------------------------
 
-// The report's order with a history: the history staged first, then both bulletins as above.
-int writeHistoryAndBulletins(InjectingSyscalls& sys) {
-  ChannelTable channels(sys);
-  int code = failureCode([&] {
-    channels.stageWholeFile("DOORRPT.HIS", {"new ", "history"});
-    channels.openChannel(4, "BLT.", Out);
-    channels.openChannel(5, "BLTG.", Out);
-    channels.writeText(4, "new plain");
-    channels.writeText(5, "new colour");
-    channels.closeChannel(4);
-    channels.closeChannel(5);
-  });
-  channels.closeAllChannels(code == 0 ? Ending::Completed : Ending::Failed);
-  return code;
-}
-
 // The three files of a run killed or failed at each step of writing and publishing: all three
 // old or all three new, and no temporary file left. A signal is held off once publishing began.
 TEST(ChannelStaged, TheHistoryAndBothBulletinsAreAllOldOrAllNew) {
@@ -763,7 +749,7 @@ TEST(ChannelStaged, TheHistoryAndBothBulletinsAreAllOldOrAllNew) {
       host::installFatalSignalHandlers();
       InjectingSyscalls sys;
       sys.fault = c.fault;
-      return writeHistoryAndBulletins(sys);
+      return writeBothBulletins(sys, true);
     });
     const bool allNew = c.fault.signal != 0 ? c.code == 1 : false;
     EXPECT_EQ(status, c.fault.signal != 0 ? 128 + c.fault.signal : c.code);
@@ -777,7 +763,7 @@ TEST(ChannelStaged, TheHistoryAndBothBulletinsAreAllOldOrAllNew) {
     ScratchDir dir;
     if (earlier) dir.write("DOORRPT.HIS", "old history");
     InjectingSyscalls sys;
-    EXPECT_EQ(writeHistoryAndBulletins(sys), 0);
+    EXPECT_EQ(writeBothBulletins(sys, true), 0);
     EXPECT_EQ(dir.read(earlier ? "DOORRPT.HIS" : "doorrpt.his"), "new history");
     EXPECT_EQ(dir.entries().size(), 3u);
   }
