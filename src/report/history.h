@@ -7,7 +7,6 @@
 // history's text.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>

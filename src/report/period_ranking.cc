@@ -46,7 +46,10 @@ void PeriodRanking::apply(ChannelTable& channels, DoorTable& table, Row entries)
   for (Row row = 1; row <= entries; ++row) {
     const std::string_view name = table.read(DoorTable::kNameField, row).bytes();
     const std::optional<uint64_t> size = sizeOfText(table.read(DoorTable::kSizeField, row).bytes());
-    if (!size) raise(FailCode::TypeMismatch, kSizeNotANumber, name);
+    if (!size)
+      raise(FailCode::TypeMismatch, kSizeNotANumber,
+            std::string("log.tmp, the size of ")
+                .append(name.substr(0, name.find_last_not_of(' ') + 1)));
     names.push_back(name);
     sizes.push_back(*size);
     doors.push_back({doorKey(name), *size});
