@@ -10,10 +10,11 @@ namespace {
 using doorrpt::readProgramArguments;
 using doorrpt::ValueOption;
 
-constexpr std::array<ValueOption, 3> kOptions{{
+constexpr std::array<ValueOption, 4> kOptions{{
     {"page", "FILE", "also write FILE"},
     {"pages", "N", "write N pages"},
     {"count", "N", "count to N"},
+    {"days", "N", "over N days", doorrpt::isDayCount, "a whole number of days from 1 to 3660"},
 }};
 
 const std::string kTry = "\nTry 'doorrpt --help' for more information.\n";
@@ -54,6 +55,10 @@ TEST(ProgramArguments, ValueOptionsAbbreviationsAndRefusals) {
       {{"-p"}, {}, "doorrpt: unrecognized option '-p'"},
       {{"--page=x", "word"}, {}, "doorrpt: unexpected argument 'word'"},
       {{"tab\there"}, {}, "doorrpt: unexpected argument 'tab?here'"},
+      // An option that takes only some values refuses the others, in either form.
+      {{"--d", "7", "--days=3660"}, {{"days", "3660"}}, ""},
+      {{"--days=0"}, {}, "doorrpt: option '--days' takes a whole number of days from 1 to 3660"},
+      {{"--da", "x"}, {}, "doorrpt: option '--days' takes a whole number of days from 1 to 3660"},
   };
   for (const Case& c : cases) {
     std::string shown;
