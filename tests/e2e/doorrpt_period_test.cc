@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "report/history.h"
@@ -127,6 +129,25 @@ TEST(DoorrptDays, TheDefaultRunLeavesTheHistoryAlone) {
   EXPECT_EQ(dir.read("doorrpt.his"), "not a history\n");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"ARENA.LOG", "Lord.Log", "blt", "bltg",
                                                      "bre.log", "doorrpt.his", "log.tmp"}));
+}
+
+// Runs started together wait for each other, and each reads the history the one before it
+// wrote: no snapshot is lost, and the times stay in order.
+TEST(DoorrptDays, RunsStartedTogetherEachAddTheirSnapshot) {
+  constexpr int kRuns = 4;
+  ScratchDir dir;
+  testing_support::writeThreeLogBoard(dir);
+  std::vector<testing_support::DetachedRun> results(kRuns);
+  std::vector<std::thread> runs;
+  for (int n = 0; n < kRuns; ++n)
+    runs.emplace_back([&, n] { results[n] = doorrpt(dir, {"--days", "1"}); });
+  for (std::thread& t : runs) t.join();
+  for (const auto& r : results)
+    EXPECT_TRUE(r.outcome.exitedWith(0)) << r.outcome.describe() << r.err;
+  const std::string history = dir.read("doorrpt.his");
+  EXPECT_EQ(historyLines(dir).size(), 3u * kRuns);
+  const auto now = static_cast<doorrpt::UtcSeconds>(std::time(nullptr));
+  EXPECT_EQ(doorrpt::scanHistory(history, now, now).fault, doorrpt::HistoryScan::None) << history;
 }
 
 // Every entry of the directory with its bytes (or its kind) and its modification time.
