@@ -34,7 +34,7 @@ struct ValueOption {
 inline constexpr std::array<ValueOption, 3> kValueOptions{{
     {"html", "FILE", "also write FILE: bltg as a web page, after a completed run"},
     {"json", "FILE", "also write FILE: the ranking as JSON, after a completed run"},
-    {"days", "N", "rank by how much each log grew in the last N days (1 to 3660)", isDayCount,
+    {"days", "N", "rank by each log's growth in the last N days (1 to 3660)", isDayCount,
      "a whole number of days from 1 to 3660"},
 }};
 
