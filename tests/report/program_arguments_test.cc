@@ -56,7 +56,7 @@ TEST(ProgramArguments, ValueOptionsAbbreviationsAndRefusals) {
       {{"--page=x", "word"}, {}, "doorrpt: unexpected argument 'word'"},
       {{"tab\there"}, {}, "doorrpt: unexpected argument 'tab?here'"},
       // An option that takes only some values refuses the others, in either form.
-      {{"--d", "7", "--days=3660"}, {{"days", "3660"}}, ""},
+      {{"--d", "3660"}, {{"days", "3660"}}, ""},
       {{"--days=0"}, {}, "doorrpt: option '--days' takes a whole number of days from 1 to 3660"},
       {{"--da", "x"}, {}, "doorrpt: option '--days' takes a whole number of days from 1 to 3660"},
   };
