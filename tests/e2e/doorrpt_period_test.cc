@@ -79,11 +79,17 @@ TEST(DoorrptDays, ThreeRunsDaysApartRankByGrowth) {
   plain.write("TW2002.LOG", std::string(50000, 't'));
   plain.write("LORD.LOG", std::string(1000, 'l'));
   ASSERT_TRUE(doorrpt(plain, {}).outcome.exitedWith(0));
-  auto run = doorrpt(dir, {"--days", "7"});
+  auto run = doorrpt(dir, {"--days", "7", "--json", "first.json"});
   ASSERT_TRUE(run.outcome.exitedWith(0)) << run.outcome.describe() << run.err;
   EXPECT_EQ(dir.read("blt"), plain.read("blt"));
   EXPECT_EQ(dir.read("bltg"), plain.read("bltg"));
   EXPECT_EQ(historyLines(dir), (std::vector<std::string>{"LORD     1000", "TW2002   50000"}));
+  // The feed says so.
+  EXPECT_NE(dir.read("first.json")
+                .find("\"measure\": \"size\", \"days\": 7, \"doors\": [\n"
+                      "  {\"rank\": 1, \"name\": \"TW2002\", \"bytes\": 50000},"),
+            std::string::npos)
+      << dir.read("first.json");
 
   // Three days later LORD grew by 5,000 bytes and TW2002 by 100: LORD leads, still smaller.
   moveBack(dir, 3);
@@ -102,17 +108,26 @@ TEST(DoorrptDays, ThreeRunsDaysApartRankByGrowth) {
   moveBack(dir, 3);
   dir.write("LORD.LOG", std::string(500, 'l'));
   grow(dir, "TW2002.LOG", 20000);
-  run = doorrpt(dir, {"--days", "2", "--html", "doors.html"});
+  run = doorrpt(dir, {"--days", "2", "--html", "doors.html", "--json", "doors.json"});
   ASSERT_TRUE(run.outcome.exitedWith(0)) << run.outcome.describe() << run.err;
   EXPECT_EQ(ranking(dir.read("blt")), (Ranking{{"TW2002", 63}, {"LORD", 2}}));
   EXPECT_EQ(historyLines(dir), (std::vector<std::string>{"LORD     6000", "TW2002   50100",
                                                          "LORD     500", "TW2002   70100"}));
+  // The page and the feed say what they rank by, and give the growth.
   const std::string page = dir.read("doors.html");
-  EXPECT_NE(page.find("<p class=\"alt\">Ranked by how much each door's log grew in the last 2 "
-                      "days.</p>\n<ol class=\"alt\">\n<li>TW2002: 20,000 bytes</li>\n"
-                      "<li>LORD: 500 bytes</li>\n</ol>"),
+  for (const char* part : {
+           "<h2 id=\"ranking\">Doors by how much their logs grew in the last 2 days</h2>",
+           "<th class=\"n\" scope=\"col\">Growth (bytes)</th>",
+           "<tr><td class=\"n\">1</td><td>TW2002</td><td class=\"n\">20,000</td></tr>\n"
+           "<tr><td class=\"n\">2</td><td>LORD</td><td class=\"n\">500</td></tr>\n",
+       })
+    EXPECT_NE(page.find(part), std::string::npos) << part;
+  EXPECT_NE(dir.read("doors.json")
+                .find("\"measure\": \"growth\", \"days\": 2, \"doors\": [\n"
+                      "  {\"rank\": 1, \"name\": \"TW2002\", \"bytes\": 20000},\n"
+                      "  {\"rank\": 2, \"name\": \"LORD\", \"bytes\": 500}\n]}\n"),
             std::string::npos)
-      << page.substr(0, 3000);
+      << dir.read("doors.json");
   for (const std::string& name : dir.entries()) EXPECT_NE(name[0], '.') << name;
 }
 

@@ -160,6 +160,41 @@ TEST(HtmlPage, AnEmptyBoardSaysSo) {
   EXPECT_TRUE(has(page, "<time datetime=\"2026-12-24T04:15:00+01:00\">"));
 }
 
+// With --days the table and the feed say what they rank by: the growth, or on the first run
+// the size; the doors' numbers are passed on as they are.
+TEST(HtmlPage, TheMeasureOfARankingByGrowth) {
+  const struct Case {
+    doorrpt::RankingMeasure measure;
+    const char* heading;
+    const char* column;
+    const char* feed;
+  } cases[] = {
+      {{true, 7},
+       "Doors by how much their logs grew in the last 7 days",
+       "Growth (bytes)",
+       "\"measure\": \"growth\", \"days\": 7, "},
+      {{true, 1},
+       "Doors by how much their logs grew in the last 1 day",
+       "Growth (bytes)",
+       "\"measure\": \"growth\", \"days\": 1, "},
+      {{false, 30},
+       "Doors by the size of their logs (by their growth in the last 30 days from the next run "
+       "on)",
+       "Size (bytes)",
+       "\"measure\": \"size\", \"days\": 30, "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.heading);
+    const std::vector<doorrpt::RankedDoor> doors{{"LORD    ", "   12"}};
+    const std::string page = doorrpt::htmlPage(pc::PcScreen(), "t", doors, kTime, c.measure);
+    EXPECT_TRUE(has(page, std::string("<h2 id=\"ranking\">") + c.heading + "</h2>"));
+    EXPECT_TRUE(has(page, std::string("scope=\"col\">") + c.column + "</th>"));
+    EXPECT_EQ(doorrpt::jsonFeed(kTime, doors, c.measure),
+              std::string("{\"generated\": \"2026-12-24T04:15:00+01:00\", ") + c.feed +
+                  "\"doors\": [\n  {\"rank\": 1, \"name\": \"LORD\", \"bytes\": 12}\n]}\n");
+  }
+}
+
 // The page stands alone: nothing to run, nothing fetched; the only references are to the
 // picture's own shapes.
 TEST(HtmlPage, SelfContained) {
