@@ -47,7 +47,7 @@ class DoorTable {
  private:
   // The rows live in blocks that never move, so a table grown row by row to thousands of rows
   // never copies the rows it holds; a block's rows past lastRow() are empty and out of reach.
-  static constexpr Row kBlockRows = 1024;
+  static constexpr Row kBlockRows = 128;
   using Fields = std::array<Text, kLastField + 1>;
   using Block = std::array<Fields, kBlockRows>;
   Fields& rowAt(Row row) { return (*blocks_[row / kBlockRows])[row % kBlockRows]; }
