@@ -54,6 +54,8 @@ qemu_limits=(
   # qemu runs posix_spawn's vfork as a fork, so an exec that fails is not reported to the parent
   'DoorrptWithoutATerminal\.AFailureIsTheExitStatusAndOneLineOnStandardError'
   'ProcessRunner\.AProgramThatCannotBeLoadedGivesItsErrno'
+  # the machine's strace would trace qemu's system calls, not those of the program qemu runs
+  'DoorrptDays\.ARunKilledAtAnyStepOfPublishingLeavesTheBulletinsAndHistoryAllOldOrAllNew'
 )
 left_out="^($(IFS='|'; echo "${qemu_limits[*]}"))\$"
 if qemu_binfmt; then

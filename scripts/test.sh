@@ -15,9 +15,10 @@ for arch in "${cross[@]}"; do
   cross_target "$arch"
   all_cross_packages+=("${cross_packages[@]}")
 done
-# The last four serve the install, Debian package and manual page tests (packaging/tests).
+# strace stops a run at each step of its publishing (tests/e2e); the last four serve the install,
+# Debian package and manual page tests (packaging/tests).
 need_packages cmake g++ clang libclang-rt-dev make pkg-config libgtest-dev libgmock-dev \
-  libbenchmark-dev libvterm-dev libpng-dev chromium fonts-dejavu-core fonts-noto-mono \
+  libbenchmark-dev libvterm-dev libpng-dev chromium fonts-dejavu-core fonts-noto-mono strace \
   dpkg-dev lintian groff-base mandoc "${all_cross_packages[@]}"
 
 jobs=$(nproc 2>/dev/null || echo 2)

@@ -1,13 +1,20 @@
 // doorrpt --days N with the real doscmd and real logs: runs days apart (the history's times
 // moved back between them, as if the days had passed), the ranking by growth against the
-// ranking by size, and every history that cannot be used failing the run with every file kept.
+// ranking by size, every history that cannot be used failing the run with every file kept, and
+// runs killed at each step of publishing leaving the bulletins and the history all old or all new.
 #include <gtest/gtest.h>
+#include <sys/personality.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,10 +29,16 @@ using testing_support::ScratchDir;
 
 const std::string kGolden = std::string(TEST_DATA_DIR) + "/golden/three_logs/";
 
-testing_support::DetachedRun doorrpt(const ScratchDir& dir, std::vector<std::string> args) {
+// doorrpt with `args`, under `tracer` (a program and its arguments, put before doorrpt's) when
+// one is given.
+testing_support::DetachedRun doorrpt(const ScratchDir& dir, std::vector<std::string> args,
+                                     const std::vector<std::string>& tracer = {}) {
   args.insert(args.begin(), DOORRPT_BIN);
-  return testing_support::runWithoutTerminal(
-      args, {"PATH=/usr/bin:/bin", std::string("COMSPEC=") + DOSCMD_BIN}, dir.path());
+  args.insert(args.begin(), tracer.begin(), tracer.end());
+  std::vector<std::string> environment{"PATH=/usr/bin:/bin", std::string("COMSPEC=") + DOSCMD_BIN};
+  // LeakSanitizer cannot look at a process that is being traced.
+  if (!tracer.empty()) environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+  return testing_support::runWithoutTerminal(args, environment, dir.path());
 }
 
 void grow(const ScratchDir& dir, const std::string& log, size_t bytes) {
@@ -227,6 +240,246 @@ TEST(DoorrptDays, AHistoryThatCannotBeUsedFailsTheRunAndKeepsEveryFile) {
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(snapshot(dir), before);
   }
+}
+
+// ---- A run killed while it publishes --------------------------------------------------------
+//
+// strace stops doorrpt at one chosen system call of its publishing and delivers a signal there.
+// Only doorrpt is traced (no -f): the doscmd runs it starts are not, so the count of each call
+// is doorrpt's own.
+
+using Files = std::map<std::string, std::string>;
+
+// What a run with --days puts in place, all together.
+const char* const kPublished[] = {"doorrpt.his", "blt", "bltg"};
+
+// The calls the traces show: those that create, write, sync, close, link, rename and remove
+// files (renameat2 where the C library renames with it).
+const char* const kTraced = "trace=/^(openat|write|fsync|close|linkat|renameat2?|unlinkat)$";
+
+// The path of strace, where it is found on PATH and may trace doorrpt here; otherwise empty,
+// with the reason in `whyNot`.
+std::string usableStrace(std::string& whyNot) {
+  std::string strace;
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path ? path : "/usr/bin:/bin");
+  for (std::string dir; strace.empty() && std::getline(dirs, dir, ':');)
+    if (!dir.empty() && ::access((dir + "/strace").c_str(), X_OK) == 0) strace = dir + "/strace";
+  if (strace.empty()) {
+    whyNot = "strace is not installed";
+    return {};
+  }
+  ScratchDir dir;
+  const auto probe = doorrpt(dir, {"--version"}, {strace, "-o", "/dev/null"});
+  if (!probe.outcome.exitedWith(0)) {
+    whyNot = "strace cannot trace here (" + probe.outcome.describe() + "): " + probe.err;
+    return {};
+  }
+  return strace;
+}
+
+// The address space laid out the same in every program started while it lives, so that the
+// count of each call is the same in every run: at its start the sanitizer reads the memory map
+// into a buffer it enlarges when the map does not fit, one more open and close in some runs when
+// the layout is random.
+class SameLayoutInEveryRun {
+ public:
+  SameLayoutInEveryRun() : before_(::personality(0xffffffff)) {
+    held_ = before_ != -1 && ::personality(before_ | ADDR_NO_RANDOMIZE) != -1 &&
+            (::personality(0xffffffff) & ADDR_NO_RANDOMIZE) != 0;
+  }
+  ~SameLayoutInEveryRun() {
+    if (before_ != -1) ::personality(before_);
+  }
+  SameLayoutInEveryRun(const SameLayoutInEveryRun&) = delete;
+  SameLayoutInEveryRun& operator=(const SameLayoutInEveryRun&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  int before_;
+  bool held_ = false;
+};
+
+// One system call of the publishing: which call of its name in the run it is, and what it does.
+struct Step {
+  std::string call;  // the call's name, as strace gives it
+  int number = 0;    // 1 for the run's first call of that name
+  std::string what;
+  std::string file;  // the published file it is for
+  int write = 0;     // for a write: 1 for the first to the file's temporary file
+  bool operator==(const Step&) const = default;
+};
+
+// The publishing calls in a trace of doorrpt: the creation of each temporary file, each of its
+// writes, its sync and its close; the second name each old file gets, the renames, and the
+// removal of those second names.
+std::vector<Step> publishingSteps(const std::string& trace) {
+  // Every call counts, whatever its result: strace counts them so for the injection.
+  static const std::regex line(R"(^(\w+)\((.*)\)\s+= (\S+))");
+  static const std::regex temp(R"re("\.(doorrpt\.his|blt|bltg)\.[0-9a-f]{12}")re");
+  std::map<std::string, int> calls;   // of each name so far
+  std::map<long, std::string> temps;  // the open temporary files: descriptor, file
+  std::map<std::string, int> writes;  // to each file's temporary file so far
+  std::vector<Step> steps;
+  std::istringstream lines(trace);
+  for (std::string text; std::getline(lines, text);) {
+    std::smatch m, t;
+    if (!std::regex_search(text, m, line)) continue;
+    Step step;
+    step.call = m[1];
+    step.number = ++calls[step.call];
+    const std::string args = m[2];
+    const auto open = temps.find(std::strtol(args.c_str(), nullptr, 10));
+    if (open != temps.end()) step.file = open->second;
+    if (std::regex_search(args, t, temp)) step.file = t[1];
+    if (step.call == "openat" && args.find("O_CREAT") != std::string::npos && !step.file.empty()) {
+      temps[std::strtol(m[3].str().c_str(), nullptr, 10)] = step.file;
+      step.what = "the creation of " + step.file + "'s temporary file";
+    } else if (open != temps.end() && step.call == "write") {
+      step.write = ++writes[step.file];
+      step.what = "write " + std::to_string(step.write) + " to " + step.file + "'s temporary file";
+    } else if (open != temps.end() && (step.call == "fsync" || step.call == "close")) {
+      step.what = "the " + step.call + " of " + step.file + "'s temporary file";
+      if (step.call == "close") temps.erase(open);
+    } else if (!step.file.empty() && step.call == "linkat") {
+      step.what = "the second name of the old " + step.file;
+    } else if (!step.file.empty() && step.call.starts_with("renameat")) {
+      step.what = "the rename of " + step.file + " into place";
+    } else if (!step.file.empty() && step.call == "unlinkat") {
+      step.what = "the removal of " + step.file + "'s second name";
+    }
+    if (!step.what.empty()) steps.push_back(step);
+  }
+  return steps;
+}
+
+// Of the writes to each file, the first (the file begun) and the last (the file whole, not yet
+// synced); a signal between them meets the same partly written temporary file.
+std::vector<Step> withFirstAndLastWrites(const std::vector<Step>& steps) {
+  std::map<std::string, int> writes;
+  for (const Step& s : steps) writes[s.file] = std::max(writes[s.file], s.write);
+  std::vector<Step> kept;
+  for (const Step& s : steps)
+    if (s.write <= 1 || s.write == writes[s.file]) kept.push_back(s);
+  return kept;
+}
+
+void lay(const ScratchDir& dir, const Files& files) {
+  for (const auto& [name, bytes] : files) dir.write(name, bytes);
+}
+
+Files published(const ScratchDir& dir) {
+  Files files;
+  for (const char* name : kPublished) files[name] = dir.read(name);
+  return files;
+}
+
+// Whether `history` is `reference` as written by a run at another time: the lines of the newest
+// snapshot carry the time of the run that wrote them.
+bool sameButForTheRunsTime(const std::string& history, const std::string& reference) {
+  auto newestTime = [](const std::string& h) {
+    return h.substr(h.size() < 2 ? 0 : h.rfind('\n', h.size() - 2) + 1, 20);
+  };
+  if (history.size() != reference.size() || history.empty()) return false;
+  std::string expected = reference;
+  const std::string from = newestTime(reference), to = newestTime(history);
+  for (size_t at = expected.find(from); at != std::string::npos; at = expected.find(from, at + 1))
+    expected.replace(at, from.size(), to);
+  return history == expected;
+}
+
+TEST(DoorrptDays, ARunKilledAtAnyStepOfPublishingLeavesTheBulletinsAndHistoryAllOldOrAllNew) {
+  std::string whyNot;
+  const std::string strace = usableStrace(whyNot);
+  if (strace.empty()) GTEST_SKIP() << whyNot;
+  const SameLayoutInEveryRun layout;
+  if (!layout.held()) GTEST_SKIP() << "address space layout randomization cannot be turned off";
+
+  // The board as a run three days ago left it, BRE's log having grown most since then: the old
+  // bulletins rank by size, the new ones by growth, and the new history has a second snapshot.
+  Files before;
+  {
+    ScratchDir board;
+    testing_support::writeThreeLogBoard(board);
+    const auto first = doorrpt(board, {"--days", "7"});
+    ASSERT_TRUE(first.outcome.exitedWith(0)) << first.outcome.describe() << first.err;
+    moveBack(board, 3);
+    grow(board, "bre.log", 3000);
+    grow(board, "ARENA.LOG", 100);
+    for (const std::string& name : board.entries())
+      if (name != "log.tmp") before[name] = board.read(name);
+  }
+
+  // The run to the end, traced: the files it publishes, and the calls that publish them.
+  ScratchDir traces;
+  Files after;
+  std::vector<Step> steps;
+  {
+    ScratchDir board;
+    lay(board, before);
+    const auto run =
+        doorrpt(board, {"--days", "7"}, {strace, "-o", traces.path() + "/whole", "-e", kTraced});
+    ASSERT_TRUE(run.outcome.exitedWith(0)) << run.outcome.describe() << run.err;
+    after = published(board);
+    steps = withFirstAndLastWrites(publishingSteps(traces.read("whole")));
+  }
+  for (const char* name : kPublished) {
+    ASSERT_NE(after[name], before[name]) << name;
+    ASSERT_TRUE(std::any_of(
+        steps.begin(), steps.end(),
+        [&](const Step& s) { return s.call.starts_with("renameat") && s.file == name; }))
+        << name << " is not renamed in the trace:\n"
+        << traces.read("whole");
+  }
+
+  const struct {
+    int number;
+    const char* name;
+  } signals[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}};
+  int endedOld = 0, endedNew = 0;
+  for (const Step& step : steps) {
+    for (const auto& signal : signals) {
+      SCOPED_TRACE(std::string(signal.name) + " at " + step.what + " (" + step.call + " " +
+                   std::to_string(step.number) + ")");
+      ScratchDir board;
+      lay(board, before);
+      const auto run = doorrpt(board, {"--days", "7"},
+                               {strace, "-o", traces.path() + "/killed", "-e", kTraced, "-e",
+                                "inject=" + step.call + ":signal=" + signal.name +
+                                    ":when=" + std::to_string(step.number)});
+      // The signal came at the call meant, and the run ended by it.
+      const std::string trace = traces.read("killed");
+      const std::vector<Step> reached = publishingSteps(trace);
+      EXPECT_NE(std::find(reached.begin(), reached.end(), step), reached.end()) << trace;
+      EXPECT_NE(trace.find(std::string("--- ") + signal.name + " {si_signo=" + signal.name +
+                           ", si_code=SI_KERNEL}"),
+                std::string::npos)
+          << trace;
+      EXPECT_EQ(run.outcome.how, testing_support::ChildOutcome::How::Signalled)
+          << run.outcome.describe() << run.err;
+      EXPECT_EQ(run.outcome.signal, signal.number) << run.outcome.describe();
+
+      const Files now = published(board);
+      bool allOld = true, allNew = true;
+      std::string found;
+      for (const char* name : kPublished) {
+        const bool old = now.at(name) == before.at(name);
+        const bool fresh = std::string(name) == "doorrpt.his"
+                               ? sameButForTheRunsTime(now.at(name), after.at(name))
+                               : now.at(name) == after.at(name);
+        allOld = allOld && old;
+        allNew = allNew && fresh;
+        found += std::string(" ") + name + (old ? " old" : fresh ? " new" : " neither");
+      }
+      EXPECT_TRUE(allOld || allNew) << found;
+      endedOld += allOld;
+      endedNew += allNew;
+      for (const std::string& name : board.entries()) EXPECT_NE(name[0], '.') << name;
+    }
+  }
+  // The steps reach both sides of the moment the three go into place.
+  EXPECT_GT(endedOld, 0);
+  EXPECT_GT(endedNew, 0);
 }
 
 }  // namespace
