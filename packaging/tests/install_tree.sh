@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # `cmake --install BUILD --prefix /usr` into a scratch DESTDIR: exactly the expected files, the
 # programs executable and reporting the release and the licence as LICENSE states it, the manual
-# pages and documents intact, and the installed programs running the report on the installed
-# sample directory.
+# pages and documents intact (the README as its sysop's part), and the installed programs running
+# the report on the installed sample directory.
 #   install_tree.sh SOURCE_DIR BUILD_DIR RELEASE
 set -euo pipefail
 src=$1 build=$2 release=$3
@@ -36,7 +36,13 @@ for p in doorrpt doscmd; do
   cmp -s <(gzip -dc "$dest/usr/share/man/man1/$p.1.gz") "$src/packaging/$p.1" ||
     fail "installed $p.1.gz is not packaging/$p.1"
 done
-cmp -s "$dest/usr/share/doc/doorrpt/README.md" "$src/README.md" || fail "README.md differs"
+# The installed README is the sysop's part of README.md: lines left out, none added or changed,
+# nothing of the sources the package does not ship, and its end still there.
+readme=$dest/usr/share/doc/doorrpt/README.md
+added=$(diff "$src/README.md" "$readme" | grep '^>' || true)
+[ -z "$added" ] || fail "the installed README has lines README.md lacks:"$'\n'"$added"
+! grep -nE 'scripts/|DEVELOPING|<!-- */?checkout' "$readme" || fail "the installed README speaks of the sources"
+grep -qx '## Licence' "$readme" || fail "the installed README lost its end"
 for f in "$src"/sample/*; do
   cmp -s "$f" "$dest/usr/share/doc/doorrpt/sample/${f##*/}" || fail "sample/${f##*/} differs"
 done
