@@ -62,9 +62,9 @@ if qemu_binfmt; then
   echo "== SKIPPED under $qemu for limits of qemu-user: ${qemu_limits[*]//\\/}"
   ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$jobs" -E "$left_out"
 else
-  echo "== SKIPPED under $qemu: the doscmd and e2e tests, which start $arch programs;"
-  echo "   binfmt_misc has no usable $qemu entry and none can be registered on this machine"
-  for suite in pc host runtime report; do
+  echo "== SKIPPED under $qemu: the e2e tests, which start $arch programs; binfmt_misc has"
+  echo "   no usable $qemu entry and none can be registered on this machine"
+  for suite in pc host runtime report doscmd; do
     "$qemu" "$build/tests/${suite}_tests" --gtest_brief=1 \
       --gtest_filter="-$(IFS=':'; echo "${qemu_limits[*]//\\/}")"
   done

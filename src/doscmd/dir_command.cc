@@ -6,6 +6,7 @@
 
 #include "host/dos_directory.h"
 #include "host/input_file.h"
+#include "host/tick_clock.h"
 #include "pc/digit_groups.h"
 #include "pc/dos_error.h"
 
@@ -97,9 +98,7 @@ void appendStamp(std::string& out, int64_t mtime) {
   static int64_t lastTime = INT64_MIN;
   static std::string lastStamp;
   if (mtime != lastTime) {
-    std::time_t t = static_cast<std::time_t>(mtime);
-    std::tm tm{};
-    if (const std::tm* local = std::localtime(&t)) tm = *local;
+    const std::tm tm = host::localTime(mtime);
     int hour = tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12;
     lastStamp.clear();
     twoDigits(lastStamp, tm.tm_mon + 1, '0');

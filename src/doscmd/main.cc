@@ -4,16 +4,16 @@
 //   doscmd --help    doscmd --version   as GNU tools answer them (a first argument only)
 // Exit status: 0 when the command did its work, 1 when it failed, 2 for unusable arguments,
 // which are refused as GNU tools refuse them: "doscmd: PROBLEM" and a line pointing to --help.
-#include <clocale>
-#include <cstdio>
 #include <string>
 
 #include "doscmd/interpreter.h"
 #include "doscmd/messages.h"
 #include "host/dos_directory.h"
+#include "host/locale.h"
 #include "host/long_options.h"
 #include "host/output_stream.h"
 #include "host/program_info.h"
+#include "host/standard_streams.h"
 
 namespace {
 
@@ -40,16 +40,6 @@ int answer(host::OutputStream& out, std::string_view text) {
   return out.write(text) == 0 ? doscmd::kDone : doscmd::kUnusableArguments;
 }
 
-// The next line of standard input without its line feed; false at the end of the input when no
-// byte is left. Read through the C library's buffer of standard input (not iostreams, whose
-// start-up every run of the interpreter would pay).
-bool readLine(std::string& line) {
-  line.clear();
-  int c = 0;
-  while ((c = std::getc(stdin)) != EOF && c != '\n') line += static_cast<char>(c);
-  return c == '\n' || !line.empty();
-}
-
 int refuse(host::OutputStream& err, std::string_view problem) {
   err.write(host::usageError("doscmd", problem));
   return doscmd::kUnusableArguments;
@@ -71,7 +61,7 @@ int answerLongOption(host::OutputStream& out, host::OutputStream& err, std::stri
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::setlocale(LC_CTYPE, "");
+  host::useEnvironmentCharacterType();
   auto out = host::OutputStream::standard(1);
   auto err = host::OutputStream::standard(2);
   doscmd::Interpreter interpreter(out, err);
@@ -103,7 +93,7 @@ int main(int argc, char** argv) {
   std::string line;
   for (;;) {
     if (prompt && interpreter.echoOn()) out.write("\r\n" + host::dosCurrentDirectory() + ">");
-    if (!readLine(line)) break;
+    if (!host::readStandardInputLine(line)) break;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     status = interpreter.run(line);
     if (interpreter.exited()) break;

@@ -2,9 +2,15 @@
 
 #include <langinfo.h>
 
+#include <clocale>
+
 #include "pc/cp437.h"
 
 namespace host {
+
+void useEnvironmentCharacterType() {
+  std::setlocale(LC_CTYPE, "");
+}
 
 bool terminalTakesCp437() {
   const char* codeset = ::nl_langinfo(CODESET);

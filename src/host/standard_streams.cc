@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "host/output_stream.h"
@@ -23,6 +24,13 @@ void reportOnStandardError(std::string_view line, Syscalls& sys) {
   std::string bytes(line);
   bytes += '\n';
   OutputStream::standard(2, sys).write(bytes);
+}
+
+bool readStandardInputLine(std::string& line) {
+  line.clear();
+  int c = 0;
+  while ((c = std::getc(stdin)) != EOF && c != '\n') line += static_cast<char>(c);
+  return c == '\n' || !line.empty();
 }
 
 }  // namespace host

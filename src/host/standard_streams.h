@@ -1,7 +1,9 @@
-// The process's standard descriptors 0, 1 and 2: kept open for the whole run, and the one line
-// a run reports on standard error. Through the Syscalls seam.
+// The process's standard descriptors 0, 1 and 2: kept open for the whole run, the one line a
+// run reports on standard error (both through the Syscalls seam), and the lines an interpreter
+// reads from standard input.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "host/syscalls.h"
@@ -15,5 +17,10 @@ void reserveStandardStreams(Syscalls& sys = realSyscalls());
 
 // Writes `line` and a line end to standard error in one write; a failure is not reported.
 void reportOnStandardError(std::string_view line, Syscalls& sys = realSyscalls());
+
+// The next line of standard input without its line feed, into `line`; false at the end of the
+// input when no byte is left. Read through the C library's buffer of standard input (not
+// iostreams, whose start-up every run of the interpreter would pay).
+bool readStandardInputLine(std::string& line);
 
 }  // namespace host

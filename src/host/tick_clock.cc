@@ -69,6 +69,13 @@ std::string wallClockIso8601() {
   return iso8601(local, local.tm_gmtoff);
 }
 
+std::tm localTime(int64_t seconds) {
+  const time_t t = static_cast<time_t>(seconds);
+  struct tm local {};
+  if (localtime_r(&t, &local) == nullptr) return std::tm{};
+  return local;
+}
+
 std::string iso8601(const std::tm& local, long offsetSeconds) {
   const long minutes = std::labs(offsetSeconds) / 60;
   char buffer[64];

@@ -1,5 +1,5 @@
 // The PC timer's tick count, 1193180 / 65536 ticks a second, taken from the monotonic clock;
-// and the wall clock's time of day, for what a run publishes.
+// and the wall clock's time of day, for what a run publishes and the times DIR shows.
 #pragma once
 
 #include <cstdint>
@@ -43,5 +43,9 @@ std::string wallClockIso8601();
 
 // `local`, a local time whose zone lies `offsetSeconds` east of UTC, in that form.
 std::string iso8601(const std::tm& local, long offsetSeconds);
+
+// `seconds` since 1970-01-01T00:00:00Z in the local time zone; every field zero when the C
+// library cannot convert it.
+std::tm localTime(int64_t seconds);
 
 }  // namespace host

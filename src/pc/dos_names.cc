@@ -67,11 +67,6 @@ bool isHiddenName(std::string_view hostName) {
   return !hostName.empty() && hostName[0] == '.';
 }
 
-DosName dosNameOfValid(std::string_view name) {
-  const NameParts parts = splitAtLastPoint(name);
-  return {toUpper(parts.base), toUpper(parts.ext)};
-}
-
 std::string_view DosKey::base() const {
   return trimmed(bytes.data(), 8);
 }

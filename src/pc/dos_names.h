@@ -58,9 +58,6 @@ struct DosName {
   friend auto operator<=>(const DosName&, const DosName&) = default;
 };
 
-// A valid 8.3 name split into its DOS parts.
-DosName dosNameOfValid(std::string_view name);
-
 // A DOS name in the 11 bytes a directory entry gives it: the base padded with blanks to 8, the
 // extension padded to 3. A blank sorts below every character a DOS name holds, so keys order
 // as (base, extension) does, and the two padded fields are DIR's name columns as they stand.

@@ -47,10 +47,6 @@ bool DosPattern::selectsOtherName(std::string_view hostName) const {
   return partMatches(parts_.base, n.base) && partMatches(parts_.ext, n.ext);
 }
 
-bool dosWildcardMatch(std::string_view pattern, const DosName& name) {
-  return DosPattern(pattern).matchesKey(dosKeyOf(name.base, name.ext));
-}
-
 bool dosPatternSelects(std::string_view pattern, std::string_view hostName) {
   const DosPattern p(pattern);
   return isValid83(hostName) ? p.matchesKey(dosKeyOfValid(hostName)) : p.selectsOtherName(hostName);

@@ -8,17 +8,14 @@
 
 namespace pc {
 
-// DOS wildcard matching in the FCB manner, without regard to case. `pattern` is split at its
-// last point into base and extension; in each part `*` fills the rest of the part with `?`, `?`
-// matches one character or none at the end of the part. "*.*" matches every name, "*.log"
-// every name with extension LOG, "blt." only BLT.
-bool dosWildcardMatch(std::string_view pattern, const DosName& name);
-
 // Whether DIR's `pattern` selects the entry of host name `hostName`: by what the host name is,
-// never by its alias. A valid 8.3 name is matched as dosWildcardMatch matches its own DOS name.
-// Any other name is split at its last point into base and extension, each part as long as it
-// is (the extension of "lord.log~" is LOG~, of "LORD.LOG-20261221" LOG-20261221), and matched
-// part by part with the same `*` and `?` rules without the 8 and 3 character bounds; so
+// never by its alias. A valid 8.3 name is matched in the FCB manner, without regard to case:
+// `pattern` is split at its last point into base and extension; in each part `*` fills the
+// rest of the part with `?`, `?` matches one character or none at the end of the part. "*.*"
+// matches every name, "*.log" every name with extension LOG, "blt." only BLT. Any other name
+// is split at its last point into base and extension, each part as long as it is (the
+// extension of "lord.log~" is LOG~, of "LORD.LOG-20261221" LOG-20261221), and matched part by
+// part with the same `*` and `?` rules without the 8 and 3 character bounds; so
 // "VeryLongDoorName.log" is selected by "*.log" and a rotated or backup log is not.
 bool dosPatternSelects(std::string_view pattern, std::string_view hostName);
 
@@ -28,7 +25,7 @@ bool dosPatternSelects(std::string_view pattern, std::string_view hostName);
 class DosPattern {
  public:
   explicit DosPattern(std::string_view pattern);
-  // dosWildcardMatch for the DOS name of key `key`.
+  // The FCB match above for the DOS name of key `key`.
   bool matchesKey(const DosKey& key) const;
   // dosPatternSelects for a host name that is not a valid 8.3 name.
   bool selectsOtherName(std::string_view hostName) const;

@@ -3,12 +3,12 @@
 // --json FILE the ranking for programs; with --days N ranked by each log's growth over the last
 // N days.
 // Arguments: see report/program_arguments.h.
-#include <clocale>
 #include <new>
 #include <optional>
 
 #include "host/fatal_signals.h"
 #include "host/key_watch.h"
+#include "host/locale.h"
 #include "host/process.h"
 #include "host/standard_streams.h"
 #include "host/terminal.h"
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   if (const auto days = command.values.find("days"); days != command.values.end())
     period = doorrpt::Period{*doorrpt::readDays(days->second), host::wallClockSeconds};
 
-  std::setlocale(LC_CTYPE, "");
+  host::useEnvironmentCharacterType();
   host::installFatalSignalHandlers();
 
   // The terminal, when there is one we may use; otherwise an in-memory 80 x 25 screen.

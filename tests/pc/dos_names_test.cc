@@ -12,8 +12,6 @@
 
 namespace {
 
-using pc::DosName;
-
 TEST(Valid83, Table) {
   const std::pair<const char*, bool> cases[] = {
       {"LORD.LOG", true},   {"tw2002.log", true},
@@ -82,43 +80,6 @@ TEST(DosNamesOf, ManyCollisionsStayDistinct) {
   std::sort(dos.begin(), dos.end());
   EXPECT_EQ(std::adjacent_find(dos.begin(), dos.end()), dos.end());
   EXPECT_EQ(namesOf({"longname0.txt", "longname1.txt"})["longname1.txt"], "LONGNA~2.TXT");
-}
-
-TEST(DosWildcardMatch, Table) {
-  struct Case {
-    const char* pattern;
-    DosName name;
-    bool match;
-  };
-  const Case cases[] = {
-      {"*.*", {"LORD", "LOG"}, true},
-      {"*.*", {"BLT", ""}, true},
-      {"*.*", {".", ""}, true},
-      {"*.*", {"..", ""}, true},
-      {"*.log", {".", ""}, false},
-      {"*.log", {"LORD", "LOG"}, true},
-      {"*.LoG", {"BRE", "LOG"}, true},
-      {"*.log", {"LORD", "LO"}, false},
-      {"l*.log", {"LORD", "LOG"}, true},
-      {"l*.log", {"BRE", "LOG"}, false},
-      {"?ord.log", {"LORD", "LOG"}, true},
-      {"?ord.log", {"ORD", "LOG"}, false},
-      {"lord?.log", {"LORD", "LOG"}, true},
-      {"lo?d.log", {"LOD", "LOG"}, false},
-      {"*.lo?", {"A", "LO"}, true},
-      {"*.lo?", {"A", "L"}, false},
-      {"blt.", {"BLT", ""}, true},
-      {"blt.", {"BLT", "BAK"}, false},
-      {"blt", {"BLT", ""}, true},
-      {"blt", {"BLT", "BAK"}, false},
-      {"*", {"BLT", ""}, true},
-      {"*lord.x", {"ABC", "X"}, true},
-      {"verylongname.log", {"VERYLONG", "LOG"}, true},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(pc::dosWildcardMatch(c.pattern, c.name), c.match)
-        << c.pattern << " vs " << c.name.text();
-  }
 }
 
 TEST(DosPatternSelects, ByTheHostNameNeverByTheAlias) {

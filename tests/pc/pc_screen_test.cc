@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fakes.h"
+#include "support/files.h"
 
 namespace {
 

@@ -79,7 +79,7 @@ void expectSameBytes(const char* file, const std::string& expected, const std::s
 }
 
 TEST(ReportRun, GoldenDirectoriesGiveTheirBulletinsByteForByte) {
-  for (const char* name : {"no_logs", "three_logs", "ties_and_commas", "many_logs"}) {
+  for (const char* name : {"board_no_logs", "three_logs", "ties_and_commas", "many_logs"}) {
     SCOPED_TRACE(name);
     const std::string folder = std::string(TEST_DATA_DIR) + "/golden/" + name + "/";
     Harness h;

@@ -1,6 +1,6 @@
-// Fakes of the outside world for unit tests: a recording display, a manual tick clock, a key
-// watch the test presses, a process runner that records and plays the interpreter, and a
-// scratch directory to run in.
+// Fakes of the host layer's seams for unit tests: a recording display, a manual tick clock, a
+// key watch the test presses, a process runner that records and plays the interpreter; and,
+// through support/files.h, a scratch directory to run in.
 #pragma once
 
 #include <functional>
@@ -11,6 +11,7 @@
 #include "host/key_watch.h"
 #include "host/process.h"
 #include "host/tick_clock.h"
+#include "support/files.h"
 
 namespace testing_support {
 
@@ -95,44 +96,5 @@ class RecordingRunner final : public host::ProcessRunner {
   int loadError = 0;
   host::ChildEnd end;  // how each call's interpreter ends
 };
-
-// Runs `body` in a child process: its exit status, or 128 plus the signal that ended it. For
-// code that changes the process for good (signal handlers, a controlling terminal) or ends it.
-// A failure in the child is reported only by the status: the body returns a code for it.
-int inChild(const std::function<int()>& body);
-
-// The whole of a file's bytes; empty when it cannot be read.
-std::string readFile(const std::string& path);
-
-// The stand-in interpreter the end-to-end tests name in COMSPEC.
-inline const std::string kFakeInterpreter = std::string(TEST_HELPER_DIR) + "/fake_interpreter";
-
-// A fresh directory that is the current directory while the object lives.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  // Whole-file helpers relative to the scratch directory.
-  void write(const std::string& name, const std::string& bytes) const;
-  std::string read(const std::string& name) const;
-  bool exists(const std::string& name) const;
-  // Names in the directory, sorted, hidden ones included.
-  std::vector<std::string> entries() const;
-
- private:
-  std::string path_;
-  std::string previous_;
-};
-
-// The board of the three-log golden bulletins (data/golden/three_logs) as real logs in `dir`.
-inline void writeThreeLogBoard(const ScratchDir& dir) {
-  dir.write("ARENA.LOG", std::string(950, 'a'));
-  dir.write("bre.log", std::string(80, 'b'));
-  dir.write("Lord.Log", std::string(1200, 'c'));
-}
 
 }  // namespace testing_support

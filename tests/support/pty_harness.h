@@ -18,6 +18,9 @@ struct VTermScreen;
 
 namespace testing_support {
 
+// The stand-in interpreter the end-to-end tests name in COMSPEC.
+inline const std::string kFakeInterpreter = std::string(TEST_HELPER_DIR) + "/fake_interpreter";
+
 using Deadline = std::chrono::milliseconds;
 // Long enough for a loaded CI machine with sanitizers; a wait never decides a test by its speed.
 inline constexpr Deadline kGenerousDeadline{60000};

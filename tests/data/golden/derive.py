@@ -266,7 +266,6 @@ def sample_board():
 
 
 CASES = {
-    "no_logs": [],
     "three_logs": three_logs(),
     "ties_and_commas": ties_and_commas(),
     "many_logs": many_logs(),

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "doscmd/transcript.h"
+#include "doscmd_transcript.h"
 #include "host/dos_directory.h"
 #include "support/pty_harness.h"
 

@@ -1,4 +1,4 @@
-#include "support/fakes.h"
+#include "support/files.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <ostream>
 
-#include "doscmd/transcript.h"
+#include "doscmd_transcript.h"
 #include "host/dos_directory.h"
 
 namespace doscmd_test {
