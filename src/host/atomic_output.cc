@@ -161,7 +161,7 @@ FileFailure writeInPlace(Syscalls& sys, OutputFile& out, int fd) {
 }  // namespace
 
 FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& out, int newFileMode,
-                           StaleTempFiles* stale) {
+                           StaleTempFiles* stale, InPlace inPlace) {
   out = OutputFile();
   WriteTarget target;
   if (FileFailure f = findWriteTarget(sys, path, target)) return f;
@@ -204,13 +204,14 @@ FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& o
   }
   // A rename would cut the file off from its other names; a second name a killed run kept of
   // it is none of them, or one SIGKILL would turn every later run into writing in place.
-  if (st.st_nlink > 1 && st.st_nlink > 1 + keptNamesOf(sys, out.target, st))
+  const bool mayWriteInPlace = inPlace == InPlace::Allowed;
+  if (mayWriteInPlace && st.st_nlink > 1 && st.st_nlink > 1 + keptNamesOf(sys, out.target, st))
     return writeInPlace(sys, out, fd);
   if (FileFailure f = createTemp(sys, out, 0600)) {
     // Only a directory this user may not write leaves no room for a new file; any other
     // failure (a full disk, a quota) would strike the emptied bulletin as well, so the old one
     // is kept and the failure reported.
-    if (f.err == EACCES || f.err == EPERM) return writeInPlace(sys, out, fd);
+    if (mayWriteInPlace && (f.err == EACCES || f.err == EPERM)) return writeInPlace(sys, out, fd);
     sys.close(fd);
     return f;
   }

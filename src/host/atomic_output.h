@@ -90,9 +90,13 @@ struct OutputFile {
 // directly.
 // With `stale`, the target first loses the temporary files that a killed writer left beside
 // it (a target outside the locked directory is locked for that, until it is released).
+// With InPlace::Never a regular target is always replaced whole: other hard links keep the old
+// file, and a directory where no new file can be made fails the open.
 constexpr int kUmaskedMode = -1;
+enum class InPlace { Allowed, Never };
 FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& out,
-                           int newFileMode = kUmaskedMode, StaleTempFiles* stale = nullptr);
+                           int newFileMode = kUmaskedMode, StaleTempFiles* stale = nullptr,
+                           InPlace inPlace = InPlace::Allowed);
 
 // Syncs and closes the file; a temporary file then waits for publishOutputFiles. On failure the
 // temporary file is removed and the target is as it was. The descriptor is released in every

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace host {
 
@@ -40,44 +42,74 @@ int InputFile::read(char* buffer, size_t size, size_t& got) {
   return 0;
 }
 
-WholeFile readWholeFile(Syscalls& sys, const std::string& path, std::string& bytes,
-                        FileFailure& failure) {
-  bytes.clear();
-  SysResult opened = openWithoutWaiting(sys, AT_FDCWD, path.c_str(), O_RDONLY);
+SizedFile::SizedFile(SizedFile&& other) noexcept
+    : sys_(other.sys_),
+      fd_(std::exchange(other.fd_, -1)),
+      size_(other.size_),
+      path_(std::move(other.path_)) {}
+
+SizedFile& SizedFile::operator=(SizedFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    sys_ = other.sys_;
+    fd_ = std::exchange(other.fd_, -1);
+    size_ = other.size_;
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+SizedFile::~SizedFile() {
+  close();
+}
+
+void SizedFile::close() {
+  if (fd_ >= 0) sys_->close(fd_);
+  fd_ = -1;
+}
+
+SizedFile::Opening SizedFile::open(const std::string& path, FileFailure& failure) {
+  close();
+  size_ = 0;
+  path_ = path;
+  WriteTarget target;
+  if (FileFailure f = findWriteTarget(*sys_, path, target)) {
+    if (f.err == ENOENT) return Missing;
+    failure = std::move(f);
+    return Failed;
+  }
+  if (!target.exists) return Missing;
+  SysResult opened = openWriteTarget(*sys_, target, O_RDONLY);
   if (!opened.ok()) {
-    if (opened.err == ENOENT) return WholeFile::Missing;
-    failure = {opened.err, pc::IoOp::Open, path};
-    return WholeFile::Failed;
+    if (opened.err == ENOENT) return Missing;  // gone since it was found
+    failure = {opened.err, pc::IoOp::Open, target.path};
+    return Failed;
   }
-  const int fd = static_cast<int>(opened.value);
+  fd_ = static_cast<int>(opened.value);
   struct stat st;
-  SysResult r = sys.fstat(fd, &st);
-  WholeFile result = WholeFile::Read;
+  SysResult r = sys_->fstat(fd_, &st);
   if (!r.ok()) {
-    failure = {r.err, pc::IoOp::Open, path};
-    result = WholeFile::Failed;
-  } else if (!S_ISREG(st.st_mode)) {
-    result = WholeFile::NotRegular;
-  } else {
-    // Sized by the file, read until a read gives nothing: a file that grows meanwhile is read
-    // to its end all the same.
-    bytes.resize(static_cast<size_t>(st.st_size) + 1);
-    size_t have = 0;
-    for (;;) {
-      if (have == bytes.size()) bytes.resize(bytes.size() * 2);
-      r = sys.pread(fd, bytes.data() + have, bytes.size() - have, static_cast<int64_t>(have));
-      if (!r.ok()) {
-        failure = {r.err, pc::IoOp::Read, path};
-        result = WholeFile::Failed;
-        break;
-      }
-      if (r.value == 0) break;
-      have += static_cast<size_t>(r.value);
-    }
-    bytes.resize(result == WholeFile::Read ? have : 0);
+    close();
+    failure = {r.err, pc::IoOp::Open, target.path};
+    return Failed;
   }
-  sys.close(fd);
-  return result;
+  if (!S_ISREG(st.st_mode)) {
+    close();
+    return NotRegular;
+  }
+  size_ = static_cast<uint64_t>(st.st_size);
+  return Opened;
+}
+
+int SizedFile::readAt(uint64_t offset, char* buffer, size_t size, size_t& got) {
+  got = 0;
+  if (fd_ < 0) return EBADF;
+  if (offset >= size_) return 0;
+  size = static_cast<size_t>(std::min<uint64_t>(size, size_ - offset));
+  SysResult r = sys_->pread(fd_, buffer, size, static_cast<int64_t>(offset));
+  if (!r.ok()) return r.err;
+  got = static_cast<size_t>(r.value);
+  return 0;
 }
 
 PathKind kindOf(const std::string& path, Syscalls& sys) {

@@ -35,17 +35,45 @@ class InputFile {
   uint64_t left_ = 0;
 };
 
-// A small file of the program's own, read whole in one go: a regular file only, opened without
-// waiting (a FIFO without a writer is refused at once, never waited for).
-enum class WholeFile {
-  Read,        // `bytes` holds the whole file
-  Missing,     // no such file (ENOENT): `bytes` is empty
-  NotRegular,  // a directory, a FIFO, a device or a socket, opened and not read
-  Failed,      // the open or a read failed: see `failure`
+// A regular file of the program's own, read in blocks from any offset and never past the size
+// it had when it was opened: a file that grows meanwhile is read to that size, and one that
+// says it holds nothing and blocks in its reads (procfs's /proc/kmsg, a "regular file" of size
+// 0) is never read at all. It is reached as a write target is (findWriteTarget): run as root,
+// through no symbolic link root does not own, refused at that link with EACCES whether or not
+// what it points to exists, so that the refusal tells nothing of a path only root may see.
+// Opened without waiting, and only a regular file is read: anything else is refused unread.
+class SizedFile {
+ public:
+  enum Opening {
+    Opened,      // readAt reads it
+    Missing,     // no such file (ENOENT), nor a directory on its way
+    NotRegular,  // a directory, a FIFO, a device or a socket, opened and not read
+    Failed,      // see the failure
+  };
+  explicit SizedFile(Syscalls& sys = realSyscalls()) : sys_(&sys) {}
+  SizedFile(SizedFile&& other) noexcept;
+  SizedFile& operator=(SizedFile&& other) noexcept;
+  ~SizedFile();
+  SizedFile(const SizedFile&) = delete;
+  SizedFile& operator=(const SizedFile&) = delete;
+
+  // The file at host path `path`, symbolic links followed as above.
+  Opening open(const std::string& path, FileFailure& failure);
+  // Its size when it was opened.
+  uint64_t size() const { return size_; }
+  const std::string& path() const { return path_; }
+  Syscalls& syscalls() const { return *sys_; }
+  // Up to `size` bytes from `offset` into `buffer`, never past size(); `got` is 0 there (or
+  // where the file now ends). 0 or the failure's errno.
+  int readAt(uint64_t offset, char* buffer, size_t size, size_t& got);
+
+ private:
+  void close();
+  Syscalls* sys_;
+  int fd_ = -1;
+  uint64_t size_ = 0;
+  std::string path_;
 };
-// Reads the file at host path `path` (symbolic links followed) into `bytes`.
-WholeFile readWholeFile(Syscalls& sys, const std::string& path, std::string& bytes,
-                        FileFailure& failure);
 
 // What host path `path` names (symbolic links followed).
 enum class PathKind { Missing, File, Directory };

@@ -8,11 +8,6 @@ namespace doorrpt {
 
 namespace {
 
-constexpr size_t kTimeBytes = 20;  // "YYYY-MM-DDTHH:MM:SSZ"
-// Time, blank, name, blank: the size's digits start here.
-constexpr size_t kSizeColumn = kTimeBytes + 1 + kNameBytes + 1;
-constexpr size_t kMaxSizeDigits = 19;  // below 10^19, within 64 bits
-
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -117,86 +112,137 @@ std::optional<UtcSeconds> readUtcText(std::string_view t) {
   return daysFromCivil(year, month, day) * kSecondsPerDay + hour * 3600 + minute * 60 + second;
 }
 
-HistoryScan scanHistory(std::string_view file, UtcSeconds now, UtcSeconds start) {
-  HistoryScan scan;
-  // A run's lines share their time text: it is read once for each run.
-  std::string_view lastTimeText;
-  UtcSeconds lastTime = 0;
-  size_t at = 0;
-  for (size_t number = 1; at < file.size(); ++number) {
-    auto fault = [&](HistoryScan::Fault kind) {
-      scan.fault = kind;
-      scan.faultLine = number;
-      return scan;
-    };
-    // The name is taken by its width, whatever its bytes: only the size ends at a line feed.
-    if (file.size() - at <= kSizeColumn || file[at + kTimeBytes] != ' ' ||
-        file[at + kSizeColumn - 1] != ' ')
-      return fault(HistoryScan::BadLine);
-    const std::string_view timeText = file.substr(at, kTimeBytes);
-    if (timeText != lastTimeText) {
-      const std::optional<UtcSeconds> time = readUtcText(timeText);
-      if (!time || (!lastTimeText.empty() && *time < lastTime)) return fault(HistoryScan::BadLine);
-      if (*time > now) return fault(HistoryScan::FromFuture);
-      if (*time <= start) scan.needed = at;  // a newer snapshot at or before the start
-      if (*time < now) scan.earlierRun = true;
-      lastTimeText = timeText;
-      lastTime = *time;
-    }
-    size_t end = at + kSizeColumn;
-    while (end < file.size() && isDigit(file[end]) && end - at - kSizeColumn < kMaxSizeDigits)
-      ++end;
-    if (end == at + kSizeColumn || end == file.size() || file[end] != '\n')
-      return fault(HistoryScan::BadLine);
-    at = end + 1;
+size_t HistoryLines::lineEnd(const char* line, size_t size) {
+  if (size <= kSizeColumn) return std::string_view::npos;
+  const size_t reach = std::min(size, kMaxLineBytes);
+  if (const void* lf = std::memchr(line + kSizeColumn, '\n', reach - kSizeColumn))
+    return static_cast<size_t>(static_cast<const char*>(lf) - line);
+  if (size >= kMaxLineBytes) bad_ = true;
+  return std::string_view::npos;
+}
+
+std::optional<HistoryLine> HistoryLines::read(const char* line, size_t size) {
+  if (size <= kSizeColumn || line[kTimeBytes] != ' ' || line[kSizeColumn - 1] != ' ')
+    return std::nullopt;
+  uint64_t bytes = 0;
+  for (size_t i = kSizeColumn; i < size; ++i) {
+    if (!isDigit(line[i])) return std::nullopt;
+    bytes = bytes * 10 + static_cast<uint64_t>(line[i] - '0');
   }
-  return scan;
+  return HistoryLine{{line, kTimeBytes}, {line + kTimeBytes + 1, kNameBytes}, bytes};
+}
+
+bool HistoryLines::finish() {
+  if (carried_ > 0 && !stopped_) {
+    ++lines_;
+    bad_ = stopped_ = true;
+  }
+  return !bad_;
+}
+
+bool HistoryScanner::fault(HistoryScan::Fault kind, size_t line) {
+  if (scan_.fault == HistoryScan::None) {
+    scan_.fault = kind;
+    scan_.faultLine = line;
+  }
+  return false;
+}
+
+bool HistoryScanner::visit(const HistoryLine& line, uint64_t offset) {
+  if (lastTime_ < 0 || std::memcmp(line.timeText.data(), lastTimeText_, kTimeBytes) != 0) {
+    const std::optional<UtcSeconds> time = readUtcText(line.timeText);
+    if (!time || *time < lastTime_) return fault(HistoryScan::BadLine, lines_.lines());
+    if (*time > now_) {
+      if (!forgetLater_) return fault(HistoryScan::FromFuture, lines_.lines());
+      if (lastTime_ <= now_) scan_.end = offset;  // the first of the later runs
+    }
+    if (*time <= start_) scan_.needed = offset;  // a newer snapshot at or before the start
+    if (*time < now_) scan_.earlierRun = true;
+    std::memcpy(lastTimeText_, line.timeText.data(), kTimeBytes);
+    lastTime_ = *time;
+  }
+  if (lastTime_ > now_) ++scan_.later;
+  return true;
+}
+
+bool HistoryScanner::feed(std::string_view block) {
+  if (scan_.fault != HistoryScan::None) return false;
+  size_ += block.size();
+  if (lines_.feed(block,
+                  [this](const HistoryLine& line, uint64_t offset) { return visit(line, offset); }))
+    return true;
+  if (lines_.bad()) fault(HistoryScan::BadLine, lines_.lines());
+  return false;
+}
+
+HistoryScan HistoryScanner::finish() {
+  if (scan_.fault == HistoryScan::None && !lines_.finish())
+    fault(HistoryScan::BadLine, lines_.lines());
+  if (scan_.later == 0) scan_.end = size_;
+  return scan_;
+}
+
+HistoryScan scanHistory(std::string_view file, UtcSeconds now, UtcSeconds start, bool forgetLater) {
+  HistoryScanner scanner(now, start, forgetLater);
+  scanner.feed(file);
+  return scanner.finish();
 }
 
 namespace {
 
-struct DoorGrowth {
-  uint64_t last = 0;
-  uint64_t growth = 0;
-};
-
 // What a door's size adds when it follows `last`: its increase, or itself after a rotation.
-void follow(DoorGrowth& door, uint64_t bytes) {
+template <typename Door>
+void follow(Door& door, uint64_t bytes) {
   const uint64_t added = bytes >= door.last ? bytes - door.last : bytes;
-  // Saturates rather than wraps: no real board comes near, but the order must hold.
+  // Saturates rather than wraps; a growth that large is refused where it is shown.
   door.growth = added > UINT64_MAX - door.growth ? UINT64_MAX : door.growth + added;
   door.last = bytes;
 }
 
 }  // namespace
 
-std::vector<uint64_t> growthOf(std::string_view needed, std::span<const DoorSize> doors) {
-  std::unordered_map<DoorKey, DoorGrowth> seen;
-  seen.reserve(doors.size() * 2);
-  for (size_t at = 0; at < needed.size();) {
-    uint64_t bytes = 0;
-    size_t end = at + kSizeColumn;
-    for (; needed[end] != '\n'; ++end)
-      bytes = bytes * 10 + static_cast<uint64_t>(needed[end] - '0');
-    auto [door, added] = seen.try_emplace(doorKey(needed.substr(at + kTimeBytes + 1, kNameBytes)));
-    if (added)
-      door->second.last = bytes;  // where the door's growth starts
-    else
-      follow(door->second, bytes);
-    at = end + 1;
-  }
+GrowthCount::GrowthCount(std::span<const DoorSize> doors) : doors_(doors) {
+  index_.reserve(doors.size() * 2);
+  for (const DoorSize& d : doors)
+    if (index_.try_emplace(d.door, state_.size()).second) state_.emplace_back();
+}
+
+bool GrowthCount::feed(std::string_view block) {
+  return lines_.feed(block, [this](const HistoryLine& line, uint64_t) {
+    const auto found = index_.find(doorKey(line.name));
+    if (found == index_.end()) return true;  // not a door of this run
+    Door& door = state_[found->second];
+    if (!door.seen) {
+      door.seen = true;
+      door.last = line.bytes;  // where the door's growth starts
+    } else {
+      follow(door, line.bytes);
+    }
+    return true;
+  });
+}
+
+std::vector<uint64_t> GrowthCount::growth() const {
+  std::vector<Door> state = state_;  // each door then follows to its size now
   std::vector<uint64_t> growth;
-  growth.reserve(doors.size());
-  for (const DoorSize& d : doors) {
-    auto door = seen.find(d.door);
-    if (door == seen.end()) {
+  growth.reserve(doors_.size());
+  for (const DoorSize& d : doors_) {
+    Door& door = state[index_.at(d.door)];
+    if (!door.seen) {
       growth.push_back(0);  // first seen now
       continue;
     }
-    follow(door->second, d.bytes);
-    growth.push_back(door->second.growth);
+    follow(door, d.bytes);
+    growth.push_back(door.growth);
   }
   return growth;
+}
+
+std::vector<uint64_t> growthOf(std::string_view needed, std::span<const DoorSize> doors) {
+  GrowthCount count(doors);
+  count.feed(needed);
+  count.finish();
+  return count.growth();
 }
 
 std::optional<uint64_t> sizeOfText(std::string_view sizeText) {

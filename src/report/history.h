@@ -7,12 +7,15 @@
 // history's text.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace doorrpt {
@@ -50,25 +53,113 @@ constexpr UtcSeconds windowStart(UtcSeconds now, int days) {
   return now - days * kSecondsPerDay + kWindowSlack;
 }
 
+// The longest line a history holds: the size's digits start at kSizeColumn, at most
+// kMaxSizeDigits of them (below 10^19, within 64 bits), then the line feed.
+inline constexpr size_t kTimeBytes = 20;  // "YYYY-MM-DDTHH:MM:SSZ"
+inline constexpr size_t kSizeColumn = kTimeBytes + 1 + kNameBytes + 1;
+inline constexpr size_t kMaxSizeDigits = 19;
+inline constexpr size_t kMaxLineBytes = kSizeColumn + kMaxSizeDigits + 1;
+
+// The times a history can hold: its years have four digits, from 1970.
+inline constexpr UtcSeconds kFirstHistoryTime = 0;            // 1970-01-01T00:00:00Z
+inline constexpr UtcSeconds kLastHistoryTime = 253402300799;  // 9999-12-31T23:59:59Z
+constexpr bool historyCanHold(UtcSeconds time) {
+  return time >= kFirstHistoryTime && time <= kLastHistoryTime;
+}
+
+// The largest growth a run may rank: 13 digits, the widest size a listing gives, and so the
+// widest number the page and the feed were made to show.
+inline constexpr uint64_t kMaxGrowth = 9'999'999'999'999;
+
+// One line of a history, as cut from its file: the time's text, the name's 8 bytes and the
+// size. The views are valid only during the visit that hands it over.
+struct HistoryLine {
+  std::string_view timeText;
+  std::string_view name;
+  uint64_t bytes;
+};
+
+// Cuts a history's bytes into lines, however they come in blocks: a line cut by the end of a
+// block is carried (at most kMaxLineBytes) and completed by the next. Only the shape is checked
+// here: the blanks at their columns and 1 to 19 digits of size before the line feed; the name
+// is taken by its width, whatever its bytes, so only the size ends at a line feed.
+class HistoryLines {
+ public:
+  // Hands each line the block completes to `visit(const HistoryLine&, uint64_t offset)`, the
+  // offset of its first byte in the file; a visit that returns false stops the cutting. False
+  // once stopped, by a visit or by a line that does not read (`bad()`, at line `lines()`).
+  template <typename Visit>
+  bool feed(std::string_view block, Visit&& visit);
+  // At the end of the file: false when the last line is cut off (then `bad()`).
+  bool finish();
+  bool bad() const { return bad_; }
+  // The lines cut so far, a bad one included.
+  size_t lines() const { return lines_; }
+
+ private:
+  // The end of the line at `line` (its line feed) among `size` bytes, or npos when they do not
+  // reach it yet; a line of more than kMaxLineBytes is bad.
+  size_t lineEnd(const char* line, size_t size);
+  // The line of `size` bytes at `line` (its line feed excluded), or nothing (then bad).
+  std::optional<HistoryLine> read(const char* line, size_t size);
+
+  char carry_[kMaxLineBytes];
+  size_t carried_ = 0;
+  uint64_t fed_ = 0;  // bytes of the blocks before this one
+  size_t lines_ = 0;
+  bool bad_ = false;
+  bool stopped_ = false;
+};
+
 // What a reading of a whole history file finds.
 struct HistoryScan {
   enum Fault {
     None,
     BadLine,     // not a line of the shape above, or a time earlier than the line before
-    FromFuture,  // a time later than the run's own (the clock went back)
+    FromFuture,  // a time later than the run's own (the clock went back, or was ahead)
   } fault = None;
   size_t faultLine = 0;  // counted from 1
   // Where the lines a window needs begin: the first line of the newest snapshot at or before the
   // window's start, or 0 when no snapshot is that old. No run with the same window needs the
   // lines before it again.
-  size_t needed = 0;
+  uint64_t needed = 0;
+  // Where those lines end: the file's end, or with the runs later than now forgotten the first
+  // line of the first of them.
+  uint64_t end = 0;
+  size_t later = 0;         // lines later than now that were forgotten
   bool earlierRun = false;  // a snapshot older than `now`
 };
 
-// Checks every line of `file` for a run at `now` whose window starts at `start`. A history is
-// used whole or not at all: with a fault, nothing else of the result holds. Linear in the
-// file's size.
-HistoryScan scanHistory(std::string_view file, UtcSeconds now, UtcSeconds start);
+// Checks every line of a history, block by block, for a run at `now` whose window starts at
+// `start`. A history is used whole or not at all: with a fault, nothing else of the result
+// holds. With `forgetLater`, lines later than now are no fault: they end the lines kept (the
+// times being in order, they are the file's last lines), and are still checked to be lines.
+// Linear in the file's size; its memory is a line's.
+class HistoryScanner {
+ public:
+  HistoryScanner(UtcSeconds now, UtcSeconds start, bool forgetLater = false)
+      : now_(now), start_(start), forgetLater_(forgetLater) {}
+  // False once a fault is found: the rest need not be read.
+  bool feed(std::string_view block);
+  // The result, at the end of the file.
+  HistoryScan finish();
+
+ private:
+  bool fault(HistoryScan::Fault kind, size_t line);
+  bool visit(const HistoryLine& line, uint64_t offset);
+
+  UtcSeconds now_, start_;
+  bool forgetLater_;
+  HistoryLines lines_;
+  HistoryScan scan_;
+  char lastTimeText_[kTimeBytes] = {};  // a run's lines share their time: read once a run
+  UtcSeconds lastTime_ = -1;
+  uint64_t size_ = 0;
+};
+
+// A whole history file scanned at once.
+HistoryScan scanHistory(std::string_view file, UtcSeconds now, UtcSeconds start,
+                        bool forgetLater = false);
 
 // A door of this run: its key and its size now.
 struct DoorSize {
@@ -76,12 +167,37 @@ struct DoorSize {
   uint64_t bytes;
 };
 
-// Each door's growth, in the order of `doors`, from `needed`: the lines of a history that
-// scanHistory found whole, from its `needed` on. A door starts from its size in the snapshot at
-// or before the window (the first of those lines), or else from its first snapshot inside the
-// window, or else (not seen before this run) from its size now; each later size of the door
-// then adds its increase over the one before, and a smaller size (a rotated or truncated log)
-// adds itself, as growth from zero. Linear in the lines and the doors.
+// Each door's growth, in the order of `doors`, from the lines of a history that a scan found
+// whole, from its `needed` to its `end`, fed block by block. A door starts from its size in the
+// snapshot at or before the window (the first of those lines), or else from its first snapshot
+// inside the window, or else (not seen before this run) from its size now; each later size of
+// the door then adds its increase over the one before, and a smaller size (a rotated or
+// truncated log) adds itself, as growth from zero. A growth that would pass 2^64 - 1 stays
+// there. Only the doors of this run are followed: memory grows with them, never with the file.
+// Linear in the lines and the doors.
+class GrowthCount {
+ public:
+  explicit GrowthCount(std::span<const DoorSize> doors);
+  // False at a line that does not read (the file changed since its scan).
+  bool feed(std::string_view block);
+  // At the end of the lines; false when the last one was cut off.
+  bool finish() { return lines_.finish(); }
+  // Each door's growth to its size now, in the order of the doors.
+  std::vector<uint64_t> growth() const;
+
+ private:
+  struct Door {
+    uint64_t last = 0;
+    uint64_t growth = 0;
+    bool seen = false;
+  };
+  std::span<const DoorSize> doors_;
+  std::unordered_map<DoorKey, size_t> index_;  // a key's door in `state_`
+  std::vector<Door> state_;
+  HistoryLines lines_;
+};
+
+// The growths of GrowthCount for the lines `needed`, whole.
 std::vector<uint64_t> growthOf(std::string_view needed, std::span<const DoorSize> doors);
 
 // The size a size text of the scan stands for: its digits after any leading blanks (an empty
@@ -96,5 +212,55 @@ std::string snapshotLines(UtcSeconds now, std::span<const std::string_view> name
 // `value` right-aligned in `width` columns (wider when it needs more digits), so that texts of
 // one width order as their numbers.
 std::string alignedNumber(uint64_t value, size_t width);
+
+// ---- Implementation -------------------------------------------------------------------------
+
+template <typename Visit>
+bool HistoryLines::feed(std::string_view block, Visit&& visit) {
+  if (stopped_) return false;
+  const char* at = block.data();
+  const char* const end = at + block.size();
+  // Counts the line and hands it over; false when it stops the cutting.
+  auto hand = [&](const char* line, size_t size, uint64_t offset) {
+    ++lines_;
+    const std::optional<HistoryLine> cut = read(line, size);
+    if (!cut) bad_ = true;
+    if (!cut || !visit(*cut, offset)) stopped_ = true;
+    return !stopped_;
+  };
+  auto tooLong = [&] {
+    ++lines_;
+    stopped_ = true;
+    return false;
+  };
+  if (carried_ > 0) {
+    const size_t take = std::min(static_cast<size_t>(end - at), kMaxLineBytes - carried_);
+    std::memcpy(carry_ + carried_, at, take);
+    const size_t lineFeed = lineEnd(carry_, carried_ + take);
+    if (bad_) return tooLong();
+    if (lineFeed == std::string_view::npos) {  // the block ends inside the line
+      carried_ += take;
+      fed_ += block.size();
+      return true;
+    }
+    const size_t from = carried_;
+    carried_ = 0;
+    if (!hand(carry_, lineFeed, fed_ - from)) return false;
+    at += lineFeed + 1 - from;
+  }
+  while (at < end) {
+    const size_t lineFeed = lineEnd(at, static_cast<size_t>(end - at));
+    if (bad_) return tooLong();
+    if (lineFeed == std::string_view::npos) {
+      carried_ = static_cast<size_t>(end - at);
+      std::memcpy(carry_, at, carried_);
+      break;
+    }
+    if (!hand(at, lineFeed, fed_ + static_cast<uint64_t>(at - block.data()))) return false;
+    at += lineFeed + 1;
+  }
+  fed_ += block.size();
+  return true;
+}
 
 }  // namespace doorrpt

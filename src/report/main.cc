@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
   // The ranking by growth, when --days asks for it (the parser took only a good N).
   std::optional<doorrpt::Period> period;
   if (const auto days = command.values.find("days"); days != command.values.end())
-    period = doorrpt::Period{*doorrpt::readDays(days->second), host::wallClockSeconds};
+    period = doorrpt::Period{*doorrpt::readDays(days->second), host::wallClockSeconds,
+                             command.values.contains("forget-future")};
 
   host::useEnvironmentCharacterType();
   host::installFatalSignalHandlers();

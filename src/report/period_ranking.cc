@@ -12,28 +12,63 @@ enum : Location {
   kHistoryBadLine = 1101,
   kHistoryFromFuture = 1102,
   kSizeNotANumber = 1103,
+  kClockOutOfRange = 1104,
+  kGrowthTooLarge = 1105,
+  kHistoryChanged = 1106,
 };
+
+// The history is read in blocks of this size, one at a time.
+constexpr size_t kBlockBytes = 64 * 1024;
 
 std::string whereInHistory(size_t line) {
   return std::string("doorrpt.his, line ").append(std::to_string(line));
 }
 
+// A name of the table for a message: its blanks at the end dropped.
+std::string_view trimmedName(std::string_view name) {
+  return name.substr(0, name.find_last_not_of(' ') + 1);
+}
+
 }  // namespace
 
-PeriodRanking::PeriodRanking(ChannelTable& channels, int days, UtcSeconds now)
+PeriodRanking::PeriodRanking(ChannelTable& channels, int days, UtcSeconds now, bool forgetFuture)
     : days_(days), now_(now) {
-  std::optional<std::string> file = channels.readWholeFile(Text(kHistoryFile));
-  if (!file) return;
-  file_ = std::move(*file);
-  const HistoryScan scan = scanHistory(file_, now_, windowStart(now_, days_));
-  if (scan.fault == HistoryScan::FromFuture)
+  if (!historyCanHold(now_))
+    raise(FailCode::IllegalFunctionCall, kClockOutOfRange,
+          "the clock, outside the years 1970 to 9999 that doorrpt.his can hold");
+  file_ = channels.openSizedFile(Text(kHistoryFile));
+  if (!file_) return;
+  block_.resize(kBlockBytes);
+  HistoryScanner scanner(now_, windowStart(now_, days_), forgetFuture);
+  for (uint64_t at = 0;;) {
+    const std::string_view block = file_->read(at, block_);
+    if (block.empty() || !scanner.feed(block)) break;
+    at += block.size();
+  }
+  scan_ = scanner.finish();
+  if (scan_.fault == HistoryScan::FromFuture)
     raise(FailCode::IllegalFunctionCall, kHistoryFromFuture,
-          whereInHistory(scan.faultLine) + ", is later than the clock");
-  if (scan.fault != HistoryScan::None)
+          whereInHistory(scan_.faultLine) +
+              ", is later than the clock; --forget-future drops the runs later than now");
+  if (scan_.fault != HistoryScan::None)
     raise(FailCode::TypeMismatch, kHistoryBadLine,
-          whereInHistory(scan.faultLine) + ", is not a time, a name and a size in time order");
-  needed_ = scan.needed;
-  firstRun_ = !scan.earlierRun;
+          whereInHistory(scan_.faultLine) + ", is not a time, a name and a size in time order");
+  firstRun_ = !scan_.earlierRun;
+}
+
+void PeriodRanking::copyKept(GrowthCount& count, const ChannelTable::PieceWriter& write) {
+  // The run holds the directory, so no other run has changed the file; its owner may have.
+  auto changed = [] {
+    raise(FailCode::TypeMismatch, kHistoryChanged, "doorrpt.his, changed while the run read it");
+  };
+  for (uint64_t at = scan_.needed; at < scan_.end;) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(block_.size(), scan_.end - at));
+    const std::string_view block = file_->read(at, {block_.data(), want});
+    if (block.empty() || !count.feed(block)) changed();
+    write(block);
+    at += block.size();
+  }
+  if (!count.finish()) changed();
 }
 
 void PeriodRanking::apply(ChannelTable& channels, DoorTable& table, Row entries) {
@@ -48,17 +83,25 @@ void PeriodRanking::apply(ChannelTable& channels, DoorTable& table, Row entries)
     const std::optional<uint64_t> size = sizeOfText(table.read(DoorTable::kSizeField, row).bytes());
     if (!size)
       raise(FailCode::TypeMismatch, kSizeNotANumber,
-            std::string("log.tmp, the size of ")
-                .append(name.substr(0, name.find_last_not_of(' ') + 1)));
+            std::string("log.tmp, the size of ").append(trimmedName(name)));
     names.push_back(name);
     sizes.push_back(*size);
     doors.push_back({doorKey(name), *size});
   }
   // Staged before the size texts change: the names stay, the sizes are the scan's.
-  const std::string_view kept = std::string_view(file_).substr(needed_);
-  channels.stageWholeFile(Text(kHistoryFile), {kept, snapshotLines(now_, names, sizes)});
+  GrowthCount count(doors);
+  channels.stageWholeFile(Text(kHistoryFile), [&](const ChannelTable::PieceWriter& write) {
+    if (file_) copyKept(count, write);
+    write(snapshotLines(now_, names, sizes));
+  });
   if (firstRun_) return;
-  const std::vector<uint64_t> growth = growthOf(kept, doors);
+  const std::vector<uint64_t> growth = count.growth();
+  for (Row row = 1; row <= entries; ++row)
+    if (growth[row - 1] > kMaxGrowth)
+      raise(FailCode::Overflow, kGrowthTooLarge,
+            std::string("doorrpt.his, the growth of ")
+                .append(trimmedName(names[row - 1]))
+                .append(", is more than 13 digits"));
   const size_t width =
       growth.empty() ? 1 : std::to_string(*std::max_element(growth.begin(), growth.end())).size();
   for (Row row = 1; row <= entries; ++row)

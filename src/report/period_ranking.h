@@ -20,16 +20,20 @@ inline constexpr const char* kHistoryFile = "DOORRPT.HIS";
 
 class PeriodRanking {
  public:
-  // Reads the history whole, in the directory the run holds, at the run's time `now`. A history
-  // that cannot be used ends the run before anything is written: 13 for a line that does not
-  // read (or is earlier than the one before it), 5 for a time later than `now`, 75 for a file
-  // that is not a regular file, and the code of a failed open or read. No history is a first
-  // run.
-  PeriodRanking(ChannelTable& channels, int days, UtcSeconds now);
+  // Checks the history, in the directory the run holds, at the run's time `now`: read in blocks
+  // up to the size it had when opened, its memory the same whatever the file holds. A run
+  // that cannot use it ends before anything is written: 5 for a clock outside the years the
+  // history can hold, 13 for a line that does not read (or is earlier than the one before it),
+  // 5 for a time later than `now` (unless `forgetFuture`: then the lines later than now are
+  // dropped from the next history), 75 for a file that is not a regular file, and the code of
+  // a failed open or read. No history is a first run.
+  PeriodRanking(ChannelTable& channels, int days, UtcSeconds now, bool forgetFuture = false);
 
   // After the scan of rows 1 to `entries`: their size texts become their growths, right-aligned
   // in one width (unless this is the first run, which ranks by size), and the next history is
-  // staged to be put in place with the bulletins. 13 for a size text that is not a number.
+  // staged to be put in place with the bulletins, its kept lines read again as they are copied.
+  // 13 for a size text that is not a number or a history that changed since it was checked, 6
+  // for a growth wider than kMaxGrowth.
   void apply(ChannelTable& channels, DoorTable& table, Row entries);
 
   // Whether no snapshot older than this run was found: the ranking is by size.
@@ -37,10 +41,15 @@ class PeriodRanking {
   int days() const { return days_; }
 
  private:
+  // The lines the window needs, from scan_.needed to scan_.end, read again: each block goes to
+  // `count` and to `write`.
+  void copyKept(GrowthCount& count, const ChannelTable::PieceWriter& write);
+
   int days_;
   UtcSeconds now_;
-  std::string file_;
-  size_t needed_ = 0;  // where the lines the window needs begin
+  std::optional<SizedInput> file_;
+  HistoryScan scan_;
+  std::vector<char> block_;  // the one block of the file in memory
   bool firstRun_ = true;
 };
 

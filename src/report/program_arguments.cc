@@ -47,7 +47,9 @@ std::string helpText(std::span<const ValueOption> options) {
   };
   std::vector<Row> rows;
   for (const ValueOption& o : options) {
-    rows.push_back({"--" + std::string(o.name) + "=" + std::string(o.valueName), o.help});
+    std::string left = "--" + std::string(o.name);
+    if (!o.valueName.empty()) left += "=" + std::string(o.valueName);
+    rows.push_back({std::move(left), o.help});
   }
   rows.push_back({"--help", "display this help and exit"});
   rows.push_back({"--version", "output version information and exit"});
@@ -107,8 +109,15 @@ ProgramArguments readProgramArguments(const std::vector<std::string_view>& args,
       }
       return answered(match.index == help ? helpText(options) : host::versionNotice("doorrpt"));
     }
-    if (command.values.contains(options[match.index].name)) {
+    const ValueOption& option = options[match.index];
+    if (command.values.contains(option.name)) {
       return refused("option '" + fullName + "' given more than once");
+    }
+    if (option.valueName.empty()) {  // a switch
+      if (equals != std::string_view::npos)
+        return refused("option '" + fullName + "' takes no value");
+      command.values[std::string(option.name)] = std::string();
+      continue;
     }
     // "--NAME=", "--NAME ''" and a NAME at the end of the line all give no value.
     std::string_view value;
@@ -119,9 +128,8 @@ ProgramArguments readProgramArguments(const std::vector<std::string_view>& args,
     }
     if (value.empty()) {
       return refused("option '" + fullName + "' needs a value (" + fullName + "=" +
-                     std::string(options[match.index].valueName) + ")");
+                     std::string(option.valueName) + ")");
     }
-    const ValueOption& option = options[match.index];
     if (option.accepts && !option.accepts(value))
       return refused("option '" + fullName + "' takes " + std::string(option.takes));
     command.values[std::string(option.name)] = std::string(value);
@@ -129,6 +137,10 @@ ProgramArguments readProgramArguments(const std::vector<std::string_view>& args,
   if (!words.empty()) {
     return refused("unexpected argument '" + host::shownArgument(words[0]) + "'");
   }
+  for (const ValueOption& o : options)
+    if (!o.needs.empty() && command.values.contains(o.name) && !command.values.contains(o.needs))
+      return refused("option '--" + std::string(o.name) + "' needs '--" + std::string(o.needs) +
+                     "'");
   return command;
 }
 

@@ -16,9 +16,9 @@
 
 namespace doorrpt {
 
-// An option that takes a value, given as `--NAME=VALUE` or as `--NAME VALUE`; NAME may be
-// shortened to any prefix that no other option of the line's table (help and version included)
-// shares.
+// An option that takes a value, given as `--NAME=VALUE` or as `--NAME VALUE`, or a switch that
+// takes none (`--NAME`, no valueName; its value is then empty); NAME may be shortened to any
+// prefix that no other option of the line's table (help and version included) shares.
 struct ValueOption {
   std::string_view name;       // without the leading "--"
   std::string_view valueName;  // how the help and the usage line show the value ("FILE")
@@ -27,15 +27,24 @@ struct ValueOption {
   // refused as "option '--NAME' takes `takes`".
   bool (*accepts)(std::string_view value) = nullptr;
   std::string_view takes = {};
+  // The option it means something only beside: given without it, it is refused as "option
+  // '--NAME' needs '--NEEDS'".
+  std::string_view needs = {};
 };
 
 // The value options doorrpt knows. A new option is a new row: the parser, the help text and the
 // abbreviations follow from the table.
-inline constexpr std::array<ValueOption, 3> kValueOptions{{
+inline constexpr std::array<ValueOption, 4> kValueOptions{{
     {"html", "FILE", "also write FILE: bltg as a web page, after a completed run"},
     {"json", "FILE", "also write FILE: the ranking as JSON, after a completed run"},
     {"days", "N", "rank by each log's growth in the last N days (1 to 3660)", isDayCount,
      "a whole number of days from 1 to 3660"},
+    {"forget-future",
+     "",
+     "with --days: drop the history's runs later than the clock",
+     nullptr,
+     {},
+     "days"},
 }};
 
 // What the command line asks for.

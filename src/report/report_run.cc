@@ -97,7 +97,7 @@ void run(Services& s, const Publishing& publishing, const Period* period) {
   s.channels.claimDirectory();  // waits while another run works here
   // The time is the lock holder's: a run that waited is never older than the history it reads.
   std::optional<PeriodRanking> growth;
-  if (period) growth.emplace(s.channels, period->days, period->clock());
+  if (period) growth.emplace(s.channels, period->days, period->clock(), period->forgetFuture);
   std::string colourBytes;
   const Row entries =
       makeBulletins(s.shell, s.channels, table, publishing.pagePath ? &colourBytes : nullptr,

@@ -20,10 +20,12 @@ Row makeBulletins(Shell& shell, ChannelTable& channels, DoorTable& table,
                   std::string* colourCopy = nullptr, PeriodRanking* period = nullptr);
 
 // A ranking by growth over the last `days` days; `clock` gives the run's time, read once the
-// run holds its directory.
+// run holds its directory. With `forgetFuture`, the history's runs later than that time are
+// dropped instead of failing the run (a clock that was ahead when they were made).
 struct Period {
   int days;
   UtcSeconds (*clock)();
+  bool forgetFuture = false;
 };
 
 // What a completed run (bulletins shown, cursor parked) writes besides the bulletins, each

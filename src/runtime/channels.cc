@@ -47,8 +47,8 @@ enum : Location {
   kWholeFileFailed = 362,
   kWholeFileCommit = 363,
   kClaimDirectoryFailed = 370,
-  kReadWholeFailed = 380,
-  kReadWholeNotRegular = 381,
+  kReadSizedFailed = 380,
+  kReadSizedNotRegular = 381,
   kStagedOpen = 385,
   kStagedShort = 386,
   kStagedFailed = 387,
@@ -151,8 +151,9 @@ class TextChannel {
   // ---- Output ----
 
   void openOutput(const std::string& path, host::StaleTempFiles* stale,
-                  Location failed = kOpenOutputFailed, int newFileMode = host::kUmaskedMode) {
-    if (host::FileFailure f = host::openOutputFile(sys_, path, out_, newFileMode, stale))
+                  Location failed = kOpenOutputFailed, int newFileMode = host::kUmaskedMode,
+                  host::InPlace inPlace = host::InPlace::Allowed) {
+    if (host::FileFailure f = host::openOutputFile(sys_, path, out_, newFileMode, stale, inPlace))
       raiseHostFailure(sys_, f, failed);
   }
 
@@ -360,32 +361,47 @@ void ChannelTable::writeWholeFile(const std::string& path, std::string_view byte
     raiseHostFailure(sys_, f, kWholeFileCommit);
 }
 
-std::optional<std::string> ChannelTable::readWholeFile(const Text& name) {
+std::string_view SizedInput::read(uint64_t offset, std::span<char> room) {
+  size_t got = 0;
+  if (int err = file_.readAt(offset, room.data(), room.size(), got))
+    raiseHostFailure(file_.syscalls(), err, pc::IoOp::Read, file_.path(), kReadSizedFailed);
+  return {room.data(), got};
+}
+
+std::optional<SizedInput> ChannelTable::openSizedFile(const Text& name) {
   const std::string path = hostPathOf(sys_, name, [] {});
-  std::string bytes;
+  host::SizedFile file(sys_);
   host::FileFailure failure;
-  switch (host::readWholeFile(sys_, path, bytes, failure)) {
-    case host::WholeFile::Read:
-      return bytes;
-    case host::WholeFile::Missing:
+  switch (file.open(path, failure)) {
+    case host::SizedFile::Opened:
+      return SizedInput(std::move(file));
+    case host::SizedFile::Missing:
       return std::nullopt;
-    case host::WholeFile::NotRegular:
-      raise(FailCode::PathFileAccessError, kReadWholeNotRegular, path + " (not a regular file)");
-    case host::WholeFile::Failed:
+    case host::SizedFile::NotRegular:
+      raise(FailCode::PathFileAccessError, kReadSizedNotRegular, path + " (not a regular file)");
+    case host::SizedFile::Failed:
       break;
   }
-  raiseHostFailure(sys_, failure, kReadWholeFailed);
+  raiseHostFailure(sys_, failure, kReadSizedFailed);
+}
+
+void ChannelTable::stageWholeFile(const Text& name,
+                                  const std::function<void(const PieceWriter&)>& fill) {
+  const std::string path = hostPathOf(sys_, name, [] {});
+  TextChannel file(sys_, 0, Direction::Output);  // dropped unless completed
+  file.openOutput(path, &stale_, kStagedOpen, host::kUmaskedMode, host::InPlace::Never);
+  fill([&](std::string_view piece) {
+    if (!piece.empty()) file.write(piece.data(), piece.size(), kStagedShort, kStagedFailed);
+  });
+  if (host::FileFailure f = file.release(false)) raiseHostFailure(sys_, f, kStagedCommit);
+  completed_.push_back(file.takeOutput());
 }
 
 void ChannelTable::stageWholeFile(const Text& name,
                                   std::initializer_list<std::string_view> pieces) {
-  const std::string path = hostPathOf(sys_, name, [] {});
-  TextChannel file(sys_, 0, Direction::Output);  // dropped unless completed
-  file.openOutput(path, &stale_, kStagedOpen);
-  for (std::string_view piece : pieces)
-    file.write(piece.data(), piece.size(), kStagedShort, kStagedFailed);
-  if (host::FileFailure f = file.release(false)) raiseHostFailure(sys_, f, kStagedCommit);
-  completed_.push_back(file.takeOutput());
+  stageWholeFile(name, [&](const PieceWriter& write) {
+    for (std::string_view piece : pieces) write(piece);
+  });
 }
 
 bool ChannelTable::isOpen(int16_t number) const {

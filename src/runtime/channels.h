@@ -5,16 +5,19 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/atomic_output.h"
 #include "host/directory_lock.h"
+#include "host/input_file.h"
 #include "runtime/text.h"
 
 namespace doorrpt {
@@ -26,6 +29,21 @@ enum class Direction { Input, Output };
 enum class Ending { Completed, Failed };
 
 class TextChannel;
+
+// A file beside the channels read in blocks from any offset, up to the size it had when it was
+// opened (ChannelTable::openSizedFile).
+class SizedInput {
+ public:
+  uint64_t size() const { return file_.size(); }
+  // The bytes from `offset` on into `room`, at most its size: fewer only at the end of the
+  // file, none past it. A failed read ends the run with its DOS error's code.
+  std::string_view read(uint64_t offset, std::span<char> room);
+
+ private:
+  friend class ChannelTable;
+  explicit SizedInput(host::SizedFile file) : file_(std::move(file)) {}
+  host::SizedFile file_;
+};
 
 // The open channels, newest first, found by number. Numbers are labels, not slots.
 class ChannelTable {
@@ -73,14 +91,22 @@ class ChannelTable {
   // output channel gives, the target as it was.
   void writeWholeFile(const std::string& path, std::string_view bytes, int newFileMode);
 
-  // The file of DOS name `name` (resolved as a channel's name is) read whole, or nothing when
-  // there is none. It is opened without waiting for a FIFO or a device; anything but a regular
-  // file ends the run with 75, and a failed open or read with its DOS error's code.
-  std::optional<std::string> readWholeFile(const Text& name);
-  // A whole file that joins the output channels' files: `pieces`, one after the other, go now
-  // into a temporary file for the target of DOS name `name`, which is put in place with the
-  // next set (when the last open output channel closes, all or none). A failed run drops it.
-  // Failures end the run with the codes an output channel gives, the target as it was.
+  // The file of DOS name `name` (resolved as a channel's name is), opened to be read in
+  // blocks up to the size it had now (host::SizedFile), or nothing when there is none. It is
+  // opened without waiting for a FIFO or a device; anything but a regular file ends the run
+  // with 75, and a failed open (run as root, a link root does not own) with its DOS error's
+  // code.
+  std::optional<SizedInput> openSizedFile(const Text& name);
+  // A whole file that joins the output channels' files: `fill` writes it now, piece by piece
+  // through the writer it is handed, into a temporary file for the target of DOS name `name`,
+  // which is put in place with the next set (when the last open output channel closes, all or
+  // none). It always replaces its target whole, by a rename: a target with other hard links
+  // is cut off from them (they keep the old file), and one beside which no new file can be
+  // made fails. A failed run drops it. Failures end the run with the codes an output channel
+  // gives, the target as it was.
+  using PieceWriter = std::function<void(std::string_view)>;
+  void stageWholeFile(const Text& name, const std::function<void(const PieceWriter&)>& fill);
+  // The same, of `pieces` one after the other.
   void stageWholeFile(const Text& name, std::initializer_list<std::string_view> pieces);
 
  private:

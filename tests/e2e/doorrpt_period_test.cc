@@ -214,8 +214,7 @@ TEST(DoorrptDays, AHistoryThatCannotBeUsedFailsTheRunAndKeepsEveryFile) {
        },
        5,
        "doorrpt: Error 5 at pgm-ctr: 1102 (illegal function call: doorrpt.his, line 2, is later "
-       "than "
-       "the clock)\n"},
+       "than the clock; --forget-future drops the runs later than now)\n"},
       {"a directory", [](const ScratchDir&) { ::mkdir("doorrpt.his", 0755); }, 75,
        "doorrpt: Error 75 at pgm-ctr: 381 (path/file access error: doorrpt.his (not a regular "
        "file))\n"},

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "report/period_ranking.h"
+#include "support/fakes.h"
+#include "support/run_failure.h"
 
 namespace {
 
@@ -39,16 +41,44 @@ std::string historyOf(const std::vector<Snapshot>& snapshots) {
   return file;
 }
 
-// Each door's growth over `days` days at kNow, by name.
+// The block sizes a file is also read in: a byte at a time, around a line's length, and more.
+constexpr size_t kBlockSizes[] = {
+    1, 2, 31, doorrpt::kMaxLineBytes - 1, doorrpt::kMaxLineBytes, doorrpt::kMaxLineBytes + 1, 4096};
+
+// `file` cut into blocks of `size` bytes.
+std::vector<std::string_view> blocksOf(std::string_view file, size_t size) {
+  std::vector<std::string_view> blocks;
+  for (size_t at = 0; at < file.size(); at += size) blocks.push_back(file.substr(at, size));
+  return blocks;
+}
+
+// The scan of `file` fed in blocks of `size` bytes, stopping where the scanner asks to.
+HistoryScan scanInBlocks(std::string_view file, size_t size, UtcSeconds now, UtcSeconds start,
+                         bool forgetLater = false) {
+  doorrpt::HistoryScanner scanner(now, start, forgetLater);
+  for (std::string_view block : blocksOf(file, size))
+    if (!scanner.feed(block)) break;
+  return scanner.finish();
+}
+
+// Each door's growth over `days` days at kNow, by name; the same whatever blocks the history
+// comes in.
 std::map<std::string, uint64_t> growthOver(int days, const std::vector<Snapshot>& snapshots,
                                            const std::map<std::string, uint64_t>& now) {
   const std::string file = historyOf(snapshots);
   const HistoryScan scan = doorrpt::scanHistory(file, kNow, doorrpt::windowStart(kNow, days));
   EXPECT_EQ(scan.fault, HistoryScan::None);
+  EXPECT_EQ(scan.end, file.size());
   std::vector<DoorSize> doors;
   for (const auto& [name, size] : now) doors.push_back({doorrpt::doorKey(name), size});
-  const std::vector<uint64_t> growth =
-      doorrpt::growthOf(std::string_view(file).substr(scan.needed), doors);
+  const std::string_view needed = std::string_view(file).substr(scan.needed);
+  const std::vector<uint64_t> growth = doorrpt::growthOf(needed, doors);
+  for (size_t size : kBlockSizes) {
+    doorrpt::GrowthCount count(doors);
+    for (std::string_view block : blocksOf(needed, size)) EXPECT_TRUE(count.feed(block));
+    EXPECT_TRUE(count.finish());
+    EXPECT_EQ(count.growth(), growth) << "in blocks of " << size;
+  }
   std::map<std::string, uint64_t> byName;
   size_t i = 0;
   for (const auto& entry : now) byName[entry.first] = growth[i++];
@@ -133,6 +163,14 @@ TEST(GrowthRule, SmallTablesOfSnapshots) {
        {{-days(2), {{"LORD", 1}}}, {0, {{"LORD", 40}}}},
        {{"LORD", 50}},
        {{"LORD", 49}}},
+      {"rotations past 2^64 - 1 stay there, never wrap",
+       7,
+       {{-days(8), {{"LORD", 1}}},
+        {-days(4), {{"LORD", 9999999999999999999u}}},
+        {-days(3), {{"LORD", 1}}},
+        {-days(2), {{"LORD", 9999999999999999999u}}}},
+       {{"LORD", 5}},
+       {{"LORD", UINT64_MAX}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -222,7 +260,74 @@ TEST(HistoryFile, ReadsOnlyWholeWellFormedLinesInTimeOrder) {
     const HistoryScan scan = doorrpt::scanHistory(c.file, kNow, kNow);
     EXPECT_EQ(scan.fault, c.kind);
     EXPECT_EQ(scan.faultLine, c.line);
+    for (size_t size : kBlockSizes) {
+      const HistoryScan inBlocks = scanInBlocks(c.file, size, kNow, kNow);
+      EXPECT_EQ(inBlocks.fault, c.kind) << "in blocks of " << size;
+      EXPECT_EQ(inBlocks.faultLine, c.line) << "in blocks of " << size;
+    }
   }
+}
+
+// A clock that was ahead left runs later than now at the end of the history. On request they
+// end the lines kept, are counted, and must still be lines; the runs before them are used.
+TEST(HistoryFile, RunsLaterThanNowAreForgottenOnRequest) {
+  const std::string kept = historyOf({{-days(9), {{"LORD", 1}}}, {-days(2), {{"LORD", 2}}}});
+  const std::string later = historyOf({{days(365), {{"BRE", 3}, {"LORD", 4}}}});
+  const UtcSeconds start = doorrpt::windowStart(kNow, 7);
+  const struct Case {
+    const char* what;
+    std::string file;
+    HistoryScan::Fault kind;
+    size_t line;
+    size_t later;
+  } cases[] = {
+      {"runs later than now", kept + later, HistoryScan::None, 0, 2},
+      {"nothing later", kept, HistoryScan::None, 0, 0},
+      {"a line that does not read after them", kept + later + "x\n", HistoryScan::BadLine, 5, 0},
+      {"an earlier time after them", kept + later + kept, HistoryScan::BadLine, 5, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (size_t size : kBlockSizes) {
+      const HistoryScan scan = scanInBlocks(c.file, size, kNow, start, true);
+      EXPECT_EQ(scan.fault, c.kind) << "in blocks of " << size;
+      EXPECT_EQ(scan.faultLine, c.line);
+      if (c.kind != HistoryScan::None) continue;
+      EXPECT_EQ(scan.later, c.later);
+      EXPECT_EQ(scan.needed, 0u);
+      EXPECT_EQ(scan.end, kept.size());
+      EXPECT_TRUE(scan.earlierRun);
+    }
+  }
+  // Without the request they are a fault, at the first of them.
+  const HistoryScan refused = doorrpt::scanHistory(kept + later, kNow, start);
+  EXPECT_EQ(refused.fault, HistoryScan::FromFuture);
+  EXPECT_EQ(refused.faultLine, 3u);
+}
+
+// A clock outside the years a history's times can hold ends the run before it reads or writes
+// anything.
+TEST(HistoryFile, AClockOutsideItsYearsFailsTheRunFirst) {
+  const struct Case {
+    UtcSeconds now;
+    int code;
+  } cases[] = {
+      {-1, 5},
+      {doorrpt::kFirstHistoryTime, 0},
+      {doorrpt::kLastHistoryTime, 0},
+      {doorrpt::kLastHistoryTime + 1, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.now);
+    testing_support::ScratchDir dir;
+    dir.write("doorrpt.his", "not a history\n");
+    doorrpt::ChannelTable channels;
+    // A run with a good clock reads the history and refuses it: the clock is checked first.
+    EXPECT_EQ(testing_support::failureCode([&] { doorrpt::PeriodRanking(channels, 7, c.now); }),
+              c.code == 0 ? 13 : c.code);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"doorrpt.his"});
+  }
+  EXPECT_EQ(doorrpt::utcText(doorrpt::kLastHistoryTime), "9999-12-31T23:59:59Z");
 }
 
 TEST(HistoryFile, TimesInUtc) {

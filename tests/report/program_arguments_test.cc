@@ -10,11 +10,12 @@ namespace {
 using doorrpt::readProgramArguments;
 using doorrpt::ValueOption;
 
-constexpr std::array<ValueOption, 4> kOptions{{
+constexpr std::array<ValueOption, 5> kOptions{{
     {"page", "FILE", "also write FILE"},
     {"pages", "N", "write N pages"},
     {"count", "N", "count to N"},
     {"days", "N", "over N days", doorrpt::isDayCount, "a whole number of days from 1 to 3660"},
+    {"fresh", "", "start afresh", nullptr, {}, "days"},
 }};
 
 const std::string kTry = "\nTry 'doorrpt --help' for more information.\n";
@@ -59,6 +60,12 @@ TEST(ProgramArguments, ValueOptionsAbbreviationsAndRefusals) {
       {{"--d", "3660"}, {{"days", "3660"}}, ""},
       {{"--days=0"}, {}, "doorrpt: option '--days' takes a whole number of days from 1 to 3660"},
       {{"--da", "x"}, {}, "doorrpt: option '--days' takes a whole number of days from 1 to 3660"},
+      // A switch takes no value, and means something only beside the option it needs.
+      {{"--fr", "--days=1"}, {{"days", "1"}, {"fresh", ""}}, ""},
+      {{"--fresh=yes", "--days=1"}, {}, "doorrpt: option '--fresh' takes no value"},
+      {{"--fresh", "7"}, {}, "doorrpt: unexpected argument '7'"},
+      {{"--fresh", "--fresh"}, {}, "doorrpt: option '--fresh' given more than once"},
+      {{"--fresh", "--page=x"}, {}, "doorrpt: option '--fresh' needs '--days'"},
   };
   for (const Case& c : cases) {
     std::string shown;

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -784,16 +785,60 @@ TEST(ChannelStaged, AFailedRunDropsTheStagedFile) {
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"doorrpt.his"});
 }
 
-// A file read whole: by its DOS name, never waiting for a FIFO, nothing but a regular file.
-TEST(ChannelWholeFile, ReadsARegularFileWholeOrEndsTheRun) {
+// The bytes of the file of DOS name `name`, read in blocks of `block` bytes, or nothing when
+// there is none.
+std::optional<std::string> readSized(ChannelTable& channels, const char* name, size_t block) {
+  std::optional<doorrpt::SizedInput> file = channels.openSizedFile(name);
+  if (!file) return std::nullopt;
+  std::string bytes;
+  std::vector<char> room(block);
+  for (std::string_view got; !(got = file->read(bytes.size(), room)).empty();) bytes += got;
+  return bytes;
+}
+
+// Real calls, but every regular file says it is empty, as procfs's /proc/kmsg does, whose
+// reads then block; and a count of the reads.
+class EmptySayingSyscalls : public host::Syscalls {
+ public:
+  int preads = 0;
+
+ protected:
+  SysResult sysFstat(int fd, struct stat* st) override {
+    SysResult r = Syscalls::sysFstat(fd, st);
+    if (r.ok() && S_ISREG(st->st_mode)) st->st_size = 0;
+    return r;
+  }
+  SysResult sysPread(int fd, void* buf, size_t count, int64_t offset) override {
+    ++preads;
+    return Syscalls::sysPread(fd, buf, count, offset);
+  }
+};
+
+// A file read in blocks: by its DOS name, never waiting for a FIFO, nothing but a regular
+// file, and never past the size it had when it was opened.
+TEST(ChannelSizedFile, ReadsARegularFileUpToItsSizeAtTheOpenOrEndsTheRun) {
   {
     ScratchDir dir;
-    EXPECT_EQ(ChannelTable().readWholeFile("DOORRPT.HIS"), std::nullopt);
+    ChannelTable channels;
+    EXPECT_EQ(readSized(channels, "DOORRPT.HIS", 4096), std::nullopt);
     const std::string big(300000, 'x');
     dir.write("Doorrpt.His", big);
-    EXPECT_EQ(ChannelTable().readWholeFile("DOORRPT.HIS"), big);
+    EXPECT_EQ(readSized(channels, "DOORRPT.HIS", 4096), big);
+    EXPECT_EQ(readSized(channels, "DOORRPT.HIS", 7), big);
     ASSERT_EQ(::symlink("Doorrpt.His", "link.his"), 0);
-    EXPECT_EQ(ChannelTable().readWholeFile("LINK.HIS"), big);
+    EXPECT_EQ(readSized(channels, "LINK.HIS", 65536), big);
+    // What the file gains after the open is not read.
+    std::optional<doorrpt::SizedInput> file = channels.openSizedFile("DOORRPT.HIS");
+    ASSERT_TRUE(file);
+    dir.write("Doorrpt.His", big + "more");
+    std::vector<char> room(big.size() + 100);
+    EXPECT_EQ(file->read(0, room).size(), big.size());
+    EXPECT_EQ(file->read(big.size(), room).size(), 0u);
+
+    EmptySayingSyscalls empty;
+    ChannelTable saysEmpty(empty);
+    EXPECT_EQ(readSized(saysEmpty, "DOORRPT.HIS", 4096), "");
+    EXPECT_EQ(empty.preads, 0);
   }
   const struct Case {
     const char* what;
@@ -807,7 +852,14 @@ TEST(ChannelWholeFile, ReadsARegularFileWholeOrEndsTheRun) {
        [] { ::close(::creat("doorrpt.his", 0644)); },
        {"read", 1, EACCES},
        75},
-      {"a read that fails", [] { ::close(::creat("doorrpt.his", 0644)); }, {}, 72},
+      {"a read that fails",
+       [] {
+         const int fd = ::creat("doorrpt.his", 0644);
+         ASSERT_EQ(::write(fd, "x", 1), 1);
+         ::close(fd);
+       },
+       {},
+       72},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -820,7 +872,7 @@ TEST(ChannelWholeFile, ReadsARegularFileWholeOrEndsTheRun) {
       sys.preadErrTimes = 1;
     }
     ChannelTable channels(sys);
-    EXPECT_EQ(failureCode([&] { channels.readWholeFile("DOORRPT.HIS"); }), c.code);
+    EXPECT_EQ(failureCode([&] { readSized(channels, "DOORRPT.HIS", 4096); }), c.code);
   }
 }
 
