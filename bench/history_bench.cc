@@ -1,8 +1,10 @@
-// The history of a ranking by growth alone, in memory: reading a history file, the growth of
-// every door over the window, and the text of the next history. A year of daily runs of 200
+// The history of a ranking by growth alone, in memory: reading a history file in blocks of the
+// run's size (its check, then the growth of every door over the window), and the text of the
+// next history. A year of daily runs of 200
 // doors (73,000 lines, --days 365) and a month of 15,000 doors (450,000 lines, --days 30).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -50,11 +52,18 @@ void BM_History(benchmark::State& state) {
     sizes.push_back(2'000'000);
   }
   const std::vector<std::string_view> names(b.names.begin(), b.names.end());
+  constexpr size_t kBlock = 64 * 1024;  // as a run reads the file
+  const std::string_view file = b.file;
   for (auto _ : state) {
-    const doorrpt::HistoryScan scan =
-        doorrpt::scanHistory(b.file, kNow, doorrpt::windowStart(kNow, days));
+    doorrpt::HistoryScanner scanner(kNow, doorrpt::windowStart(kNow, days));
+    for (size_t at = 0; at < file.size(); at += kBlock) scanner.feed(file.substr(at, kBlock));
+    const doorrpt::HistoryScan scan = scanner.finish();
     if (scan.fault != doorrpt::HistoryScan::None) state.SkipWithError("bad history");
-    benchmark::DoNotOptimize(doorrpt::growthOf(std::string_view(b.file).substr(scan.needed), now));
+    doorrpt::GrowthCount count(now);
+    for (size_t at = scan.needed; at < scan.end; at += kBlock)
+      count.feed(file.substr(at, std::min<size_t>(kBlock, scan.end - at)));
+    count.finish();
+    benchmark::DoNotOptimize(count.growth());
     benchmark::DoNotOptimize(doorrpt::snapshotLines(kNow, names, sizes));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * b.file.size()));

@@ -241,6 +241,116 @@ TEST(DoorrptDays, AHistoryThatCannotBeUsedFailsTheRunAndKeepsEveryFile) {
   }
 }
 
+// A history line of door `name` at `time` seconds from now.
+std::string lineAt(doorrpt::UtcSeconds time, std::string_view name, uint64_t bytes) {
+  const auto now = static_cast<doorrpt::UtcSeconds>(std::time(nullptr));
+  return doorrpt::snapshotLines(now + time, std::vector<std::string_view>{name},
+                                std::vector<uint64_t>{bytes});
+}
+
+constexpr doorrpt::UtcSeconds kDay = doorrpt::kSecondsPerDay;
+
+// One run with the clock a year ahead left its snapshot in the history. Every later run says so
+// and names the way out; that drops the runs later than now and keeps the others, and the runs
+// after it need nothing more.
+TEST(DoorrptDays, TheRunsOfAClockThatWasAheadAreDroppedOnRequest) {
+  ScratchDir dir;
+  testing_support::writeThreeLogBoard(dir);  // LORD 1200, ARENA 950, BRE 80 bytes
+  const std::string good = lineAt(-8 * kDay, "ARENA", 900) + lineAt(-8 * kDay, "LORD", 200) +
+                           lineAt(-2 * kDay, "LORD", 700);
+  const std::string ahead = lineAt(365 * kDay, "ARENA", 5000) + lineAt(365 * kDay, "LORD", 9000);
+  dir.write("doorrpt.his", good + ahead);
+
+  auto run = doorrpt(dir, {"--days", "7"});
+  EXPECT_TRUE(run.outcome.exitedWith(5)) << run.outcome.describe();
+  EXPECT_EQ(
+      run.err,
+      "doorrpt: Error 5 at pgm-ctr: 1102 (illegal function call: doorrpt.his, line 4, is later "
+      "than the clock; --forget-future drops the runs later than now)\n");
+  EXPECT_EQ(dir.read("doorrpt.his"), good + ahead);
+  EXPECT_FALSE(dir.exists("blt"));
+
+  run = doorrpt(dir, {"--days", "7", "--forget-future", "--json", "doors.json"});
+  ASSERT_TRUE(run.outcome.exitedWith(0)) << run.outcome.describe() << run.err;
+  EXPECT_EQ(historyLines(dir),
+            (std::vector<std::string>{"ARENA    900", "LORD     200", "LORD     700",
+                                      "ARENA    950", "BRE      80", "LORD     1200"}));
+  EXPECT_NE(dir.read("doors.json")
+                .find("\"measure\": \"growth\", \"days\": 7, \"doors\": [\n"
+                      "  {\"rank\": 1, \"name\": \"LORD\", \"bytes\": 1000},\n"
+                      "  {\"rank\": 2, \"name\": \"ARENA\", \"bytes\": 50},\n"
+                      "  {\"rank\": 3, \"name\": \"BRE\", \"bytes\": 0}\n]}\n"),
+            std::string::npos)
+      << dir.read("doors.json");
+
+  run = doorrpt(dir, {"--days", "7"});
+  ASSERT_TRUE(run.outcome.exitedWith(0)) << run.outcome.describe() << run.err;
+  EXPECT_EQ(historyLines(dir).size(), 9u);
+}
+
+// A history with another hard link is replaced whole, as any other file: the other name keeps
+// the old history, and a run killed meanwhile cannot cut either.
+TEST(DoorrptDays, AHardLinkedHistoryIsReplacedWholeAndTheOtherNameKeepsTheOld) {
+  ScratchDir dir;
+  testing_support::writeThreeLogBoard(dir);
+  auto run = doorrpt(dir, {"--days", "7"});
+  ASSERT_TRUE(run.outcome.exitedWith(0)) << run.outcome.describe() << run.err;
+  const std::string old = dir.read("doorrpt.his");
+  ASSERT_EQ(::link((dir.path() + "/doorrpt.his").c_str(), (dir.path() + "/copy.his").c_str()), 0);
+  run = doorrpt(dir, {"--days", "7"});
+  ASSERT_TRUE(run.outcome.exitedWith(0)) << run.outcome.describe() << run.err;
+  EXPECT_EQ(dir.read("copy.his"), old);
+  EXPECT_EQ(historyLines(dir).size(), 6u);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir.path() + "/doorrpt.his").c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 1u);
+}
+
+// Rotations in a crafted history add up past the 13 digits the feed and the page promise: the
+// run fails with its code once the listing is read, and writes nothing of its own.
+TEST(DoorrptDays, AGrowthPastThirteenDigitsFailsTheRun) {
+  ScratchDir dir;
+  testing_support::writeThreeLogBoard(dir);
+  dir.write("blt", "the plain bulletin of an earlier run");
+  const std::string history =
+      lineAt(-10 * kDay, "LORD", 1) + lineAt(-2 * kDay, "LORD", 9'999'999'999'999);
+  dir.write("doorrpt.his", history);
+  auto run = doorrpt(dir, {"--days", "7", "--json", "doors.json"});
+  EXPECT_TRUE(run.outcome.exitedWith(6)) << run.outcome.describe();
+  EXPECT_EQ(run.err,
+            "doorrpt: Error 6 at pgm-ctr: 1105 (overflow: doorrpt.his, the growth of LORD, is more "
+            "than 13 digits)\n");
+  EXPECT_EQ(dir.read("blt"), "the plain bulletin of an earlier run");
+  EXPECT_EQ(dir.read("doorrpt.his"), history);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"ARENA.LOG", "Lord.Log", "blt", "bre.log",
+                                                     "doorrpt.his", "log.tmp"}));
+}
+
+// Run as root, the history is read through no link of the board's user, refused at that link
+// whether what it points to exists or not: the run tells nothing of a path only root may see.
+TEST(DoorrptDays, AsRootTheHistoryIsReadThroughNoLinkOfTheBoardsUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  constexpr uid_t kBoardUser = 65534;
+  for (const char* target : {"secret/doorrpt.his", "secret/none"}) {
+    SCOPED_TRACE(target);
+    ScratchDir dir;
+    testing_support::writeThreeLogBoard(dir);
+    const std::string at = dir.path() + "/";
+    ASSERT_EQ(::mkdir((at + "secret").c_str(), 0700), 0);
+    dir.write("secret/doorrpt.his", "root's own\n");
+    ASSERT_EQ(::symlink((at + target).c_str(), (at + "doorrpt.his").c_str()), 0);
+    ASSERT_EQ(::lchown((at + "doorrpt.his").c_str(), kBoardUser, kBoardUser), 0);
+    ASSERT_EQ(::chown(dir.path().c_str(), kBoardUser, kBoardUser), 0);
+    const auto run = doorrpt(dir, {"--days", "7"});
+    EXPECT_TRUE(run.outcome.exitedWith(75)) << run.outcome.describe();
+    EXPECT_EQ(run.err, "doorrpt: Error 75 at pgm-ctr: 380 (path/file access error: doorrpt.his)\n");
+    EXPECT_FALSE(dir.exists("blt"));
+    EXPECT_FALSE(dir.exists("log.tmp"));
+    EXPECT_EQ(dir.read("secret/doorrpt.his"), "root's own\n");
+    EXPECT_FALSE(dir.exists("secret/none"));
+  }
+}
+
 // ---- A run killed while it publishes --------------------------------------------------------
 //
 // strace stops doorrpt at one chosen system call of its publishing and delivers a signal there.
