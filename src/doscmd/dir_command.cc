@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "host/dos_directory.h"
@@ -13,11 +14,6 @@
 namespace doscmd {
 
 namespace {
-
-void padRight(std::string& out, std::string_view s, size_t width) {
-  out += s;
-  if (s.size() < width) out.append(width - s.size(), ' ');
-}
 
 void padLeft(std::string& out, std::string_view s, size_t width) {
   if (s.size() < width) out.append(width - s.size(), ' ');
@@ -86,34 +82,36 @@ Target targetOf(const std::string& arg, host::Syscalls& sys) {
   return t;
 }
 
-// Two digits of `n` (0 to 99); `lead` stands in for a leading zero.
-void twoDigits(std::string& out, int n, char lead) {
-  out += n < 10 ? lead : static_cast<char>('0' + n / 10);
-  out += static_cast<char>('0' + n % 10);
+// Two digits of `n` (0 to 99) at `at`; `lead` stands in for a leading zero.
+void twoDigits(char* at, int n, char lead) {
+  at[0] = n < 10 ? lead : static_cast<char>('0' + n / 10);
+  at[1] = static_cast<char>('0' + n % 10);
 }
 
-// The date and time columns of a modification time: "MM-DD-YY  HH:MMa". Entries of one
-// directory share times often, so the last one converted is kept.
-void appendStamp(std::string& out, int64_t mtime) {
+// The date and time columns of a modification time, "MM-DD-YY  HH:MMa", at `at` (16 bytes).
+// Entries of one directory share times often, so the last one converted is kept.
+constexpr size_t kStampWidth = 16;
+void putStamp(char* at, int64_t mtime) {
   static int64_t lastTime = INT64_MIN;
-  static std::string lastStamp;
+  static char lastStamp[kStampWidth];
   if (mtime != lastTime) {
     const std::tm tm = host::localTime(mtime);
     int hour = tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12;
-    lastStamp.clear();
-    twoDigits(lastStamp, tm.tm_mon + 1, '0');
-    lastStamp += '-';
-    twoDigits(lastStamp, tm.tm_mday, '0');
-    lastStamp += '-';
-    twoDigits(lastStamp, ((tm.tm_year % 100) + 100) % 100, '0');
-    lastStamp += "  ";
-    twoDigits(lastStamp, hour, ' ');
-    lastStamp += ':';
-    twoDigits(lastStamp, tm.tm_min, '0');
-    lastStamp += tm.tm_hour < 12 ? 'a' : 'p';
+    char* p = lastStamp;
+    twoDigits(p, tm.tm_mon + 1, '0');
+    p[2] = '-';
+    twoDigits(p + 3, tm.tm_mday, '0');
+    p[5] = '-';
+    twoDigits(p + 6, ((tm.tm_year % 100) + 100) % 100, '0');
+    p[8] = ' ';
+    p[9] = ' ';
+    twoDigits(p + 10, hour, ' ');
+    p[12] = ':';
+    twoDigits(p + 13, tm.tm_min, '0');
+    p[15] = tm.tm_hour < 12 ? 'a' : 'p';
     lastTime = mtime;
   }
-  out += lastStamp;
+  std::memcpy(at, lastStamp, kStampWidth);
 }
 
 // The size column is 13 wide and doorrpt's scan reads it as one right-aligned number: a listing
@@ -121,20 +119,37 @@ void appendStamp(std::string& out, int64_t mtime) {
 // 14 digits cannot be listed at all.
 constexpr uint64_t kSizeWithoutCommas = 10'000'000'000ull;
 constexpr uint64_t kSizeTooLarge = 10'000'000'000'000ull;
+constexpr size_t kSizeWidth = 13;
 
-void appendDirEntryLine(std::string& line, const host::DosEntry& e, bool commas) {
-  line.append(e.dos.bytes.data(), 8);  // the key's fields are the padded columns
-  line += ' ';
-  line.append(e.dos.bytes.data() + 8, 3);
-  line += ' ';
+// One entry's line, formed in place: a listing of thousands of entries spends most of its own
+// work here.
+void appendDirEntryLine(std::string& out, const host::DosEntry& e, bool commas) {
+  // name, blank, extension, blank, size, blank, stamp, line end
+  constexpr size_t kLineLength = 8 + 1 + 3 + 1 + kSizeWidth + 1 + kStampWidth + 2;
+  char line[kLineLength];
+  std::memcpy(line, e.dos.bytes.data(), 8);  // the key's fields are the padded columns
+  line[8] = ' ';
+  std::memcpy(line + 9, e.dos.bytes.data() + 8, 3);
+  line[12] = ' ';
+  char* size = line + 13;
+  std::memset(size, ' ', kSizeWidth);
   if (e.directory) {
-    padRight(line, "<DIR>", 13);
+    std::memcpy(size, "<DIR>", 5);
   } else {
-    padLeft(line, commas ? pc::groupThousands(e.size) : std::to_string(e.size), 13);
+    char* at = size + kSizeWidth;
+    uint64_t n = e.size;
+    int digits = 0;
+    do {
+      if (commas && digits != 0 && digits % 3 == 0) *--at = ',';
+      *--at = static_cast<char>('0' + n % 10);
+      n /= 10;
+      ++digits;
+    } while (n != 0);
   }
-  line += ' ';
-  appendStamp(line, e.mtime);
-  line += kLineEnd;
+  line[13 + kSizeWidth] = ' ';
+  putStamp(line + 14 + kSizeWidth, e.mtime);
+  std::memcpy(line + 14 + kSizeWidth + kStampWidth, kLineEnd.data(), kLineEnd.size());
+  out.append(line, kLineLength);
 }
 
 }  // namespace

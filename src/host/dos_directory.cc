@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "pc/dos_aliases.h"
+#include "pc/dos_listing.h"
 #include "pc/dos_wildcards.h"
 
 namespace host {
@@ -204,50 +205,12 @@ std::optional<DosListing> listDosDirectory(const std::string& hostDir, std::stri
     return std::nullopt;
   }
   const size_t count = names.size();
-  auto nameAt = [&](uint32_t i) { return names[i]; };
-  // One look at each name: its own key when it is a valid 8.3 name, and whether the pattern
-  // selects it.
   const pc::DosPattern selector(pattern);
-  std::vector<pc::DosKey> keys(count, pc::kNoKey);
-  std::vector<bool> selected(count, false);
-  std::vector<uint32_t> visible;
-  visible.reserve(count);
-  size_t selectedCount = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    const std::string_view n = names[i];
-    if (pc::isHiddenName(n)) continue;
-    visible.push_back(i);
-    if (pc::isValid83(n)) {
-      keys[i] = pc::dosKeyOfValid(n);
-      selected[i] = selector.matchesKey(keys[i]);
-    } else {
-      selected[i] = selector.selectsOtherName(n);
-    }
-    selectedCount += selected[i];
-  }
-  // Only the kin of the selected names take part in handing out DOS names (pc/dos_aliases.h).
-  auto classAt = [&](uint32_t i) {
-    return keys[i] != pc::kNoKey ? pc::aliasClassOf(keys[i]) : pc::aliasClassOf(names[i]);
-  };
-  std::vector<uint32_t> kin;
-  if (selectedCount == visible.size()) {
-    kin = std::move(visible);
-  } else if (selectedCount != 0) {
-    std::vector<uint32_t> wanted;
-    for (uint32_t i : visible) {
-      if (selected[i] && (wanted.empty() || classAt(i) != wanted.back()))
-        wanted.push_back(classAt(i));
-    }
-    std::sort(wanted.begin(), wanted.end());
-    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-    kin = pc::aliasKinOf(visible, wanted, classAt);
-    std::vector<uint32_t>().swap(visible);
-  }
-  pc::settleDosKeys(nameAt, kin, keys);
-  std::vector<uint32_t>().swap(kin);  // given back before the entries are made
+  pc::DosSelection selection = pc::selectDosNames(
+      count, [&](uint32_t i) { return names[i]; }, selector);
 
   DosListing listing;
-  listing.entries.reserve(selectedCount + 2);
+  listing.entries.reserve(selection.order.size() + 2);
   auto add = [&](size_t i, const pc::DosKey& key) {
     struct stat st;
     SysResult r = sys.fstatat(dirFd, names.cString(i), &st, 0);
@@ -264,13 +227,13 @@ std::optional<DosListing> listDosDirectory(const std::string& hostDir, std::stri
     DosEntry e;
     e.dos = key;
     e.directory = S_ISDIR(st.st_mode);
-    e.hostNameAt = names.starts[i];
+    e.hostNameAt = static_cast<uint32_t>(names.starts[i]);
     e.size = e.directory ? 0 : static_cast<uint64_t>(st.st_size);
     e.mtime = st.st_mtim.tv_sec;
     listing.entries.push_back(e);
   };
 
-  // The root of the drive has no "." and "..".
+  // The root of the drive has no "." and "..", which come first elsewhere.
   bool isRoot = absoluteHostPath(hostDir, sys) == "/";
   if (!isRoot) {
     for (const char* dot : {".", ".."}) {
@@ -280,15 +243,9 @@ std::optional<DosListing> listDosDirectory(const std::string& hostDir, std::stri
       }
     }
   }
-  const size_t dots = listing.entries.size();
-  for (uint32_t i = 0; i < count; ++i) {
-    if (selected[i]) add(i, keys[i]);  // every selected name is of the kin
-  }
+  // In DIR's order already, so the missing links come out sorted too.
+  for (uint32_t i : selection.order) add(i, selection.keys[i]);
   sys.close(dirFd);
-  // DOS names are unique within a directory, so the order is total.
-  std::sort(listing.entries.begin() + static_cast<std::ptrdiff_t>(dots), listing.entries.end(),
-            [](const DosEntry& a, const DosEntry& b) { return a.dos < b.dos; });
-  std::sort(listing.missingLinks.begin(), listing.missingLinks.end());
   listing.names = std::move(names.chars);
   return listing;
 }

@@ -30,9 +30,9 @@ std::string resolveDosName(std::string_view dosName, Syscalls& sys = realSyscall
 struct DosEntry {
   pc::DosKey dos;
   bool directory = false;
-  size_t hostNameAt = 0;  // where its host name starts in the listing's `names`
-  uint64_t size = 0;      // bytes; 0 for a directory
-  int64_t mtime = 0;      // modification time, seconds since the epoch
+  uint32_t hostNameAt = 0;  // where its host name starts in the listing's `names`
+  uint64_t size = 0;        // bytes; 0 for a directory
+  int64_t mtime = 0;        // modification time, seconds since the epoch
 };
 
 // The entries DIR lists from one directory. The host names of the whole directory are held

@@ -11,10 +11,6 @@ std::string_view trimmed(const char* field, size_t width) {
   return {field, width};
 }
 
-bool allAllowed(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), allowedInDosName);
-}
-
 }  // namespace
 
 std::string toUpper(std::string_view s) {
@@ -37,17 +33,24 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+namespace {
+
+// Per byte: its capital (the byte itself where it has none) when a DOS file name may hold it,
+// 0 when it may not. A table, as this runs for every byte of every name of a directory.
+constexpr auto kNameByte = [] {
+  std::array<char, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    if ((b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9')) table[b] = static_cast<char>(b);
+    if (b >= 'a' && b <= 'z') table[b] = static_cast<char>(b - 'a' + 'A');
+  }
+  for (char b : std::string_view("!#$%&'()-@^_`{}~")) table[static_cast<unsigned char>(b)] = b;
+  return table;
+}();
+
+}  // namespace
+
 bool allowedInDosName(char c) {
-  // A table, as this runs for every byte of every name of a directory.
-  static constexpr auto kAllowed = [] {
-    std::array<bool, 256> allowed{};
-    for (int b = 0; b < 256; ++b)
-      allowed[b] = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9');
-    for (char b : std::string_view("!#$%&'()-@^_`{}~"))
-      allowed[static_cast<unsigned char>(b)] = true;
-    return allowed;
-  }();
-  return kAllowed[static_cast<unsigned char>(c)];
+  return kNameByte[static_cast<unsigned char>(c)] != 0;
 }
 
 NameParts splitAtLastPoint(std::string_view name) {
@@ -57,10 +60,8 @@ NameParts splitAtLastPoint(std::string_view name) {
 }
 
 bool isValid83(std::string_view name) {
-  const NameParts parts = splitAtLastPoint(name);
-  if (parts.base.empty() || parts.base.size() > 8 || !allAllowed(parts.base)) return false;
-  if (!parts.hasPoint) return true;
-  return !parts.ext.empty() && parts.ext.size() <= 3 && allAllowed(parts.ext);
+  DosKey key;
+  return validKeyOf(name, key);
 }
 
 bool isHiddenName(std::string_view hostName) {
@@ -85,6 +86,34 @@ DosKey dosKeyOf(std::string_view base, std::string_view ext) {
 DosKey dosKeyOfValid(std::string_view name) {
   const NameParts parts = splitAtLastPoint(name);
   return dosKeyOf(parts.base, parts.ext);
+}
+
+bool validKeyOf(std::string_view name, DosKey& key) {
+  if (name.empty() || name.size() > 12) return false;
+  DosKey k;
+  k.bytes.fill(' ');
+  size_t baseLength = 0, extLength = 0;
+  bool point = false;
+  for (char c : name) {
+    if (c == '.') {
+      // A point is not allowed in a name, so a valid name has at most one, after its base.
+      if (point || baseLength == 0) return false;
+      point = true;
+      continue;
+    }
+    const char upper = kNameByte[static_cast<unsigned char>(c)];
+    if (upper == 0) return false;
+    if (point) {
+      if (extLength == 3) return false;
+      k.bytes[8 + extLength++] = upper;
+    } else {
+      if (baseLength == 8) return false;
+      k.bytes[baseLength++] = upper;
+    }
+  }
+  if (point && extLength == 0) return false;
+  key = k;
+  return true;
 }
 
 }  // namespace pc

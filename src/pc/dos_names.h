@@ -75,7 +75,6 @@ struct DosKey {
     return a.tail() <=> b.tail();
   }
 
- private:
   // The first 8 bytes and the last 3 as big-endian numbers, which order as the bytes do: a
   // listing sorts its keys, and a comparison of two numbers costs far less than one of bytes.
   uint64_t head() const {
@@ -99,5 +98,10 @@ DosKey dosKeyOf(std::string_view base, std::string_view ext);
 
 // The key of a valid 8.3 name.
 DosKey dosKeyOfValid(std::string_view name);
+
+// isValid83 and dosKeyOfValid in one look at the name's bytes, as a listing asks of every name
+// of a directory: true with `key` set when `name` is a valid 8.3 name, false otherwise (`key`
+// then unchanged).
+bool validKeyOf(std::string_view name, DosKey& key);
 
 }  // namespace pc

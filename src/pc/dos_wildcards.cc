@@ -19,27 +19,35 @@ bool partMatches(std::string_view p, std::string_view n) {
 }  // namespace
 
 DosPattern::DosPattern(std::string_view pattern) : parts_(splitAtLastPoint(pattern)) {
-  fields_.fill(' ');
+  std::array<char, 11> fields;
+  fields.fill(' ');
   // `*` spreads `?` to the end of its field.
   auto field = [&](std::string_view part, size_t from, size_t width) {
     for (size_t i = 0; i < part.size() && i < width; ++i) {
       if (part[i] == '*') {
-        std::fill(fields_.begin() + static_cast<std::ptrdiff_t>(from + i),
-                  fields_.begin() + static_cast<std::ptrdiff_t>(from + width), '?');
+        std::fill(fields.begin() + static_cast<std::ptrdiff_t>(from + i),
+                  fields.begin() + static_cast<std::ptrdiff_t>(from + width), '?');
         return;
       }
-      fields_[from + i] = toUpper(part[i]);
+      fields[from + i] = toUpper(part[i]);
     }
   };
   field(parts_.base, 0, 8);
   field(parts_.ext, 8, 3);
+  DosKey value, mask;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const bool any = fields[i] == '?';
+    value.bytes[i] = any ? '\0' : fields[i];
+    mask.bytes[i] = any ? '\0' : static_cast<char>(0xFF);
+  }
+  head_ = value.head();
+  headMask_ = mask.head();
+  tail_ = value.tail();
+  tailMask_ = mask.tail();
 }
 
 bool DosPattern::matchesKey(const DosKey& key) const {
-  for (size_t i = 0; i < fields_.size(); ++i) {
-    if (fields_[i] != '?' && fields_[i] != key.bytes[i]) return false;
-  }
-  return true;
+  return ((key.head() ^ head_) & headMask_) == 0 && ((key.tail() ^ tail_) & tailMask_) == 0;
 }
 
 bool DosPattern::selectsOtherName(std::string_view hostName) const {

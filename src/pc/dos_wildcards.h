@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "pc/dos_names.h"
@@ -32,7 +33,10 @@ class DosPattern {
 
  private:
   NameParts parts_;
-  std::array<char, 11> fields_;
+  // The fields as a key's two numbers (DosKey::head and tail), and which of their bits must
+  // match: none of a `?` byte.
+  uint64_t head_ = 0, headMask_ = 0;
+  uint32_t tail_ = 0, tailMask_ = 0;
 };
 
 }  // namespace pc

@@ -25,7 +25,12 @@ TEST(Valid83, Table) {
       {"a[1]", false},      {"caf\xc3\xa9", false},
       {"a,b", false},       {"a;b", false},
   };
-  for (const auto& [name, valid] : cases) EXPECT_EQ(pc::isValid83(name), valid) << name;
+  for (const auto& [name, valid] : cases) {
+    EXPECT_EQ(pc::isValid83(name), valid) << name;
+    pc::DosKey key = pc::kNoKey;
+    EXPECT_EQ(pc::validKeyOf(name, key), valid) << name;
+    EXPECT_EQ(key, valid ? pc::dosKeyOfValid(name) : pc::kNoKey) << name;
+  }
 }
 
 std::map<std::string, std::string> namesOf(const std::vector<std::string>& hostNames) {

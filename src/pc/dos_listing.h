@@ -1,0 +1,121 @@
+// Which entries of one directory DIR lists for a pattern, under which DOS names and in which
+// order: all of a listing that needs no look at the files themselves. Pure: the host names come
+// from the caller (host/dos_directory.h reads them and stats what is selected).
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "pc/dos_aliases.h"
+#include "pc/dos_names.h"
+#include "pc/dos_wildcards.h"
+
+namespace pc {
+
+namespace listing {
+
+// A DOS name as two numbers that order as its bytes do (DosKey::head and tail), and the index
+// of its host name.
+struct Ranked {
+  uint64_t head;
+  uint32_t tail;
+  uint32_t index;
+};
+
+// Sorts by DOS name, stably: a byte at a time from the last, so a listing of n names costs
+// O(n) for each byte in which the names differ and nothing for a byte they all share (the
+// extension of a folder of logs, the padding of short names).
+void sortByKey(std::vector<Ranked>& ranked);
+
+// Whether two neighbours of sorted `ranked` hold one DOS name.
+bool holdsSharedKeys(const std::vector<Ranked>& ranked);
+
+}  // namespace listing
+
+// The names `pattern` selects among the names of one directory.
+struct DosSelection {
+  // Per name, its DOS name where it was settled: every selected name has one; hidden names,
+  // and names of no selected name's kin (pc/dos_aliases.h), whose aliases cannot matter, hold
+  // kNoKey.
+  std::vector<DosKey> keys;
+  // The selected names (indices of the directory's names), in order of their DOS names, as DIR
+  // lists them. DOS names are unique within a directory, so the order is total.
+  std::vector<uint32_t> order;
+};
+
+// The selection among the names `nameAt(0)` to `nameAt(count - 1)` of one directory ("." and
+// ".." left out by the caller): a valid 8.3 name is selected by its own DOS name, any other by
+// what its host name is (DosPattern), never by its alias; each selected name then gets its DOS
+// name by the rule of dosKeysOf, among the names that can change it alone.
+template <typename NameAt>
+DosSelection selectDosNames(size_t count, NameAt nameAt, const DosPattern& pattern) {
+  DosSelection s;
+  s.keys.assign(count, kNoKey);
+  // One look at each name: its own key when it is a valid 8.3 name, and whether the pattern
+  // selects it.
+  std::vector<bool> selected(count, false);
+  std::vector<uint32_t> visible;
+  visible.reserve(count);
+  size_t selectedCount = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const std::string_view n = nameAt(i);
+    if (isHiddenName(n)) continue;
+    visible.push_back(i);
+    const bool selects =
+        validKeyOf(n, s.keys[i]) ? pattern.matchesKey(s.keys[i]) : pattern.selectsOtherName(n);
+    selected[i] = selects;
+    selectedCount += selects;
+  }
+  // Only the kin of the selected names take part in handing out DOS names.
+  auto classAt = [&](uint32_t i) {
+    return s.keys[i] != kNoKey ? aliasClassOf(s.keys[i]) : aliasClassOf(nameAt(i));
+  };
+  std::vector<uint32_t> kin;
+  if (selectedCount == visible.size()) {
+    kin = std::move(visible);
+  } else if (selectedCount != 0) {
+    std::vector<uint32_t> wanted;
+    for (uint32_t i : visible) {
+      if (selected[i] && (wanted.empty() || classAt(i) != wanted.back()))
+        wanted.push_back(classAt(i));
+    }
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    kin = aliasKinOf(visible, wanted, classAt);
+    std::vector<uint32_t>().swap(visible);
+  }
+  // Kin that all keep their own names (no long names) are settled by their order alone: two
+  // spellings of one name meet there as neighbours, and without them no name changes, so no
+  // table of the names taken is needed.
+  const bool allOwn =
+      std::all_of(kin.begin(), kin.end(), [&](uint32_t i) { return s.keys[i] != kNoKey; });
+  std::vector<listing::Ranked> ranked;
+  if (allOwn) {
+    ranked.reserve(kin.size());
+    for (uint32_t i : kin) ranked.push_back({s.keys[i].head(), s.keys[i].tail(), i});
+    listing::sortByKey(ranked);
+    if (!listing::holdsSharedKeys(ranked)) {
+      std::erase_if(ranked, [&](const listing::Ranked& r) { return !selected[r.index]; });
+      s.order.reserve(ranked.size());
+      for (const listing::Ranked& r : ranked) s.order.push_back(r.index);
+      return s;
+    }
+    ranked.clear();
+  }
+  settleDosKeys(nameAt, kin, s.keys);
+  std::vector<uint32_t>().swap(kin);
+  ranked.reserve(selectedCount);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (selected[i]) ranked.push_back({s.keys[i].head(), s.keys[i].tail(), i});
+  }
+  listing::sortByKey(ranked);
+  s.order.reserve(ranked.size());
+  for (const listing::Ranked& r : ranked) s.order.push_back(r.index);
+  return s;
+}
+
+}  // namespace pc
