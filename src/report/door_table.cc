@@ -1,6 +1,7 @@
 #include "report/door_table.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -68,54 +69,97 @@ Text& DoorTable::element(int16_t field, Row row) {
   return rowAt(row)[field];
 }
 
+namespace {
+
+// A size text as a key that orders as compareText orders texts of at most 16 bytes: its bytes
+// zero-padded to 16, then its length (a text that ends first has zeros where the other has
+// bytes, and where all 16 agree the shorter is a leading part of the longer, so less).
+constexpr size_t kKeyedBytes = 16;
+struct RankKey {
+  std::array<unsigned char, kKeyedBytes + 1> bytes;
+  Row row;
+};
+
+// Greatest first, equal keys in their order in `keys` (rows ascending): a stable sort a byte
+// at a time from the last, over the bytes in which the keys differ at all, so the usual
+// right-aligned column of digits costs a pass for each digit position in use and nothing else.
+void sortGreatestFirst(std::vector<RankKey>& keys) {
+  const size_t n = keys.size();
+  std::vector<int> varying;
+  for (size_t b = kKeyedBytes + 1; b-- > 0;) {
+    const unsigned char first = keys[0].bytes[b];
+    if (std::any_of(keys.begin(), keys.end(),
+                    [&](const RankKey& k) { return k.bytes[b] != first; }))
+      varying.push_back(static_cast<int>(b));
+  }
+  std::unique_ptr<RankKey[]> spare(new RankKey[n]);  // every element is written before it is read
+  RankKey* from = keys.data();
+  RankKey* to = spare.get();
+  for (int b : varying) {
+    std::array<uint32_t, 257> at{};
+    for (size_t i = 0; i < n; ++i) ++at[256 - from[i].bytes[b]];  // greater bytes first
+    for (size_t d = 1; d < at.size(); ++d) at[d] += at[d - 1];
+    for (size_t i = 0; i < n; ++i) to[at[255 - from[i].bytes[b]]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != keys.data()) std::copy(from, from + n, keys.data());
+}
+
+}  // namespace
+
 void rankDoors(DoorTable& table, Single bound) {
   const Row entries = rowOf(bound) - 1;
   if (entries <= 1) return;
+  // The range is checked before anything moves, so a range beyond the table fails with the
+  // table unchanged; each row's access is checked again as it is reached.
+  table.element(DoorTable::kSizeField, entries);
 
-  // Every row of the range is reached through checked access before anything moves, so a
-  // range beyond the table fails with the table unchanged.
-  std::vector<const Text*> sizes;
-  sizes.reserve(entries);
-  for (Row r = 1; r <= entries; ++r) sizes.push_back(&table.element(DoorTable::kSizeField, r));
-
-  // Each size text's first 16 bytes as two big-endian numbers, zeros past its end, which order
-  // as compareText orders the texts wherever the numbers differ (a text that ends first has
-  // zeros where the other has bytes); texts whose numbers are equal are left to compareText.
-  struct Prefix {
-    uint64_t high = 0, low = 0;
-  };
-  std::vector<Prefix> prefixes(entries);
-  for (Row r = 0; r < entries; ++r) {
-    unsigned char bytes[16] = {};
-    const std::string_view text = sizes[r]->bytes();
-    std::memcpy(bytes, text.data(), std::min(text.size(), sizeof bytes));
-    auto bigEndian = [](const unsigned char* b) {
-      uint64_t n = 0;
-      for (int i = 0; i < 8; ++i) n = n << 8 | b[i];
-      return n;
-    };
-    prefixes[r] = {bigEndian(bytes), bigEndian(bytes + 8)};
+  // The order: rows 1 to entries as `order[k]` for rank k + 1.
+  std::vector<Row> order(static_cast<size_t>(entries));
+  bool keyed = true;
+  for (Row r = 1; r <= entries && keyed; ++r) {
+    keyed = table.element(DoorTable::kSizeField, r).size() <= kKeyedBytes;
   }
-  std::vector<Row> order(entries);
-  std::iota(order.begin(), order.end(), Row{1});
-  std::stable_sort(order.begin(), order.end(), [&](Row a, Row b) {
-    const Prefix& p = prefixes[a - 1];
-    const Prefix& q = prefixes[b - 1];
-    if (p.high != q.high) return p.high > q.high;
-    if (p.low != q.low) return p.low > q.low;
-    return compareText(*sizes[a - 1], *sizes[b - 1]) == Order::Greater;
-  });
-
-  // Moving texts makes no new ones, so this cannot run out of text space.
-  std::vector<std::pair<Text, Text>> ranked;
-  ranked.reserve(entries);
-  for (Row r : order) {
-    ranked.emplace_back(std::move(table.element(DoorTable::kNameField, r)),
-                        std::move(table.element(DoorTable::kSizeField, r)));
+  if (keyed) {
+    std::vector<RankKey> keys(static_cast<size_t>(entries));
+    for (Row r = 1; r <= entries; ++r) {
+      const std::string_view text = table.element(DoorTable::kSizeField, r).bytes();
+      RankKey& k = keys[static_cast<size_t>(r - 1)];
+      k.bytes.fill(0);
+      std::memcpy(k.bytes.data(), text.data(), text.size());
+      k.bytes[kKeyedBytes] = static_cast<unsigned char>(text.size());
+      k.row = r;
+    }
+    sortGreatestFirst(keys);
+    for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].row;
+  } else {
+    std::iota(order.begin(), order.end(), Row{1});
+    std::stable_sort(order.begin(), order.end(), [&](Row a, Row b) {
+      return compareText(table.element(DoorTable::kSizeField, a),
+                         table.element(DoorTable::kSizeField, b)) == Order::Greater;
+    });
   }
-  for (Row i = 0; i < entries; ++i) {
-    table.element(DoorTable::kNameField, i + 1) = std::move(ranked[i].first);
-    table.element(DoorTable::kSizeField, i + 1) = std::move(ranked[i].second);
+
+  // The rows moved into their ranks along the cycles of the order, each name with its size
+  // text: moves make no new texts, so this cannot run out of text space.
+  std::vector<bool> placed(static_cast<size_t>(entries), false);
+  for (Row start = 1; start <= entries; ++start) {
+    if (placed[static_cast<size_t>(start - 1)]) continue;
+    Text name = std::move(table.element(DoorTable::kNameField, start));
+    Text size = std::move(table.element(DoorTable::kSizeField, start));
+    Row at = start;
+    for (;;) {
+      placed[static_cast<size_t>(at - 1)] = true;
+      const Row from = order[static_cast<size_t>(at - 1)];
+      if (from == start) break;
+      table.element(DoorTable::kNameField, at) =
+          std::move(table.element(DoorTable::kNameField, from));
+      table.element(DoorTable::kSizeField, at) =
+          std::move(table.element(DoorTable::kSizeField, from));
+      at = from;
+    }
+    table.element(DoorTable::kNameField, at) = std::move(name);
+    table.element(DoorTable::kSizeField, at) = std::move(size);
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,37 @@ TEST(RankDoors, ManyEntriesRankWithoutErrorAndKeepTiesInListingOrder) {
     }
     if (count < 100) {  // the row after the entries is not touched
       EXPECT_TRUE(table.read(DoorTable::kNameField, static_cast<Row>(count + 1)).empty());
+    }
+  }
+}
+
+// Thousands of entries of texts of every kind (zero and high bytes, leading parts of one
+// another, and one set with texts past 16 bytes) rank as a stable sort by compareText ranks them.
+TEST(RankDoors, ManyTextsRankAsAStableSortByTheTextComparison) {
+  for (size_t longest : {16u, 20u}) {
+    SCOPED_TRACE("texts of up to " + std::to_string(longest) + " bytes");
+    std::vector<std::string> sizes;
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+    const char bytes[] = {'\0', ' ', '0', '1', '9', 'A', 'a', '\x7f', '\x80', '\xff'};
+    for (size_t i = 0; i < 3000; ++i) {
+      std::string text(next() % (longest + 1), ' ');
+      for (char& c : text) c = bytes[next() % 4 == 0 ? next() % sizeof bytes : 2 + next() % 3];
+      sizes.push_back(i % 7 == 3 ? sizes[next() % sizes.size()] : text);
+    }
+    std::vector<size_t> want(sizes.size());
+    for (size_t i = 0; i < want.size(); ++i) want[i] = i;
+    std::stable_sort(want.begin(), want.end(), [&](size_t a, size_t b) {
+      return doorrpt::compareText(Text(sizes[a]), Text(sizes[b])) == doorrpt::Order::Greater;
+    });
+    DoorTable table = filled(sizes);
+    doorrpt::rankDoors(table, static_cast<doorrpt::Single>(sizes.size() + 1));
+    for (size_t i = 0; i < want.size(); ++i) {
+      const auto row = static_cast<Row>(i + 1);
+      ASSERT_EQ(table.read(DoorTable::kNameField, row).bytes(),
+                report_test::numbered("E", want[i] + 1))
+          << "rank " << i + 1;
+      ASSERT_EQ(table.read(DoorTable::kSizeField, row).bytes(), sizes[want[i]]);
     }
   }
 }
