@@ -12,6 +12,10 @@ option(DOORRPT_STATIC_RUNTIME "Link the C library into doorrpt and doscmd too (s
 if(DOORRPT_STATIC_RUNTIME AND NOT DOORRPT_SANITIZE)
   set(CMAKE_REQUIRED_LINK_OPTIONS -static-pie)
   check_cxx_source_compiles("int main() { return 0; }" DOORRPT_HAVE_STATIC_PIE)
+  # The start-up relocates every pointer of the program's data: packed, the table of them is a
+  # few hundred bytes where it is tens of kilobytes, read and applied word by word.
+  set(CMAKE_REQUIRED_LINK_OPTIONS -static-pie -Wl,-z,pack-relative-relocs)
+  check_cxx_source_compiles("int main() { return 0; }" DOORRPT_HAVE_PACKED_RELOCS)
   unset(CMAKE_REQUIRED_LINK_OPTIONS)
 endif()
 
@@ -20,6 +24,9 @@ function(doorrpt_link_self_contained target)
     return()
   elseif(DOORRPT_STATIC_RUNTIME AND DOORRPT_HAVE_STATIC_PIE)
     target_link_options(${target} PRIVATE -static-pie)
+    if(DOORRPT_HAVE_PACKED_RELOCS)
+      target_link_options(${target} PRIVATE -Wl,-z,pack-relative-relocs)
+    endif()
   else()
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
   endif()

@@ -165,17 +165,42 @@ std::string resolveComponent(Syscalls& sys, const std::string& dir, std::string_
 }
 
 // Whether the entry `component` of directory `dir` is certain to be shown by its own name, found
-// without a pass: a valid 8.3 name keeps it unless an earlier entry in byte order holds the
-// same name, and only its other spellings can, so it keeps its name when it is the first of its
-// spellings that exists. False when that is not certain (a pass then settles it).
+// without a pass: a valid 8.3 name keeps it unless an entry earlier in byte order holds the
+// same name, and only its other spellings can, so it keeps it when none of the spellings
+// before its own exists. Those are tried (its own first, which must exist) when that costs less
+// than the pass; any other answer, or one that is not certain (a spelling that exists, which
+// on a file system that ignores case may be the entry itself), is false, and a pass settles it.
 bool keepsOwnName(Syscalls& sys, const std::string& dir, const std::string& component) {
   if (!pc::isValid83(component)) return false;
+  // The spellings in byte order are the numbers of their letters' cases, a capital 0 and a
+  // small letter 1, the first letter the highest bit: those before its own are the numbers
+  // below its own.
+  std::vector<size_t> letters;
+  uint32_t own = 0;
+  for (size_t i = 0; i < component.size(); ++i) {
+    const char c = component[i];
+    if (pc::toUpper(c) == pc::toLower(c)) continue;
+    letters.push_back(i);
+    own = own << 1 | (c == pc::toLower(c) ? 1u : 0u);
+  }
   int dirFd = openDirectory(sys, dir);
   if (dirFd < 0) return false;
-  bool certain = false;
-  std::optional<std::string> first = firstSpelling(sys, dirFd, component, certain);
+  struct stat st;
+  bool keeps = sys.fstat(dirFd, &st).ok() &&
+               (int64_t{own} + 1) * kDirectoryBytesPerStat <= st.st_size &&
+               sys.fstatat(dirFd, component.c_str(), &st, AT_SYMLINK_NOFOLLOW).ok();
+  std::string spelling = component;
+  for (uint32_t bits = 0; keeps && bits < own; ++bits) {
+    for (size_t j = 0; j < letters.size(); ++j) {
+      const char c = spelling[letters[j]];
+      spelling[letters[j]] =
+          (bits >> (letters.size() - 1 - j)) & 1 ? pc::toLower(c) : pc::toUpper(c);
+    }
+    SysResult r = sys.fstatat(dirFd, spelling.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+    keeps = !r.ok() && r.err == ENOENT;
+  }
   sys.close(dirFd);
-  return certain && first && *first == component;
+  return keeps;
 }
 
 // True when the directory that would hold `path` exists.

@@ -2,6 +2,7 @@
 #include "host/dos_directory.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -123,6 +124,43 @@ TEST_F(InDirectory, DosPathOfShortNamesWithOtherSpellings) {
   };
   for (const auto& [host, dos] : cases)
     EXPECT_EQ(host::dosPathOf((dir_ / host).string()), here + dos) << host;
+}
+
+// A valid 8.3 name of seven or eight letters in a crowded folder is settled by trying the
+// spellings before it rather than by reading the folder; with an earlier spelling there, the
+// folder is read and the alias is the one its names give.
+TEST_F(InDirectory, DosPathOfALongerShortNameInACrowdedFolder) {
+  // Counts the reads of folder `crowd` alone.
+  class CountingSyscalls : public host::Syscalls {
+   public:
+    explicit CountingSyscalls(ino_t crowd) : crowd_(crowd) {}
+    int directoryReads = 0;
+
+   protected:
+    host::SysResult sysGetdents(int fd, void* buf, size_t size) override {
+      struct stat st;
+      if (::fstat(fd, &st) == 0 && st.st_ino == crowd_) ++directoryReads;
+      return host::Syscalls::sysGetdents(fd, buf, size);
+    }
+
+   private:
+    ino_t crowd_;
+  };
+  fs::create_directory("crowd");
+  for (int i = 0; i < 400; ++i)
+    std::ofstream("crowd/the log of a door of this board, " + std::to_string(i)) << i;
+  for (const char* n : {"crowd/doorrpt", "crowd/Mailbox", "crowd/mailbox"}) fs::create_directory(n);
+  struct stat crowd;
+  ASSERT_EQ(::stat("crowd", &crowd), 0);
+  ASSERT_GT(crowd.st_size, 128 * 96) << "a folder that costs more to read than 128 stats";
+  const std::string here = host::dosCurrentDirectory() + "\\CROWD\\";
+  const std::pair<const char*, const char*> cases[] = {
+      {"crowd/doorrpt", "DOORRPT"}, {"crowd/Mailbox", "MAILBOX"}, {"crowd/mailbox", "MAILBO~1"}};
+  for (const auto& [host, dos] : cases) {
+    CountingSyscalls sys(crowd.st_ino);
+    EXPECT_EQ(host::dosPathOf((dir_ / host).string(), sys), here + dos) << host;
+    EXPECT_EQ(sys.directoryReads > 0, std::string(dos).find('~') != std::string::npos) << host;
+  }
 }
 
 // The heading names each component of the path as the whole directory's names give it, however
