@@ -85,6 +85,14 @@ struct RankKey {
 // right-aligned column of digits costs a pass for each digit position in use and nothing else.
 void sortGreatestFirst(std::vector<RankKey>& keys) {
   const size_t n = keys.size();
+  // Below this, counting costs more than comparing.
+  constexpr size_t kFewKeys = 64;
+  if (n < kFewKeys) {
+    std::stable_sort(keys.begin(), keys.end(), [](const RankKey& a, const RankKey& b) {
+      return std::memcmp(a.bytes.data(), b.bytes.data(), a.bytes.size()) > 0;
+    });
+    return;
+  }
   std::vector<int> varying;
   for (size_t b = kKeyedBytes + 1; b-- > 0;) {
     const unsigned char first = keys[0].bytes[b];
