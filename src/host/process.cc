@@ -1,10 +1,15 @@
 #include "host/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "host/fatal_signals.h"
@@ -18,15 +23,48 @@ namespace {
 
 // The child's descriptors 0, 1 and 2: copies of the terminal the run draws on; without one,
 // /dev/null, and for 2 the run's own standard error unless that is the terminal the run may not
-// draw on (a run in the background).
-void giveStandardStreams(posix_spawn_file_actions_t& actions, const Terminal& terminal) {
+// draw on (a run in the background). With `errorPipe`, 2 is that pipe instead. Returns where
+// 2 would have gone: a descriptor of this process, or -1 for /dev/null.
+int giveStandardStreams(posix_spawn_file_actions_t& actions, const Terminal& terminal,
+                        int errorPipe) {
+  int errors = 2;
   if (int fd = terminal.fdForChild(); fd >= 0) {
     for (int to = 0; to <= 2; ++to) posix_spawn_file_actions_adddup2(&actions, fd, to);
-    return;
+    errors = fd;
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (terminal.standardErrorIsTerminal()) {
+      posix_spawn_file_actions_adddup2(&actions, 1, 2);
+      errors = -1;
+    }
   }
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  if (terminal.standardErrorIsTerminal()) posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  if (errorPipe >= 0) posix_spawn_file_actions_adddup2(&actions, errorPipe, 2);
+  return errors;
+}
+
+// Every byte to `fd`, or false once a write fails. A reader of the run's standard error that
+// went away fails the write (EPIPE) rather than ending the run, as it would have ended only
+// the child.
+bool passOn(int fd, const char* bytes, size_t count) {
+  while (count > 0) {
+    writeInProgress.store(true, std::memory_order_relaxed);
+    const ssize_t n = ::write(fd, bytes, count);
+    writeInProgress.store(false, std::memory_order_relaxed);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    count -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Whether child `pid` has ended (or cannot be waited for), without reaping it.
+bool childEnded(pid_t pid) {
+  siginfo_t info = {};
+  if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) < 0)
+    return errno != EINTR;
+  return info.si_pid == pid;
 }
 
 }  // namespace
@@ -38,9 +76,12 @@ int SpawnProcessRunner::run(const std::vector<std::string>& argv) {
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 
+  // The pipe's ends are closed in the child; it gets only a copy of the writing end as 2.
+  int errorPipe[2] = {-1, -1};
+  if (errorCopy_ && ::pipe2(errorPipe, O_CLOEXEC | O_NONBLOCK) != 0) errorPipe[0] = -1;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  giveStandardStreams(actions, terminal_);
+  const int errors = giveStandardStreams(actions, terminal_, errorPipe[0] >= 0 ? errorPipe[1] : -1);
 
   pid_t pid = 0;
   int err = 0;
@@ -60,6 +101,11 @@ int SpawnProcessRunner::run(const std::vector<std::string>& argv) {
     if (err == 0) watchChild(pid);
   }
   posix_spawn_file_actions_destroy(&actions);
+  if (errorPipe[0] >= 0) {
+    ::close(errorPipe[1]);
+    if (err == 0) relayErrors(pid, errorPipe[0], errors);
+    ::close(errorPipe[0]);
+  }
   if (err != 0) return err;
 
   // Waited for without being reaped, so that the child is forgotten by the signal handling
@@ -78,6 +124,41 @@ int SpawnProcessRunner::run(const std::vector<std::string>& argv) {
         WIFSIGNALED(status) ? ChildEnd{0, WTERMSIG(status)} : ChildEnd{WEXITSTATUS(status), 0};
   }
   return 0;
+}
+
+SpawnProcessRunner::SpawnProcessRunner(const Terminal& terminal, std::string* errorCopy)
+    : terminal_(terminal), errorCopy_(errorCopy) {
+  // Room for the whole copy now: the relay then never allocates while a child runs.
+  if (errorCopy_) errorCopy_->reserve(kErrorCopyLimit);
+}
+
+void SpawnProcessRunner::relayErrors(pid_t pid, int from, int to) {
+  // The child's end is watched through a process descriptor where the kernel gives one;
+  // otherwise it is looked for whenever the pipe has been quiet for 50 ms.
+  const int child = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  char buffer[4096];
+  bool ended = false;
+  int left = 0;  // once the child has ended: the bytes the pipe held then, still to be read
+  for (;;) {
+    if (!ended) {
+      struct pollfd watched[2] = {{from, POLLIN, 0}, {child, POLLIN, 0}};
+      ::poll(watched, 2, child >= 0 ? -1 : 50);
+      if (childEnded(pid)) {
+        ended = true;
+        if (::ioctl(from, FIONREAD, &left) != 0) left = 0;
+      }
+    }
+    if (ended && left <= 0) break;
+    const size_t want = ended ? std::min(sizeof buffer, static_cast<size_t>(left)) : sizeof buffer;
+    const ssize_t n = ::read(from, buffer, want);
+    if (n < 0 && (errno == EINTR || (errno == EAGAIN && !ended))) continue;
+    if (n <= 0) break;  // every writer gone, or the pipe failed
+    if (ended) left -= static_cast<int>(n);
+    if (to >= 0 && !passOn(to, buffer, static_cast<size_t>(n))) to = -1;
+    const size_t room = kErrorCopyLimit - std::min(kErrorCopyLimit, errorCopy_->size());
+    errorCopy_->append(buffer, std::min(room, static_cast<size_t>(n)));
+  }
+  if (child >= 0) ::close(child);
 }
 
 std::vector<std::string> currentEnvironment() {

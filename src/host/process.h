@@ -7,6 +7,8 @@
 // terminal, which a run in the background leaves alone.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -37,12 +39,23 @@ class ProcessRunner {
 // A fatal signal that comes while the child runs is passed on to it (see fatal_signals.h).
 class SpawnProcessRunner final : public ProcessRunner {
  public:
-  // `terminal` must outlive the runner.
-  explicit SpawnProcessRunner(const Terminal& terminal) : terminal_(terminal) {}
+  // The most bytes of the children's standard error that an error copy keeps.
+  static constexpr size_t kErrorCopyLimit = 64 * 1024;
+
+  // `terminal` must outlive the runner. With `errorCopy`, each child's standard error is a
+  // pipe that the runner reads while it waits: every byte goes on at once to where it would
+  // have gone without the pipe, and the first kErrorCopyLimit bytes of all the children are
+  // also appended to *errorCopy. The pipe is read until the child has ended and then only for
+  // what it holds: a process the child left behind cannot make the run wait, and what it
+  // writes later is lost.
+  explicit SpawnProcessRunner(const Terminal& terminal, std::string* errorCopy = nullptr);
   int run(const std::vector<std::string>& argv) override;
 
  private:
+  void relayErrors(pid_t pid, int from, int to);
+
   const Terminal& terminal_;
+  std::string* errorCopy_;
 };
 
 // The process's environment, as "NAME=value" entries in their order.

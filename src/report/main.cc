@@ -1,9 +1,8 @@
 // doorrpt: ranks the BBS's doors by the size of their logs, writes the bulletins blt and bltg
 // in the current directory and shows both; with --html FILE also the web page of bltg, with
 // --json FILE the ranking for programs; with --days N ranked by each log's growth over the last
-// N days.
+// N days; with --log FILE each run's end told in FILE.
 // Arguments: see report/program_arguments.h.
-#include <new>
 #include <optional>
 
 #include "host/fatal_signals.h"
@@ -15,6 +14,7 @@
 #include "host/tick_clock.h"
 #include "report/program_arguments.h"
 #include "report/report_run.h"
+#include "report/run_log.h"
 #include "runtime/channels.h"
 #include "runtime/console.h"
 #include "runtime/shell.h"
@@ -38,28 +38,33 @@ int main(int argc, char** argv) {
     period = doorrpt::Period{*doorrpt::readDays(days->second), host::wallClockSeconds,
                              command.values.contains("forget-future")};
 
+  // The log of --log, opened before the run: its time is the run's start.
+  std::optional<doorrpt::RunLog> log;
+  if (const std::string* logPath = pathOf("log"))
+    log.emplace(*logPath, host::wallClockIso8601(),
+                doorrpt::findInterpreter(host::currentEnvironment()).path);
+
   host::useEnvironmentCharacterType();
   host::installFatalSignalHandlers();
+  int status = 0;
+  {
+    // The terminal, when there is one we may use; otherwise an in-memory 80 x 25 screen.
+    host::Terminal terminal;
+    host::NullDisplay nowhere;
+    host::Display& display = terminal.active() ? static_cast<host::Display&>(terminal)
+                                               : static_cast<host::Display&>(nowhere);
 
-  // The terminal, when there is one we may use; otherwise an in-memory 80 x 25 screen.
-  host::Terminal terminal;
-  host::NullDisplay nowhere;
-  host::Display& display = terminal.active() ? static_cast<host::Display&>(terminal)
-                                             : static_cast<host::Display&>(nowhere);
-
-  doorrpt::Console console(terminal.rows(), terminal.columns(), display);
-  host::SpawnProcessRunner runner(terminal);
-  host::MonotonicTickClock clock;
-  host::TtyKeyWatch keys(terminal.inputFd());
-  doorrpt::Shell shell(console, host::currentEnvironment(), runner, clock, keys);
-  doorrpt::ChannelTable channels;
-  doorrpt::Services services{console, shell, channels};
-  try {
-    return doorrpt::runReport(services, {pagePath, feedPath, host::wallClockIso8601},
-                              period ? &*period : nullptr);
-  } catch (const std::bad_alloc&) {
-    // Memory ran out outside the texts (which report code 7 themselves): the same failure.
-    enum : doorrpt::Location { kOutOfMemoryInRun = 1099 };
-    return doorrpt::failRun(services, {doorrpt::FailCode::OutOfMemory, kOutOfMemoryInRun});
+    doorrpt::Console console(terminal.rows(), terminal.columns(), display);
+    host::SpawnProcessRunner runner(terminal, log ? log->interpreterErrors() : nullptr);
+    host::MonotonicTickClock clock;
+    host::TtyKeyWatch keys(terminal.inputFd());
+    doorrpt::Shell shell(console, host::currentEnvironment(), runner, clock, keys);
+    doorrpt::ChannelTable channels;
+    doorrpt::Services services{console, shell, channels};
+    status = doorrpt::runReport(services, {pagePath, feedPath, host::wallClockIso8601},
+                                period ? &*period : nullptr, log ? &*log : nullptr);
   }
+  // Said once the terminal is as it was found, so that the screen does not hide it.
+  if (log) log->reportProblem();
+  return status;
 }

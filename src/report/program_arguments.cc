@@ -1,6 +1,7 @@
 #include "report/program_arguments.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "host/long_options.h"
@@ -156,22 +157,33 @@ ProgramArguments refuseUnsafeOutputs(ProgramArguments command) {
   const struct {
     const char* option;
     const char* what;
-  } outputs[] = {{"html", "page"}, {"json", "feed"}};
+    const char* writes;  // what it does to a file
+  } outputs[] = {
+      {"html", "page", "overwrite"}, {"json", "feed", "overwrite"}, {"log", "log", "write into"}};
+  const auto given = [&](const char* option) -> const std::string* {
+    const auto path = command.values.find(option);
+    return path == command.values.end() || path->second.empty() ? nullptr : &path->second;
+  };
   for (const auto& output : outputs) {
-    const auto path = command.values.find(output.option);
-    if (path == command.values.end() || path->second.empty()) continue;
+    const std::string* path = given(output.option);
+    if (!path) continue;
     const std::optional<std::string> hit =
-        host::guardedEntryWrittenBy(host::realSyscalls(), path->second, boardFile);
+        host::guardedEntryWrittenBy(host::realSyscalls(), *path, boardFile);
     if (hit)
-      return refused("the " + std::string(output.what) + " '" + host::shownArgument(path->second) +
-                     "' would overwrite the board's file '" + host::shownArgument(*hit) + "'");
+      return refused("the " + std::string(output.what) + " '" + host::shownArgument(*path) +
+                     "' would " + output.writes + " the board's file '" +
+                     host::shownArgument(*hit) + "'");
   }
-  const auto page = command.values.find("html");
-  const auto feed = command.values.find("json");
-  // One file for both would keep only the feed.
-  if (page != command.values.end() && feed != command.values.end() &&
-      host::sameWriteTarget(host::realSyscalls(), page->second, feed->second))
-    return refused("'--html' and '--json' name the same file");
+  // One file for two would keep only the last one written, or a page with log lines in it.
+  for (size_t i = 0; i < std::size(outputs); ++i) {
+    for (size_t j = i + 1; j < std::size(outputs); ++j) {
+      const std::string* first = given(outputs[i].option);
+      const std::string* second = given(outputs[j].option);
+      if (first && second && host::sameWriteTarget(host::realSyscalls(), *first, *second))
+        return refused("'--" + std::string(outputs[i].option) + "' and '--" + outputs[j].option +
+                       "' name the same file");
+    }
+  }
   return command;
 }
 

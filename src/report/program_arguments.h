@@ -34,7 +34,7 @@ struct ValueOption {
 
 // The value options doorrpt knows. A new option is a new row: the parser, the help text and the
 // abbreviations follow from the table.
-inline constexpr std::array<ValueOption, 4> kValueOptions{{
+inline constexpr std::array<ValueOption, 5> kValueOptions{{
     {"html", "FILE", "also write FILE: bltg as a web page, after a completed run"},
     {"json", "FILE", "also write FILE: the ranking as JSON, after a completed run"},
     {"days", "N", "rank by each log's growth in the last N days (1 to 3660)", isDayCount,
@@ -45,6 +45,7 @@ inline constexpr std::array<ValueOption, 4> kValueOptions{{
      nullptr,
      {},
      "days"},
+    {"log", "FILE", "append the run's time, outcome and warnings to FILE"},
 }};
 
 // What the command line asks for.
@@ -74,11 +75,11 @@ inline constexpr int kRefused = 2;
 ProgramArguments readProgramArguments(const std::vector<std::string_view>& args,
                                       std::span<const ValueOption> options = kValueOptions);
 
-// `command` refused when an output it asks for (the page of --html, the feed of --json) would
-// overwrite a file of the board in the current directory: the listing file, a bulletin, the
-// history of --days or a log (an entry "*.LOG" selects), named there by any spelling of its
-// name, or the same file by another path; or when the page and the feed would land in one
-// file, by whatever paths.
+// `command` refused when an output it asks for (the page of --html, the feed of --json, the
+// log of --log) would write into a file of the board in the current directory: the listing
+// file, a bulletin, the history of --days or a door's log (an entry "*.LOG" selects), named
+// there by any spelling of its name, or the same file by another path; or when two of the
+// outputs would land in one file, by whatever paths.
 // Otherwise `command` as it is. Looks at the file system and writes nothing.
 ProgramArguments refuseUnsafeOutputs(ProgramArguments command);
 

@@ -1,7 +1,9 @@
 #include "report/report_run.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "pc/pc_screen.h"
@@ -63,6 +65,8 @@ Row makeBulletins(Shell& shell, ChannelTable& channels, DoorTable& table, std::s
 
 namespace {
 
+enum : Location { kOutOfMemoryInRun = 1099 };
+
 // A new page or feed is readable by the web server whatever the umask.
 constexpr int kPublishedMode = 0644;
 
@@ -87,7 +91,14 @@ void publish(ChannelTable& channels, const Publishing& publishing, const std::st
                             kPublishedMode);
 }
 
-void run(Services& s, const Publishing& publishing, const Period* period) {
+// What a completed run ranked: how many doors, and the first one's name as the bulletin shows
+// it.
+struct Ranked {
+  Row doors = 0;
+  std::string first;
+};
+
+Ranked run(Services& s, const Publishing& publishing, const Period* period) {
   startUp(s);
   DoorTable table;  // in place, all empty, for the rest of the run
   s.console.clearScreen();
@@ -107,17 +118,31 @@ void run(Services& s, const Publishing& publishing, const Period* period) {
   s.console.placeCursor(22, 80);
   publish(s.channels, publishing, colourBytes, table, entries,
           growth ? rankingMeasure(*growth) : RankingMeasure{});
+  if (entries == 0) return {};
+  return {entries, shownName(rankedDoors(table, 1).front().name)};
+}
+
+int failReport(Services& services, const RunError& error, std::string_view subject, RunLog* log) {
+  const int status = failRun(services, error, subject);
+  if (log) log->failed(failureLine(error, subject));
+  return status;
 }
 
 }  // namespace
 
-int runReport(Services& services, const Publishing& publishing, const Period* period) {
+int runReport(Services& services, const Publishing& publishing, const Period* period, RunLog* log) {
+  Ranked ranked;
   try {
-    run(services, publishing, period);
+    ranked = run(services, publishing, period);
   } catch (const RunFailure& failure) {
-    return failRun(services, failure.error(), failure.subject());
+    return failReport(services, failure.error(), failure.subject(), log);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out outside the texts (which report code 7 themselves): the same failure.
+    return failReport(services, {FailCode::OutOfMemory, kOutOfMemoryInRun}, {}, log);
   }
-  return endRun(services);
+  const int status = endRun(services);
+  if (log) log->completed(ranked.doors, ranked.first);
+  return status;
 }
 
 }  // namespace doorrpt

@@ -6,6 +6,7 @@
 
 #include "report/door_table.h"
 #include "report/period_ranking.h"
+#include "report/run_log.h"
 #include "runtime/run_end.h"
 
 namespace doorrpt {
@@ -43,9 +44,9 @@ struct Publishing {
 // Runs the report once in the current directory, then writes what `publishing` asks for. With
 // `period`, the ranking is by growth (report/period_ranking.h): the history is read before the
 // listing and written with the bulletins, and the page and the feed say what they rank by.
-// Returns the exit status: 0 after a completed run, the failure code after a failed one (whose
-// message is then on the screen).
-int runReport(Services& services, const Publishing& publishing = {},
-              const Period* period = nullptr);
+// With `log`, the run's end is told there (report/run_log.h). Returns the exit status: 0 after
+// a completed run, the failure code after a failed one (whose message is then on the screen).
+int runReport(Services& services, const Publishing& publishing = {}, const Period* period = nullptr,
+              RunLog* log = nullptr);
 
 }  // namespace doorrpt

@@ -63,8 +63,7 @@ constexpr unsigned char kEndOfData = 26;
 
 [[noreturn]] void raiseHostFailure(host::Syscalls& sys, int err, pc::IoOp op,
                                    const std::string& path, Location location) {
-  if (pc::isDiskFull(err)) raise(FailCode::DiskFull, location, path);
-  raise(codeForDosError(host::dosErrorOf(err, op, path, sys)), location, path);
+  raise(codeForHostError(sys, err, op, path), location, path);
 }
 
 [[noreturn]] void raiseHostFailure(host::Syscalls& sys, const host::FileFailure& f,

@@ -1,5 +1,7 @@
 #include "runtime/failure.h"
 
+#include "host/dos_directory.h"
+
 namespace doorrpt {
 
 void raise(FailCode code, Location location, std::string_view subject) {
@@ -111,6 +113,11 @@ FailCode codeForDosError(uint16_t dosError) {
     default:
       return dosError > 33 ? FailCode::PathFileAccessError : FailCode::InternalError;
   }
+}
+
+FailCode codeForHostError(host::Syscalls& sys, int err, pc::IoOp op, std::string_view path) {
+  if (pc::isDiskFull(err)) return FailCode::DiskFull;
+  return codeForDosError(host::dosErrorOf(err, op, path, sys));
 }
 
 }  // namespace doorrpt

@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "host/syscalls.h"
+#include "pc/dos_error.h"
+
 namespace doorrpt {
 
 // Every code a run can end with. The values are the numbers the failure message shows and
@@ -79,5 +82,10 @@ std::string_view describe(FailCode code);
 
 // The run-time code that a DOS error code stands for (0 and the unknown ones included).
 FailCode codeForDosError(uint16_t dosError);
+
+// The run-time code of a host call on `path` that failed with errno `err`: 61 for a full disk
+// or a file-size limit, otherwise the code of its DOS error (host/dos_directory.h's dosErrorOf,
+// which looks at the path to tell a missing file from a missing directory).
+FailCode codeForHostError(host::Syscalls& sys, int err, pc::IoOp op, std::string_view path);
 
 }  // namespace doorrpt

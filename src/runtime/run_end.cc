@@ -17,33 +17,42 @@ int endRun(Services& services) {
   return 0;
 }
 
+namespace {
+
+// The message the screen shows: "Error <code> at pgm-ctr: <location>". Plain bytes, not texts:
+// the failure may be that no text can be made.
+std::string screenMessage(const RunError& error) {
+  // Appended piece by piece: g++ 12 at -O3 reports a false -Wrestrict overlap for
+  // `" " + std::to_string(n)`.
+  std::string message = "Error ";
+  message.append(std::to_string(static_cast<unsigned>(error.code)));
+  message.append(" at pgm-ctr: ");
+  message.append(std::to_string(error.location));
+  return message;
+}
+
+}  // namespace
+
+std::string failureLine(const RunError& error, std::string_view subject) {
+  // The program's name first: in a cron mail or a shared log it stands among other jobs'.
+  std::string line = "doorrpt: ";
+  line += screenMessage(error);
+  line += " (";
+  line += describe(error.code);
+  if (!subject.empty()) {
+    line += ": ";
+    line += subject;
+  }
+  line += ')';
+  return line;
+}
+
 int failRun(Services& services, const RunError& error, std::string_view subject) {
   Console& console = services.console;
   console.restoreCursor();
   console.showLineEnd();
-  // Plain bytes, not texts: the failure may be that no text can be made.
-  // A blank before each number, appended: g++ 12 at -O3 reports a false -Wrestrict overlap for
-  // `" " + std::to_string(n)`.
-  const auto blankThen = [](const std::string& number) { return std::string(" ").append(number); };
-  const std::string pieces[] = {"Error",
-                                blankThen(std::to_string(static_cast<unsigned>(error.code))),
-                                " at pgm-ctr:", blankThen(std::to_string(error.location))};
-  // The copy on standard error says whose it is: in a cron mail it stands among other jobs'.
-  std::string message = "doorrpt: ";
-  for (const std::string& piece : pieces) {
-    console.showBytes(piece);
-    message += piece;
-  }
-  if (!console.drawsOnScreen()) {
-    message += " (";
-    message += describe(error.code);
-    if (!subject.empty()) {
-      message += ": ";
-      message += subject;
-    }
-    message += ')';
-    host::reportOnStandardError(message);
-  }
+  console.showBytes(screenMessage(error));
+  if (!console.drawsOnScreen()) host::reportOnStandardError(failureLine(error, subject));
   services.channels.closeAllChannels(Ending::Failed);
   console.restoreCursor();
   return static_cast<int>(error.code);

@@ -1,0 +1,40 @@
+// A file that whole lines are appended to, which processes running at once may share (runs of
+// several boards writing one log). Each line goes in one write(2) on an O_APPEND descriptor:
+// on a local file system the lines of processes writing together never mix or split (only a
+// write the disk cuts short may leave part of a line). Only a regular file is written: a FIFO
+// or a device, whose writes could wait without bound, is refused.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "host/syscalls.h"
+#include "host/write_target.h"
+
+namespace host {
+
+class LineLog {
+ public:
+  // The `err` of open's failure for an entry that is not a regular file.
+  static constexpr int kNotRegular = -1;
+
+  explicit LineLog(Syscalls& sys = realSyscalls()) : sys_(sys) {}
+  ~LineLog();
+  LineLog(const LineLog&) = delete;
+  LineLog& operator=(const LineLog&) = delete;
+
+  // Opens host path `path` for appending, created (mode 0666 less the umask) when missing. It
+  // is found as findWriteTarget finds it (run as root, a link root does not own is refused
+  // with EACCES) and opened without waiting (openWithoutWaiting). On failure (its errno, or
+  // kNotRegular) nothing is open.
+  FileFailure open(const std::string& path);
+  // `line` and a line feed in one write: 0 or an errno (EBADF when nothing is open, ENOSPC for
+  // a write cut short).
+  int append(std::string_view line);
+
+ private:
+  Syscalls& sys_;
+  int fd_ = -1;
+};
+
+}  // namespace host

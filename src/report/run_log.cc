@@ -1,0 +1,77 @@
+#include "report/run_log.h"
+
+#include <new>
+
+#include "host/long_options.h"
+#include "host/process.h"
+#include "host/standard_streams.h"
+#include "runtime/failure.h"
+
+namespace doorrpt {
+
+namespace {
+
+// The problem of failure `f` in a few words, as a failure's line says what its code means.
+std::string problemOf(const host::FileFailure& f) {
+  if (f.err == host::LineLog::kNotRegular) return "not a regular file";
+  return std::string(describe(codeForHostError(host::realSyscalls(), f.err, f.op, f.path)));
+}
+
+// Calls `each` with every line of `text` that is not empty, without its CR LF or LF.
+template <typename Each>
+void forEachLine(std::string_view text, Each each) {
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (!line.empty()) each(line);
+  }
+}
+
+}  // namespace
+
+RunLog::RunLog(const std::string& path, std::string time, std::string_view interpreter)
+    : path_(path) {
+  std::string folder = host::currentDirectory(host::realSyscalls());
+  prefix_ = std::move(time) + " " + (folder.empty() ? "?" : host::shownArgument(folder)) + ": ";
+  interpreterName_ = host::shownArgument(interpreter.substr(interpreter.rfind('/') + 1));
+  if (const host::FileFailure f = file_.open(path)) problem_ = problemOf(f);
+}
+
+void RunLog::append(std::string_view what) {
+  if (!problem_.empty()) return;
+  const int err = file_.append(prefix_ + host::shownArgument(what));
+  if (err != 0) problem_ = problemOf({err, pc::IoOp::Write, path_});
+}
+
+void RunLog::appendEnd(std::string_view outcome) try {
+  forEachLine(interpreterErrors_,
+              [&](std::string_view line) { append(interpreterName_ + ": " + std::string(line)); });
+  if (interpreterErrors_.size() >= host::SpawnProcessRunner::kErrorCopyLimit)
+    append(interpreterName_ + ": ... (its further lines are not logged)");
+  // A failure's line that holds several lines gives one line of the log for each.
+  forEachLine(outcome, [&](std::string_view line) { append(line); });
+} catch (const std::bad_alloc&) {
+  outOfMemory_ = true;
+}
+
+void RunLog::completed(Row doors, std::string_view first) {
+  std::string outcome = "doorrpt: " + std::to_string(doors) + (doors == 1 ? " door" : " doors");
+  outcome += " ranked";
+  if (doors > 0) outcome.append(", first ").append(first);
+  appendEnd(outcome);
+}
+
+void RunLog::failed(std::string_view failureLine) {
+  appendEnd(failureLine);
+}
+
+void RunLog::reportProblem() const {
+  if (problem_.empty() && !outOfMemory_) return;
+  std::string line = "doorrpt: cannot write the log '" + host::shownArgument(path_) + "': ";
+  line += outOfMemory_ ? describe(FailCode::OutOfMemory) : std::string_view(problem_);
+  host::reportOnStandardError(line);
+}
+
+}  // namespace doorrpt
