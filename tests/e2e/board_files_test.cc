@@ -82,9 +82,9 @@ std::string treeOf(const std::string& folder) {
   return tree;
 }
 
-// A page or a feed that would overwrite a file of the board, by any spelling of its name in the
-// board's directory or as the same file by another path, and a second --html or --json, are
-// refused before anything is written.
+// A page, a feed or a log that would write into a file of the board, by any spelling of its name
+// in the board's directory or as the same file by another path, and a second --html or --json,
+// are refused before anything is written.
 TEST(DoorrptPage, ABoardFileIsNoPage) {
   struct Case {
     std::vector<std::string> args;
@@ -110,6 +110,13 @@ TEST(DoorrptPage, ABoardFileIsNoPage) {
       {{"--json=BLTG"}, "BLTG"},
       {{"--html", "doors.html", "--json", "www/page.html"}, "blt"},
       {{"--json", "a.json", "--json", "b.json"}, ""},
+      // So is the log, which would append its lines to the file.
+      {{"--log", "Lord.Log"}, "Lord.Log"},
+      {{"--log", "doorrpt.log"}, "doorrpt.log"},  // a new file, which the next DIR would list
+      {{"--log=bltg"}, "bltg"},
+      {{"--log", "LOG.TMP"}, "LOG.TMP"},
+      {{"--log", "doorrpt.his"}, "doorrpt.his"},
+      {{"--log", "www/page.html"}, "blt"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
@@ -133,7 +140,7 @@ TEST(DoorrptPage, ABoardFileIsNoPage) {
     EXPECT_EQ(run.out, "");
     const std::string expected = c.hit.empty()
                                      ? "doorrpt: option '" + c.args[0] + "' given more than once\n"
-                                     : "would overwrite the board's file '" + c.hit + "'\n";
+                                     : " the board's file '" + c.hit + "'\n";
     EXPECT_NE(run.err.find(expected), std::string::npos) << run.err;
     EXPECT_EQ(treeOf(dir.path()), before);
   }

@@ -104,6 +104,12 @@ TEST(CommandLine, HelpVersionAndRefusalsTouchNoFile) {
        2,
        "",
        "doorrpt: '--html' and '--json' name the same file" + kTry},
+      {DOORRPT_BIN,
+       {"--log", "doors", "--json=./doors"},
+       2,
+       "",
+       "doorrpt: '--json' and '--log' name the same file" + kTry},
+      {DOORRPT_BIN, {"--lo"}, 2, "", "doorrpt: option '--log' needs a value (--log=FILE)" + kTry},
       {DOORRPT_BIN, {"--days"}, 2, "", "doorrpt: option '--days' needs a value (--days=N)" + kTry},
       {DOORRPT_BIN, {"--d", "7", "bbs"}, 2, "", "doorrpt: unexpected argument 'bbs'" + kTry},
       // Anything but a whole number of days from 1 to 3660, before any history is read.

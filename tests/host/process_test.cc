@@ -1,7 +1,8 @@
-// Child processes: how each ended, its standard streams without a terminal, and the errno of a
-// program that cannot be loaded.
+// Child processes: how each ended, its standard streams without a terminal, the copy of its
+// standard error, and the errno of a program that cannot be loaded.
 #include "host/process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +39,47 @@ TEST(ProcessRunner, HowTheChildEnded) {
                    "for fd in 0 1; do [ \"$(readlink /proc/$$/fd/$fd)\" = /dev/null ] || exit 1; "
                    "done; [ \"$(readlink /proc/$$/fd/2)\" = \"$(readlink /proc/$PPID/fd/2)\" ]"}),
             0);
+}
+
+// With an error copy, what the child writes on its standard error still reaches the run's
+// (here a file), and the copy holds it up to its limit. A process the child leaves behind with
+// the pipe open does not hold the run: it is told to write only once the run is over, and what
+// it then writes is in neither.
+TEST(ProcessRunner, AnErrorCopyKeepsWhatTheChildSaysAndPassesItOn) {
+  const size_t limit = host::SpawnProcessRunner::kErrorCopyLimit;
+  const std::string big(limit + 5000, 'x');
+  const struct {
+    const char* what;
+    std::string script;
+    std::string said;  // on the run's standard error, and in the copy up to the limit
+  } cases[] = {
+      {"lines", "echo one >&2; printf 'two\\r\\n' >&2; echo out", "one\ntwo\r\n"},
+      {"more than the copy keeps",
+       "head -c " + std::to_string(big.size()) + " /dev/zero | tr '\\0' x >&2", big},
+      {"a process left behind",
+       "echo one >&2; (i=0; while [ ! -e go ] && [ $i -lt 500 ]; do sleep 0.01; i=$((i+1)); done;"
+       " echo late >&2) & exit 0",
+       "one\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::ScratchDir dir;
+    const int status = testing_support::inChild([&] {
+      ::setsid();
+      const int err = ::open("err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (err < 0 || ::dup2(err, 2) < 0) return 1;
+      host::Terminal terminal;
+      std::string copy;
+      host::SpawnProcessRunner runner(terminal, &copy);
+      if (runner.run({"/bin/sh", "-c", c.script}) != 0 || !runner.lastEnd().succeeded()) return 2;
+      dir.write("copy", copy);
+      dir.write("go", "");
+      return 0;
+    });
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(dir.read("copy"), c.said.substr(0, limit));
+    EXPECT_EQ(dir.read("err"), c.said);
+  }
 }
 
 TEST(ProcessRunner, AProgramThatCannotBeLoadedGivesItsErrno) {
