@@ -135,7 +135,11 @@ SpawnProcessRunner::SpawnProcessRunner(const Terminal& terminal, std::string* er
 void SpawnProcessRunner::relayErrors(pid_t pid, int from, int to) {
   // The child's end is watched through a process descriptor where the kernel gives one;
   // otherwise it is looked for whenever the pipe has been quiet for 50 ms.
+#ifdef SYS_pidfd_open
   const int child = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+  const int child = -1;
+#endif
   char buffer[4096];
   bool ended = false;
   int left = 0;  // once the child has ended: the bytes the pipe held then, still to be read
