@@ -59,6 +59,20 @@ bool passOn(int fd, const char* bytes, size_t count) {
   return true;
 }
 
+// A pipe for a child's standard error, its ends closed in the child (which gets a copy of the
+// writing end as 2), or both -1. The writing end blocks as a standard error does: a child that
+// writes faster than its bytes are passed on must wait, not fail with EAGAIN. Only the reading
+// end never waits.
+void openErrorPipe(int (&ends)[2]) {
+  if (::pipe2(ends, O_CLOEXEC) != 0) {
+    ends[0] = ends[1] = -1;
+  } else if (::fcntl(ends[0], F_SETFL, O_NONBLOCK) != 0) {
+    ::close(ends[0]);
+    ::close(ends[1]);
+    ends[0] = ends[1] = -1;
+  }
+}
+
 // Whether child `pid` has ended (or cannot be waited for), without reaping it.
 bool childEnded(pid_t pid) {
   siginfo_t info = {};
@@ -76,9 +90,8 @@ int SpawnProcessRunner::run(const std::vector<std::string>& argv) {
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 
-  // The pipe's ends are closed in the child; it gets only a copy of the writing end as 2.
   int errorPipe[2] = {-1, -1};
-  if (errorCopy_ && ::pipe2(errorPipe, O_CLOEXEC | O_NONBLOCK) != 0) errorPipe[0] = -1;
+  if (errorCopy_) openErrorPipe(errorPipe);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   const int errors = giveStandardStreams(actions, terminal_, errorPipe[0] >= 0 ? errorPipe[1] : -1);

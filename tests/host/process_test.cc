@@ -56,6 +56,11 @@ TEST(ProcessRunner, AnErrorCopyKeepsWhatTheChildSaysAndPassesItOn) {
       {"lines", "echo one >&2; printf 'two\\r\\n' >&2; echo out", "one\ntwo\r\n"},
       {"more than the copy keeps",
        "head -c " + std::to_string(big.size()) + " /dev/zero | tr '\\0' x >&2", big},
+      // Waits when the pipe is full, as a standard error does, rather than failing.
+      {"a standard error that blocks",
+       "f=$(sed -n 's/^flags:[[:space:]]*//p' /proc/$$/fdinfo/2); [ $((0$f & 04000)) -eq 0 ] && "
+       "echo blocks >&2",
+       "blocks\n"},
       {"a process left behind",
        "echo one >&2; (i=0; while [ ! -e go ] && [ $i -lt 500 ]; do sleep 0.01; i=$((i+1)); done;"
        " echo late >&2) & exit 0",
