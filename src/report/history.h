@@ -53,8 +53,9 @@ constexpr UtcSeconds windowStart(UtcSeconds now, int days) {
   return now - days * kSecondsPerDay + kWindowSlack;
 }
 
-// The longest line a history holds: the size's digits start at kSizeColumn, at most
-// kMaxSizeDigits of them (below 10^19, within 64 bits), then the line feed.
+// A line's columns: the time, a blank, the name, a blank, then from kSizeColumn the size's
+// digits (at most kMaxSizeDigits: below 10^19, within 64 bits) and the line feed, so a line
+// holds at most kMaxLineBytes.
 inline constexpr size_t kTimeBytes = 20;  // "YYYY-MM-DDTHH:MM:SSZ"
 inline constexpr size_t kSizeColumn = kTimeBytes + 1 + kNameBytes + 1;
 inline constexpr size_t kMaxSizeDigits = 19;

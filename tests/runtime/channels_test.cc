@@ -770,6 +770,34 @@ TEST(ChannelStaged, TheHistoryAndBothBulletinsAreAllOldOrAllNew) {
   }
 }
 
+// A history with another hard link is replaced whole like any other file: a run killed by
+// SIGKILL (which nothing catches) at either write of it leaves the old history under both
+// names; a completed run puts the new one in place and the other name keeps the old.
+TEST(ChannelStaged, AHardLinkedHistoryIsNeverCutByAKill) {
+  for (int write = 1; write <= 3; ++write) {  // the history's two pieces, then a bulletin's
+    SCOPED_TRACE(write);
+    ScratchDir dir;
+    dir.write("doorrpt.his", "old history");
+    ASSERT_EQ(::link("doorrpt.his", "copy.his"), 0);
+    const int status = inChild([&] {
+      InjectingSyscalls sys;
+      sys.fault = {"write", write, 0, SIGKILL};
+      return writeBothBulletins(sys, true);
+    });
+    EXPECT_EQ(status, 128 + SIGKILL);
+    EXPECT_EQ(dir.read("doorrpt.his"), "old history");
+    EXPECT_EQ(dir.read("copy.his"), "old history");
+  }
+  ScratchDir dir;
+  dir.write("doorrpt.his", "old history");
+  ASSERT_EQ(::link("doorrpt.his", "copy.his"), 0);
+  InjectingSyscalls sys;
+  EXPECT_EQ(writeBothBulletins(sys, true), 0);
+  EXPECT_EQ(dir.read("doorrpt.his"), "new history");
+  EXPECT_EQ(dir.read("copy.his"), "old history");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"blt", "bltg", "copy.his", "doorrpt.his"}));
+}
+
 // A staged file waits for the bulletins; a run that fails before they are published drops it.
 TEST(ChannelStaged, AFailedRunDropsTheStagedFile) {
   ScratchDir dir;
