@@ -39,6 +39,7 @@ HookList suspendHooks;
 HookList resumeHooks;
 std::atomic<bool> installed{false};
 std::atomic<pid_t> watchedChild{0};
+std::atomic<int> endingSignal{0};
 
 // Signals whose default action ends the process (SIGXFSZ apart, which is ignored); the
 // real-time signals are added at run time.
@@ -91,6 +92,7 @@ void onFatal(int sig, siginfo_t* info, void* context) {
   if (sig == SIGPIPE && writeInProgress.load(std::memory_order_relaxed)) return;
   int saved = errno;
   passOnToChild(sig);
+  endingSignal.store(sig);
   fatalHooks.runAll();
   lastFatalHooks.runAll();
   const struct sigaction& before = previous[sig];
@@ -187,6 +189,10 @@ sigset_t signalsToDefaultInChild() {
   sigemptyset(&set);
   sigaddset(&set, SIGXFSZ);
   return set;
+}
+
+int fatalSignalNumber() {
+  return endingSignal.load();
 }
 
 void addFatalSignalHook(SignalHook hook) {

@@ -42,6 +42,8 @@ sigset_t signalsToDefaultInChild();
 
 // Hooks run in the order added. At most 8 of each kind; adding the same hook twice adds it once.
 void addFatalSignalHook(SignalHook hook);
+// In a fatal signal's hooks: the signal that is ending the process (0 before any).
+int fatalSignalNumber();
 // Run after every fatal signal hook, whenever added: for what may be lost without harm.
 void addLastFatalSignalHook(SignalHook hook);
 void addSuspendHook(SignalHook hook);

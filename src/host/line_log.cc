@@ -1,14 +1,74 @@
 #include "host/line_log.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
+
+#include "host/fatal_signals.h"
 
 namespace host {
 
+namespace {
+
+// The line a fatal signal appends, for the hook, which may only make async-signal-safe calls:
+// set up before `signalFd` names the log, never changed while it does.
+std::atomic<int> signalFd{-1};
+char signalLine[LineLog::kLongestSignalLine];
+size_t signalLineSize = 0;
+
+void appendSignalLine() {
+  const int fd = signalFd.exchange(-1);
+  if (fd < 0) return;
+  char line[LineLog::kLongestSignalLine + 40];
+  size_t n = signalLineSize;
+  std::memcpy(line, signalLine, n);
+  const int sig = fatalSignalNumber();
+  char digits[12];
+  size_t count = 0;
+  for (unsigned v = static_cast<unsigned>(sig); count == 0 || v > 0; v /= 10)
+    digits[count++] = static_cast<char>('0' + v % 10);
+  while (count > 0) line[n++] = digits[--count];
+  // The abbreviation is a look-up in the C library's table of names.
+  if (const char* name = sigabbrev_np(sig)) {
+    const size_t length = std::strlen(name);
+    if (length < 24) {
+      std::memcpy(line + n, " (SIG", 5);
+      n += 5;
+      std::memcpy(line + n, name, length);
+      n += length;
+      line[n++] = ')';
+    }
+  }
+  line[n++] = '\n';
+  [[maybe_unused]] const ssize_t written = ::write(fd, line, n);
+}
+
+}  // namespace
+
 LineLog::~LineLog() {
+  disarm();
   if (fd_ >= 0) sys_.close(fd_);
+}
+
+void LineLog::appendOnFatalSignal(std::string_view lineStart) {
+  if (fd_ < 0) return;
+  signalFd.store(-1);
+  signalLineSize = std::min(lineStart.size(), kLongestSignalLine);
+  std::memcpy(signalLine, lineStart.data(), signalLineSize);
+  addFatalSignalHook(appendSignalLine);
+  signalFd.store(fd_);
+}
+
+void LineLog::disarm() {
+  int mine = fd_;
+  if (mine >= 0) signalFd.compare_exchange_strong(mine, -1);
 }
 
 FileFailure LineLog::open(const std::string& path) {

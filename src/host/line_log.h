@@ -2,7 +2,8 @@
 // several boards writing one log). Each line goes in one write(2) on an O_APPEND descriptor:
 // on a local file system the lines of processes writing together never mix or split (only a
 // write the disk cuts short may leave part of a line). Only a regular file is written: a FIFO
-// or a device, whose writes could wait without bound, is refused.
+// or a device, whose writes could wait without bound, is refused. A line prepared beforehand
+// can be appended by a fatal signal's hook, to tell that the process ended so.
 #pragma once
 
 #include <string>
@@ -31,6 +32,16 @@ class LineLog {
   // `line` and a line feed in one write: 0 or an errno (EBADF when nothing is open, ENOSPC for
   // a write cut short).
   int append(std::string_view line);
+
+  // From now on until disarmed, a fatal signal (host/fatal_signals.h) appends one line:
+  // `lineStart` (at most kLongestSignalLine bytes are kept), then the signal's number and name,
+  // "1 (SIGHUP)". One log of the process at a time: a later call takes it over. Nothing when
+  // no log is open.
+  void appendOnFatalSignal(std::string_view lineStart);
+  // No line on a fatal signal any more (also when the log goes).
+  void disarm();
+
+  static constexpr size_t kLongestSignalLine = 4000;
 
  private:
   Syscalls& sys_;

@@ -36,7 +36,11 @@ RunLog::RunLog(const std::string& path, std::string time, std::string_view inter
   std::string folder = host::currentDirectory(host::realSyscalls());
   prefix_ = std::move(time) + " " + (folder.empty() ? "?" : host::shownArgument(folder)) + ": ";
   interpreterName_ = host::shownArgument(interpreter.substr(interpreter.rfind('/') + 1));
-  if (const host::FileFailure f = file_.open(path)) problem_ = problemOf(f);
+  if (const host::FileFailure f = file_.open(path)) {
+    problem_ = problemOf(f);
+    return;
+  }
+  file_.appendOnFatalSignal(prefix_ + "doorrpt: ended by signal ");
 }
 
 void RunLog::append(std::string_view what) {
@@ -46,6 +50,7 @@ void RunLog::append(std::string_view what) {
 }
 
 void RunLog::appendEnd(std::string_view outcome) try {
+  file_.disarm();  // the run's end is told, not a signal's
   forEachLine(interpreterErrors_,
               [&](std::string_view line) { append(interpreterName_ + ": " + std::string(line)); });
   if (interpreterErrors_.size() >= host::SpawnProcessRunner::kErrorCopyLimit)

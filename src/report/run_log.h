@@ -6,7 +6,9 @@
 // FOLDER the board's folder (the current directory). WHAT is, in this order, each line the
 // interpreter wrote on its standard error ("doscmd: Not found - TW2002.LOG ..."), then the
 // run's outcome: "doorrpt: 3 doors ranked, first LORD" after a completed run, or the failure's
-// line as standard error has it ("doorrpt: Error 53 at pgm-ctr: 303 (file not found: ...)").
+// line as standard error has it ("doorrpt: Error 53 at pgm-ctr: 303 (file not found: ...)");
+// a run that a fatal signal ends before that has the one line "doorrpt: ended by signal 1
+// (SIGHUP)" instead.
 // Control bytes are shown as '?', so no text can break a line. A log that cannot be opened or
 // written fails nothing: it is said on standard error once the run has ended.
 #pragma once

@@ -1,9 +1,10 @@
 // doorrpt --log FILE: the lines each run appends (its time, its board's folder, the
-// interpreter's warnings, then how it ended), for a completed run and a failed one, with a
-// terminal and without; a log that cannot be written, which fails nothing; and one log shared
-// by the runs of several boards at once.
+// interpreter's warnings, then how it ended), for a completed run, a failed one and one a signal
+// ended, with a terminal and without; a log that cannot be written, which fails nothing; and one
+// log shared by the runs of several boards at once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -164,6 +165,34 @@ TEST(RunLog, OnATerminalTheRunIsAsWithoutTheLog) {
   EXPECT_EQ(
       whatOf(logLines(dir.read("events.txt"))),
       std::vector<std::string>{"doorrpt: Error 53 at pgm-ctr: 303 (file not found: log.tmp)"});
+}
+
+// A run that a signal ends (a scheduler closing its pseudo-terminal) says so in the log: the
+// signal passed on to the interpreter, the process ends by it, and the line is whole.
+TEST(RunLog, ARunEndedByASignalSaysWhichSignal) {
+  const struct {
+    int signal;
+    const char* line;
+  } cases[] = {{SIGHUP, "doorrpt: ended by signal 1 (SIGHUP)"},
+               {SIGTERM, "doorrpt: ended by signal 15 (SIGTERM)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    ScratchDir dir;
+    const std::string pidFile = dir.path() + "/.interpreter-pid";
+    PtySession s(doorrptLaunch(dir.path(), kFakeInterpreter, {"FAKE_HANG=" + pidFile},
+                               {"--log", "events.txt"}));
+    ASSERT_TRUE(s.waitUntil([&](const PtySession&) {
+      return testing_support::readFile(pidFile).ends_with("\n");
+    })) << s.screenText();
+    s.sendSignal(c.signal, false);
+    const ChildOutcome o = s.wait();
+    EXPECT_EQ(o.how, ChildOutcome::How::Signalled) << o.describe();
+    EXPECT_EQ(o.signal, c.signal);
+    const std::vector<LogLine> lines = logLines(dir.read("events.txt"));
+    EXPECT_EQ(whatOf(lines), std::vector<std::string>{c.line});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].folder, folderOf(dir));
+  }
 }
 
 int reader = -1;  // the test's end of a FIFO
