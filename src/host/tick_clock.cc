@@ -76,6 +76,10 @@ std::tm localTime(int64_t seconds) {
   return local;
 }
 
+int64_t utcOffsetAt(int64_t utcSeconds) {
+  return localTime(utcSeconds).tm_gmtoff;
+}
+
 std::string iso8601(const std::tm& local, long offsetSeconds) {
   const long minutes = std::labs(offsetSeconds) / 60;
   char buffer[64];

@@ -41,6 +41,10 @@ int64_t wallClockSeconds();
 // from UTC: "2026-12-24T04:15:00+01:00".
 std::string wallClockIso8601();
 
+// The local time zone's offset east of UTC, in seconds, at the instant `utcSeconds` (0 when the
+// system cannot say).
+int64_t utcOffsetAt(int64_t utcSeconds);
+
 // `local`, a local time whose zone lies `offsetSeconds` east of UTC, in that form.
 std::string iso8601(const std::tm& local, long offsetSeconds);
 

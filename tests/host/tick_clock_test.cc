@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
 namespace {
 
 using host::ticksAt;
@@ -59,4 +63,39 @@ TEST(WallClock, Iso8601WithTheZonesOffset) {
       {-36000, "2026-12-04T07:05:09-10:00"},
   };
   for (const auto& c : cases) EXPECT_EQ(host::iso8601(t, c.offset), c.text) << c.offset;
+}
+
+// The zone's offset at an instant, from the system's zone rules: each side of the changes that
+// the window tests of the report take as their zones.
+TEST(WallClock, UtcOffsetAtAnInstantFollowsTheZonesChanges) {
+  const struct {
+    const char* zone;
+    int64_t utc;  // seconds since 1970
+    int64_t offset;
+  } cases[] = {
+      {"America/New_York", 1805007599, -5 * 3600},            // 2027-03-14T06:59:59Z
+      {"America/New_York", 1805007600, -4 * 3600},            // 2027-03-14T07:00:00Z
+      {"America/New_York", 1825567199, -4 * 3600},            // 2027-11-07T05:59:59Z
+      {"America/New_York", 1825567200, -5 * 3600},            // 2027-11-07T06:00:00Z
+      {"Pacific/Chatham", 1806760799, 13 * 3600 + 2700},      // 2027-04-03T13:59:59Z
+      {"Pacific/Chatham", 1806760800, 12 * 3600 + 2700},      // 2027-04-03T14:00:00Z
+      {"Pacific/Chatham", 1821880799, 12 * 3600 + 2700},      // 2027-09-25T13:59:59Z
+      {"Pacific/Chatham", 1821880800, 13 * 3600 + 2700},      // 2027-09-25T14:00:00Z
+      {"Australia/Lord_Howe", 1806764399, 11 * 3600},         // 2027-04-03T14:59:59Z
+      {"Australia/Lord_Howe", 1806764400, 10 * 3600 + 1800},  // 2027-04-03T15:00:00Z
+      {"Australia/Lord_Howe", 1822490999, 10 * 3600 + 1800},  // 2027-10-02T15:29:59Z
+      {"Australia/Lord_Howe", 1822491000, 11 * 3600},         // 2027-10-02T15:30:00Z
+  };
+  const char* before = std::getenv("TZ");
+  const std::string saved = before ? before : "";
+  for (const auto& c : cases) {
+    setenv("TZ", c.zone, 1);
+    tzset();
+    EXPECT_EQ(host::utcOffsetAt(c.utc), c.offset) << c.zone << " " << c.utc;
+  }
+  if (before)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
 }

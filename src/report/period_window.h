@@ -1,0 +1,59 @@
+// The window of a ranking over the last N days, chosen from the times of the history's runs and
+// the board's local zone: the run its growth starts from, how many of the N days that covers,
+// and the runs that close each day of it. A run started at about the same local time each day
+// ranks exactly N days, across both daylight-saving changes and whatever minutes it waits for
+// its turn. All of this module is pure: the zone comes in as a function.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "report/history.h"
+
+namespace doorrpt {
+
+// The local zone as the window needs it: its offset east of UTC, in seconds, at an instant.
+using ZoneOffset = std::function<int64_t(UtcSeconds)>;
+
+// The instant `days` calendar days before `now` at the same local time of day: one hour more or
+// less than `days` x 24 hours when a daylight-saving change lies between. A local time that the
+// earlier day skipped or had twice is taken by the offset before the change; the choice of the
+// nearest run absorbs that hour.
+UtcSeconds sameLocalTimeBefore(UtcSeconds now, int days, const ZoneOffset& zone);
+
+// How far a run may lie from the local time it stands for: half a day, so that a daily run
+// keeps its own day whatever it waited for its turn, and the run of the day before or after is
+// never taken for it.
+inline constexpr UtcSeconds kRunTolerance = kSecondsPerDay / 2;
+
+// The window of `days` days before a run at `now`, from `runs`: the times of the earlier runs,
+// ascending, each once, every one below `now`.
+struct PeriodWindow {
+  // The run the growth starts from, an index into `runs`: the run nearest the same local time
+  // `days` days ago, never one more than kRunTolerance before it (of two as near, the older),
+  // or else the oldest later run. Nothing without an earlier run: the ranking is by size.
+  std::optional<size_t> start;
+  // The days the growth covers: `days` when the start is within kRunTolerance of its time,
+  // fewer when the history begins later (0 when its oldest run is within half a day of now).
+  int daysCovered = 0;
+  // For each day of the window, oldest first, the runs that open and close it: bound i opens
+  // day i and closes day i - 1. Bound i (i below `days`) is the run within kRunTolerance of the
+  // same local time `days` - i days ago, the nearest one (of two as near, the older), or nothing
+  // when no run is that near; bound `days` is this run, runs.size().
+  std::vector<std::optional<size_t>> bounds;
+  // The local date ("2027-01-03") each day of the window ends on, oldest first.
+  std::vector<std::string> dates;
+};
+
+PeriodWindow periodWindow(std::span<const UtcSeconds> runs, UtcSeconds now, int days,
+                          const ZoneOffset& zone);
+
+// `time` as local time in a zone `offset` seconds east of UTC, ISO 8601 to the second with the
+// offset: "2027-01-03T04:15:05-05:00", "2027-04-04T03:30:00+13:45".
+std::string localIsoText(UtcSeconds time, int64_t offset);
+
+}  // namespace doorrpt
