@@ -8,6 +8,7 @@
 #include "pc/colour.h"
 #include "pc/cp437.h"
 #include "pc/digit_groups.h"
+#include "report/html_text.h"
 
 namespace doorrpt {
 
@@ -29,27 +30,8 @@ std::string colourOf(int pcColour) {
   return hexRgb(pc::pcRgb(pcColour));
 }
 
-// UTF-8 text with the characters that HTML reserves escaped.
 void appendEscaped(std::string& out, std::string_view utf8) {
-  for (char c : utf8) {
-    switch (c) {
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-        break;
-    }
-  }
+  appendHtmlEscaped(out, utf8);
 }
 
 void appendText(std::string& out, std::string_view cp437) {
