@@ -53,7 +53,7 @@ void ColourBulletin::writeFramedTitle() {
   writeChar(kLeftFrame);
   writeSequence(kTitleInk);
   put(repeatChar(kRuleLength, charFromCode(kRule)));
-  put(Text(kTitle));
+  put(Text(title_));
   writeSequence(kBlackInk);
   writeChar(kRightFrame);
   writeSequence(kDefault);

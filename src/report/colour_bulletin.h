@@ -20,9 +20,11 @@ class ColourBulletin {
       " TOP 20 BBS DOORS: An Ambervolt Lumetrix v2.3 Activity Report     ";
   static_assert(kTitle.size() == 66);
 
-  // With `copy`, every byte written to the file is also appended there.
-  explicit ColourBulletin(ChannelTable& channels, std::string* copy = nullptr)
-      : channels_(channels), copy_(copy) {}
+  // With `copy`, every byte written to the file is also appended there; with `title` (kTitle's
+  // width, see bulletin_title.h) in place of kTitle.
+  explicit ColourBulletin(ChannelTable& channels, std::string* copy = nullptr,
+                          std::string_view title = kTitle)
+      : channels_(channels), copy_(copy), title_(title) {}
 
   // Channel 5 on "bltg.", created or emptied.
   void open();
@@ -45,6 +47,7 @@ class ColourBulletin {
 
   ChannelTable& channels_;
   std::string* copy_;
+  std::string title_;
 };
 
 }  // namespace doorrpt

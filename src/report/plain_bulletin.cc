@@ -20,7 +20,7 @@ void PlainBulletin::open() {
 void PlainBulletin::writeTitleLine() {
   channels_.writeText(kChannel, Text(" "));
   channels_.writeText(kChannel, repeatChar(kRuleLength, charFromCode(kRule)));
-  channels_.writeText(kChannel, Text(kTitle));
+  channels_.writeText(kChannel, Text(title_));
   channels_.endLine(kChannel);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "runtime/channels.h"
@@ -18,7 +19,9 @@ class PlainBulletin {
       " TOP 20 BBS DOORS: An Ambervolt Lumetrix v2.3 Activity Report   ";
   static_assert(kTitle.size() == 64);
 
-  explicit PlainBulletin(ChannelTable& channels) : channels_(channels) {}
+  // With `title` (kTitle's width, see bulletin_title.h) in place of kTitle.
+  explicit PlainBulletin(ChannelTable& channels, std::string_view title = kTitle)
+      : channels_(channels), title_(title) {}
 
   // Channel 4 on "blt.", created or emptied.
   void open();
@@ -32,6 +35,7 @@ class PlainBulletin {
 
  private:
   ChannelTable& channels_;
+  std::string title_;
 };
 
 }  // namespace doorrpt

@@ -8,6 +8,7 @@
 
 #include "pc/pc_screen.h"
 #include "report/bar_scaling.h"
+#include "report/bulletin_title.h"
 #include "report/colour_bulletin.h"
 #include "report/door_table.h"
 #include "report/html_page.h"
@@ -27,12 +28,20 @@ void showBulletin(Services& s, const char* command) {
   s.shell.pauseOrKey(1);
 }
 
+// The colour bulletin's title: the all-time one, or with `days` the period's.
+std::string colourTitle(int days) {
+  return days > 0 ? periodTitle(days, ColourBulletin::kTitle.size())
+                  : std::string(ColourBulletin::kTitle);
+}
+
 // Both bulletins, line by line in step: each plain line before the colour line of the same
-// rank, so a failure leaves the colour file one line behind the plain one.
+// rank, so a failure leaves the colour file one line behind the plain one. With `days`, their
+// titles name the period.
 void writeBulletins(ChannelTable& channels, DoorTable& table, Single& rowCounter,
-                    std::string* colourCopy) {
-  PlainBulletin plain(channels);
-  ColourBulletin colour(channels, colourCopy);
+                    std::string* colourCopy, int days) {
+  PlainBulletin plain(channels, days > 0 ? periodTitle(days, PlainBulletin::kTitle.size())
+                                         : std::string(PlainBulletin::kTitle));
+  ColourBulletin colour(channels, colourCopy, colourTitle(days));
   plain.open();
   colour.open();
   plain.writeTitleLine();
@@ -59,7 +68,7 @@ Row makeBulletins(Shell& shell, ChannelTable& channels, DoorTable& table, std::s
   channels.closeChannel(kListingChannel);  // the listing file itself stays
   if (period) period->apply(channels, table, rowOf(rankingBound) - 1);
   rankDoors(table, rankingBound);
-  writeBulletins(channels, table, rowCounter, colourCopy);
+  writeBulletins(channels, table, rowCounter, colourCopy, period ? period->days() : 0);
   return rowOf(rankingBound) - 1;
 }
 
@@ -81,7 +90,7 @@ void publish(ChannelTable& channels, const Publishing& publishing, const std::st
     screen.finish();
     channels.writeWholeFile(
         *publishing.pagePath,
-        htmlPage(screen, ColourBulletin::kTitle,
+        htmlPage(screen, colourTitle(measure.days),
                  rankedDoors(table, std::min<Row>(entries, kRanksShown)), generated, measure),
         kPublishedMode);
   }

@@ -19,12 +19,16 @@
 #include <thread>
 #include <vector>
 
+#include "report/colour_bulletin.h"
 #include "report/history.h"
+#include "report/plain_bulletin.h"
 #include "support/fakes.h"
 #include "support/pty_harness.h"
 
 namespace {
 
+using doorrpt::ColourBulletin;
+using doorrpt::PlainBulletin;
 using testing_support::ScratchDir;
 
 const std::string kGolden = std::string(TEST_DATA_DIR) + "/golden/three_logs/";
@@ -82,6 +86,17 @@ std::vector<std::string> historyLines(const ScratchDir& dir) {
 
 using Ranking = std::vector<std::pair<std::string, size_t>>;
 
+// `bulletin` with each of its two titles `from` replaced by `to`.
+std::string retitled(std::string bulletin, std::string_view from, std::string_view to) {
+  EXPECT_EQ(from.size(), to.size());
+  for (int i = 0; i < 2; ++i) {
+    const size_t at = bulletin.find(from);
+    if (at == std::string::npos) break;
+    bulletin.replace(at, from.size(), to);
+  }
+  return bulletin;
+}
+
 TEST(DoorrptDays, ThreeRunsDaysApartRankByGrowth) {
   ScratchDir dir;
   dir.write("TW2002.LOG", std::string(50000, 't'));
@@ -94,8 +109,13 @@ TEST(DoorrptDays, ThreeRunsDaysApartRankByGrowth) {
   ASSERT_TRUE(doorrpt(plain, {}).outcome.exitedWith(0));
   auto run = doorrpt(dir, {"--days", "7", "--json", "first.json"});
   ASSERT_TRUE(run.outcome.exitedWith(0)) << run.outcome.describe() << run.err;
-  EXPECT_EQ(dir.read("blt"), plain.read("blt"));
-  EXPECT_EQ(dir.read("bltg"), plain.read("bltg"));
+  // Its bulletins are those of the all-time ranking but for the title, which names the period.
+  EXPECT_EQ(dir.read("blt"),
+            retitled(plain.read("blt"), PlainBulletin::kTitle,
+                     " TOP 20 BBS DOORS OF THE LAST 7 DAYS: Lumetrix v2.3 Report      "));
+  EXPECT_EQ(dir.read("bltg"),
+            retitled(plain.read("bltg"), ColourBulletin::kTitle,
+                     " TOP 20 BBS DOORS OF THE LAST 7 DAYS: Lumetrix v2.3 Report        "));
   EXPECT_EQ(historyLines(dir), (std::vector<std::string>{"LORD     1000", "TW2002   50000"}));
   // The feed says so.
   EXPECT_NE(dir.read("first.json")

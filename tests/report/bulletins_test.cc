@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "report/bulletin_title.h"
 #include "report/colour_bulletin.h"
 #include "report/plain_bulletin.h"
 #include "report_harness.h"
@@ -89,6 +90,39 @@ TEST(ColourBulletin, BarAndBandEachTakeTheirOwnRounding) {
   colour.close();
   EXPECT_EQ(h.dir.read("bltg"), kColourLabel + "\x1b[31;40m" + std::string(64, '\xdc') +
                                     "\x1b[0m\xdc\x1b[37;44m\x1b[0m\r\n" + kFramedTitle);
+}
+
+// A period's title takes the place of the all-time one in both frames, whatever N: the title
+// lines keep their widths (76 and 107 bytes) and the frame its columns.
+TEST(Bulletins, APeriodsTitleNamesItWithinTheFrame) {
+  const struct {
+    int days;
+    const char* text;  // before the blanks
+  } cases[] = {
+      {1, " TOP 20 BBS DOORS OF THE LAST DAY: Lumetrix v2.3 Report"},
+      {7, " TOP 20 BBS DOORS OF THE LAST 7 DAYS: Lumetrix v2.3 Report"},
+      {3660, " TOP 20 BBS DOORS OF THE LAST 3660 DAYS: Lumetrix v2.3 Report"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.days);
+    Harness h;
+    PlainBulletin plain(h.channels, doorrpt::periodTitle(c.days, PlainBulletin::kTitle.size()));
+    ColourBulletin colour(h.channels, nullptr,
+                          doorrpt::periodTitle(c.days, ColourBulletin::kTitle.size()));
+    plain.open();
+    colour.open();
+    plain.writeTitleLine();
+    colour.writeClosingLine();
+    plain.close();
+    colour.close();
+    const std::string text = c.text;
+    EXPECT_EQ(h.dir.read("blt"),
+              " " + std::string(9, '\xcd') + text + std::string(64 - text.size(), ' ') + "\r\n");
+    const std::string framed = h.dir.read("bltg");
+    EXPECT_EQ(framed.size(), 107u);
+    EXPECT_EQ(framed, kFramedTitle.substr(0, 31) + text + std::string(66 - text.size(), ' ') +
+                          kFramedTitle.substr(31 + 66));
+  }
 }
 
 }  // namespace
