@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 namespace doorrpt {
 
@@ -14,6 +13,10 @@ UtcSeconds sameLocalTimeBefore(UtcSeconds now, int days, const ZoneOffset& zone)
 
 namespace {
 
+constexpr int64_t magnitude(int64_t v) {
+  return v < 0 ? -v : v;
+}
+
 // The index of the run nearest `target` among those from kRunTolerance before it on (of two as
 // near, the older), or nothing when every run is older than that.
 std::optional<size_t> nearestRun(std::span<const UtcSeconds> runs, UtcSeconds target) {
@@ -24,7 +27,7 @@ std::optional<size_t> nearestRun(std::span<const UtcSeconds> runs, UtcSeconds ta
   auto best = after;
   if (after != first) {
     const auto before = after - 1;
-    if (std::llabs(target - *before) <= std::llabs(*after - target)) best = before;
+    if (magnitude(target - *before) <= magnitude(*after - target)) best = before;
   }
   return static_cast<size_t>(best - runs.begin());
 }
@@ -58,7 +61,7 @@ PeriodWindow periodWindow(std::span<const UtcSeconds> runs, UtcSeconds now, int 
 
 std::string localIsoText(UtcSeconds time, int64_t offset) {
   const std::string local = utcText(time + offset);
-  const int64_t minutes = std::llabs(offset) / 60;
+  const int64_t minutes = magnitude(offset) / 60;
   char zone[8];
   std::snprintf(zone, sizeof zone, "%c%02d:%02d", offset < 0 ? '-' : '+',
                 static_cast<int>(minutes / 60), static_cast<int>(minutes % 60));
