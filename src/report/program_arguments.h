@@ -35,8 +35,8 @@ struct ValueOption {
 // The value options doorrpt knows. A new option is a new row: the parser, the help text and the
 // abbreviations follow from the table.
 inline constexpr std::array<ValueOption, 5> kValueOptions{{
-    {"html", "FILE", "also write FILE: bltg as a web page, after a completed run"},
-    {"json", "FILE", "also write FILE: the ranking as JSON, after a completed run"},
+    {"html", "FILE", "also write FILE: bltg as a web page once a run completes"},
+    {"json", "FILE", "also write FILE: the ranking as JSON once a run completes"},
     {"days", "N", "rank by each log's growth in the last N days (1 to 3660)", isDayCount,
      "a whole number of days from 1 to 3660"},
     {"forget-future",

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -173,11 +174,15 @@ TEST(CommandLine, VersionTextWhole) {
 }
 
 // The help text names every option the program takes.
+// Every line of the help fits a terminal of 80 columns, whatever option is widest.
 TEST(CommandLine, HelpListsTheOptions) {
   for (const char* program : {DOORRPT_BIN, DOSCMD_BIN}) {
     auto run = testing_support::runWithoutTerminal({program, "--help"}, {"PATH=/usr/bin:/bin"});
     EXPECT_NE(run.out.find("  --help "), std::string::npos) << program;
     EXPECT_NE(run.out.find("  --version "), std::string::npos) << program;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_LE(line.size(), 80u) << program << ": " << line;
   }
 }
 
