@@ -53,6 +53,7 @@ qemu_limits=(
   'DoorrptOnATerminal\.EverySignalThatEndsTheRunGivesTheTerminalBackAndEndsByThatSignal'
   # qemu runs posix_spawn's vfork as a fork, so an exec that fails is not reported to the parent
   'DoorrptWithoutATerminal\.AFailureIsTheExitStatusAndOneLineOnStandardError'
+  'DoorrptOnATerminal\.AnInterpreterThatCannotBeLoadedIsToldWithTheFixBelow'
   'ProcessRunner\.AProgramThatCannotBeLoadedGivesItsErrno'
   # the machine's strace would trace qemu's system calls, not those of the program qemu runs
   'DoorrptDays\.ARunKilledAtAnyStepOfPublishingLeavesTheBulletinsAndHistoryAllOldOrAllNew'

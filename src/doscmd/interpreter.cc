@@ -58,7 +58,8 @@ int Interpreter::run(std::string_view line) {
   ParsedLine cl = parseCommandLine(line);
   host::OutputStream redirected(sys_);
   bool isRedirected = false;
-  Streams streams{out_, err_, sys_};
+  const bool onScreen = out_.isTerminal() || err_.isTerminal();
+  Streams streams{out_, err_, sys_, onScreen};
   for (const Redirection& r : cl.redirections) {
     if (r.target.empty()) {
       tell(streams, "Syntax error");
@@ -82,7 +83,7 @@ int Interpreter::run(std::string_view line) {
       return kFailed;
     }
   }
-  Streams s{isRedirected ? redirected : out_, err_, sys_};
+  Streams s{isRedirected ? redirected : out_, err_, sys_, onScreen};
   int status = runCommand(cl, s);
   // A file system that writes late reports its failure at the close.
   if (isRedirected) {

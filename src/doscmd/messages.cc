@@ -1,12 +1,21 @@
 #include "doscmd/messages.h"
 
+#include "host/long_options.h"
 #include "pc/dos_error.h"
 
 namespace doscmd {
 
 void tell(Streams& s, std::string_view message) {
-  std::string line(message);
-  line += kLineEnd;
+  std::string line;
+  if (s.onScreen) {
+    line.append(message).append(kLineEnd);
+  } else {
+    line = "doscmd: ";
+    if (const std::string folder = host::currentDirectory(s.sys); !folder.empty())
+      line += host::shownArgument(folder) + ": ";
+    line += host::shownArgument(message);
+    line += '\n';
+  }
   s.err.write(line);
 }
 

@@ -10,7 +10,8 @@
 
 namespace doscmd {
 
-// Every line the interpreter writes ends with CR LF, as on DOS.
+// Every line the interpreter writes ends with CR LF, as on DOS (its messages when nobody
+// watches the screen excepted, see tell).
 inline constexpr std::string_view kLineEnd = "\r\n";
 
 // Where a command writes: its output (standard output or a redirection target) and its
@@ -19,6 +20,9 @@ struct Streams {
   host::OutputStream& out;
   host::OutputStream& err;
   host::Syscalls& sys;
+  // Whether the interpreter's own standard output or standard error is a terminal: someone
+  // watches the screen (its messages may reach it through a pipe of doorrpt's).
+  bool onScreen = false;
 };
 
 // Exit statuses of a command and of the interpreter.
@@ -26,7 +30,10 @@ inline constexpr int kDone = 0;
 inline constexpr int kFailed = 1;
 inline constexpr int kUnusableArguments = 2;
 
-// Writes `message` and a line end to the messages stream.
+// Writes `message` to the messages stream as a line. On the screen it stands as DOS shows it,
+// ended by CR LF; when nobody watches (a cron mail, a BBS's event log) it says whose it is and
+// which board's, and ends as a host line does:
+//   doscmd: /home/bbs: Not found - GONE.LOG (link to a missing file)
 void tell(Streams& s, std::string_view message);
 
 // Tells why output could not be written (errno `err`): "Insufficient disk space" for a full

@@ -23,6 +23,11 @@ class Display {
   // back afterwards.
   virtual void handOver() = 0;
   virtual void takeBack() = 0;
+  // The end of the run: the terminal as the run found it (its settings, the cursor shown, the
+  // default colours), the screen's content as the run leaves it, and the cursor at the start of
+  // the next line, so that whatever is written next (the shell's prompt, a failure's line)
+  // starts a line of its own. Nothing is drawn afterwards.
+  virtual void giveBack() = 0;
   // Sends what was drawn; drawing may be held until then.
   virtual void flush() = 0;
   // False when what is drawn reaches no screen: a run without a terminal, or one that has let
@@ -40,6 +45,7 @@ class NullDisplay final : public Display {
   void setCursorVisible(bool) override {}
   void handOver() override {}
   void takeBack() override {}
+  void giveBack() override {}
   void flush() override {}
   bool visible() const override { return false; }
 };

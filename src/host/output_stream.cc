@@ -26,11 +26,17 @@ int OutputStream::open(const std::string& path, bool append) {
   owned_ = false;
   WriteTarget target;
   if (FileFailure f = findWriteTarget(*sys_, path, target)) return f.err;
-  SysResult fd =
-      openWriteTarget(*sys_, target, O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0666);
+  const int flags = O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC);
+  // A file this stream creates gets its bits after the creation, which the umask restricts;
+  // one that appeared since the walk is opened as an existing one.
+  SysResult fd = target.exists ? SysResult{-1, EEXIST}
+                               : openWriteTarget(*sys_, target, flags | O_EXCL, kNewFileMode);
+  const bool created = fd.ok();
+  if (!created && fd.err == EEXIST) fd = openWriteTarget(*sys_, target, flags, kNewFileMode);
   if (!fd.ok()) return fd.err;
   fd_ = static_cast<int>(fd.value);
   owned_ = true;
+  if (created) sys_->fchmod(fd_, kNewFileMode);
   struct stat st;
   if (sys_->fstat(fd_, &st).ok() && S_ISDIR(st.st_mode)) return EISDIR;
   return 0;

@@ -20,6 +20,10 @@ class OutputStream {
   }
   // A stream not yet open.
   explicit OutputStream(Syscalls& sys = realSyscalls()) : sys_(&sys) {}
+  // A file `open` creates is readable by everyone whatever the umask, as DOS files are (a BBS
+  // running as another user reads the listing and the bulletins); an existing one keeps its
+  // bits.
+  static constexpr unsigned kNewFileMode = 0644;
   // Creates the file or empties it (`append` keeps its bytes and writes after them), found as
   // findWriteTarget finds it: run as root, a link root does not own is refused with EACCES,
   // and the file is opened without following a link swapped in after that, and without waiting

@@ -5,12 +5,16 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string_view>
 
 #include "host/fatal_signals.h"
 #include "host/terminal.h"
@@ -109,7 +113,9 @@ int SpawnProcessRunner::run(const std::vector<std::string>& argv) {
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setsigmask(&attr, &held.before());
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    err = posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
+    const bool byName = argv[0].find('/') == std::string::npos;
+    err =
+        (byName ? posix_spawnp : posix_spawn)(&pid, args[0], &actions, &attr, args.data(), environ);
     posix_spawnattr_destroy(&attr);
     if (err == 0) watchChild(pid);
   }
@@ -176,6 +182,31 @@ void SpawnProcessRunner::relayErrors(pid_t pid, int from, int to) {
     errorCopy_->append(buffer, std::min(room, static_cast<size_t>(n)));
   }
   if (child >= 0) ::close(child);
+}
+
+std::string companionProgram(const std::string& name) {
+  std::vector<std::string> places;
+  char self[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    const std::string exe(self, static_cast<size_t>(n));
+    places.push_back(exe.substr(0, exe.rfind('/')));
+  }
+  const char* path = ::getenv("PATH");
+  for (std::string_view rest = path ? path : ""; !rest.empty();) {
+    const size_t colon = rest.find(':');
+    const std::string_view dir = rest.substr(0, colon);
+    if (dir.starts_with('/')) places.emplace_back(dir);  // a path that stays true elsewhere
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+  }
+  for (const std::string& dir : places) {
+    const std::string candidate = dir + "/" + name;
+    struct stat st;
+    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+  }
+  return {};
 }
 
 std::vector<std::string> currentEnvironment() {

@@ -26,8 +26,9 @@ class Terminal;
 class ProcessRunner {
  public:
   virtual ~ProcessRunner() = default;
-  // Runs argv[0] (no PATH search) with `argv` and waits for it. Returns 0 once the child has
-  // ended, whatever its status, or the errno that kept it from being loaded.
+  // Runs argv[0] with `argv` and waits for it: a path with a slash as it stands, a name without
+  // one looked up on PATH as a shell looks up a command (execvp(3)). Returns 0 once the child
+  // has ended, whatever its status, or the errno that kept it from being loaded.
   virtual int run(const std::vector<std::string>& argv) = 0;
   // How the child of the last run that returned 0 ended.
   ChildEnd lastEnd() const { return lastEnd_; }
@@ -60,5 +61,9 @@ class SpawnProcessRunner final : public ProcessRunner {
 
 // The process's environment, as "NAME=value" entries in their order.
 std::vector<std::string> currentEnvironment();
+
+// The path of program `name` installed with this one: in this program's own directory, or else
+// the first on PATH; empty when there is none this user may run.
+std::string companionProgram(const std::string& name);
 
 }  // namespace host

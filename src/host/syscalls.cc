@@ -123,6 +123,9 @@ SysResult Syscalls::fsetxattr(int fd, const char* name, const void* value, size_
 SysResult Syscalls::fremovexattr(int fd, const char* name) {
   return retried([&] { return sysFremovexattr(fd, name); });
 }
+SysResult Syscalls::faccessat(int dirFd, const char* name, int mode) {
+  return retried([&] { return sysFaccessat(dirFd, name, mode); });
+}
 SysResult Syscalls::flock(int fd, int operation) {
   return retried([&] { return sysFlock(fd, operation); });
 }
@@ -198,6 +201,9 @@ SysResult Syscalls::sysFsetxattr(int fd, const char* name, const void* value, si
 }
 SysResult Syscalls::sysFremovexattr(int fd, const char* name) {
   return result(::fremovexattr(fd, name));
+}
+SysResult Syscalls::sysFaccessat(int dirFd, const char* name, int mode) {
+  return result(::faccessat(dirFd, name, mode, AT_EACCESS));
 }
 SysResult Syscalls::sysFlock(int fd, int operation) {
   return result(::flock(fd, operation));

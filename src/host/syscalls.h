@@ -70,6 +70,8 @@ class Syscalls {
   SysResult fgetxattr(int fd, const char* name, void* value, size_t size);
   SysResult fsetxattr(int fd, const char* name, const void* value, size_t size);
   SysResult fremovexattr(int fd, const char* name);
+  // Whether this process may reach `name` for `mode` (R_OK, W_OK, X_OK) by its effective ids.
+  SysResult faccessat(int dirFd, const char* name, int mode);
 
  protected:
   virtual SysResult sysOpen(const char* path, int flags, unsigned mode);
@@ -97,6 +99,7 @@ class Syscalls {
   virtual SysResult sysFgetxattr(int fd, const char* name, void* value, size_t size);
   virtual SysResult sysFsetxattr(int fd, const char* name, const void* value, size_t size);
   virtual SysResult sysFremovexattr(int fd, const char* name);
+  virtual SysResult sysFaccessat(int dirFd, const char* name, int mode);
 };
 
 // The process's real system calls.

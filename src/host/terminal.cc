@@ -85,7 +85,7 @@ void resetScreen() {
 }
 
 // The hook of a stop: the settings back, then the screen.
-void giveBack() {
+void giveBackOnStop() {
   restoreSettings();
   resetScreen();
 }
@@ -109,7 +109,7 @@ void applyAgain() {
   int fd = saved.fd.load();
   if (fd < 0 || saved.released.load()) return;
   if (tcgetpgrp(fd) != getpgrp()) {
-    giveBack();
+    giveBackOnStop();
     saved.released.store(true);
     return;
   }
@@ -167,7 +167,7 @@ Terminal::Terminal() {
   // only that may find no room.
   addFatalSignalHook(restoreSettings);
   addLastFatalSignalHook(resetScreen);
-  addSuspendHook(giveBack);
+  addSuspendHook(giveBackOnStop);
   addResumeHook(applyAgain);
   saved.wanted.store(true);
   // TCSANOW, not TCSAFLUSH: keys typed ahead stay for whoever reads next.
@@ -187,13 +187,22 @@ int Terminal::fdForChild() const {
   return fd_;
 }
 
-Terminal::~Terminal() {
-  if (fd_ < 0) return;
+void Terminal::giveBack() {
+  if (fd_ < 0 || givenBack_) return;
+  // CR LF, as a DOS shell starts its prompt: after a cursor parked in the last column (or a
+  // failure's message) the prompt would otherwise start there and wrap.
   out_ += kResetAndShow;
+  out_ += "\r\n";
   flush();
+  givenBack_ = true;
   // Not wanted before the change, so that no continue puts the run's settings on again.
   saved.wanted.store(false);
   restoreSettings();
+}
+
+Terminal::~Terminal() {
+  if (fd_ < 0) return;
+  giveBack();
   saved.fd.store(-1);
   int hookFd = saved.hookFd.exchange(-1);
   if (hookFd >= 0) ::close(hookFd);
@@ -279,7 +288,7 @@ void Terminal::takeBack() {
 }
 
 void Terminal::flush() {
-  if (saved.released.load()) out_.clear();
+  if (saved.released.load() || givenBack_) out_.clear();
   if (fd_ < 0 || out_.empty()) return;
   writeAll(fd_, out_.data(), out_.size());
   out_.clear();

@@ -22,7 +22,7 @@ class Terminal final : public Display {
   // process is in its foreground process group: echo and canonical input off (signals stay
   // on), typeahead kept. Otherwise stays inactive and leaves the terminal alone.
   Terminal();
-  ~Terminal() override;  // gives the terminal back as it was found
+  ~Terminal() override;  // gives the terminal back, when the run has not yet
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
@@ -47,6 +47,7 @@ class Terminal final : public Display {
   void setCursorVisible(bool visible) override;
   void handOver() override;
   void takeBack() override;
+  void giveBack() override;
   void flush() override;
   bool visible() const override;
 
@@ -59,6 +60,7 @@ class Terminal final : public Display {
   bool standardErrorIsTerminal_ = false;
   int rows_ = 25;
   int columns_ = 80;
+  bool givenBack_ = false;
   bool rawBytes_ = false;  // the locale takes code page 437 bytes as they are
   std::string out_;
   int atRow_ = 0;  // where the terminal's cursor is known to stand; 0 when unknown

@@ -6,7 +6,6 @@ namespace doorrpt {
 
 namespace {
 
-constexpr const char* kFileName = "bltg.";
 constexpr int16_t kEscape = 27;
 constexpr int16_t kRule = 205;  // ═
 constexpr int16_t kRuleLength = 10;

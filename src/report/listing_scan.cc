@@ -11,7 +11,6 @@ enum : Location {
 };
 
 constexpr const char* kListingCommand = "dir *.log > log.tmp";
-constexpr const char* kListingFile = "log.tmp";
 
 // The listing's columns, counted from 1.
 constexpr int16_t kNameWidth = 8;

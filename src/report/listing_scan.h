@@ -10,6 +10,7 @@
 namespace doorrpt {
 
 inline constexpr int16_t kListingChannel = 1;
+inline constexpr const char* kListingFile = "log.tmp";
 
 // Runs "dir *.log > log.tmp", opens log.tmp on channel 1 and reads it to its end. A line is an
 // entry when its columns 10 to 12 are exactly "LOG" (letter case counts) and its columns 14

@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
     host::MonotonicTickClock clock;
     host::TtyKeyWatch keys(terminal.inputFd());
     doorrpt::Shell shell(console, host::currentEnvironment(), runner, clock, keys);
+    shell.suggestInterpreter(host::companionProgram("doscmd"));
     doorrpt::ChannelTable channels;
     doorrpt::Services services{console, shell, channels};
     status = doorrpt::runReport(services, {pagePath, feedPath, host::wallClockIso8601},

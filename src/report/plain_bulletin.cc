@@ -6,7 +6,6 @@ namespace doorrpt {
 
 namespace {
 
-constexpr const char* kFileName = "blt.";
 constexpr int16_t kRule = 205;  // ═
 constexpr int16_t kRuleLength = 9;
 constexpr int16_t kBar = 220;  // ▄

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <optional>
 
+#include "host/input_file.h"
 #include "host/long_options.h"
 #include "host/output_stream.h"
 #include "host/program_info.h"
@@ -158,8 +159,12 @@ ProgramArguments refuseUnsafeOutputs(ProgramArguments command) {
     const char* option;
     const char* what;
     const char* writes;  // what it does to a file
-  } outputs[] = {
-      {"html", "page", "overwrite"}, {"json", "feed", "overwrite"}, {"log", "log", "write into"}};
+    // Written after the bulletins, so that a directory would fail the run only once they were
+    // replaced: refused now (a log that cannot be written fails nothing, and is said).
+    bool noDirectory;
+  } outputs[] = {{"html", "page", "overwrite", true},
+                 {"json", "feed", "overwrite", true},
+                 {"log", "log", "write into", false}};
   const auto given = [&](const char* option) -> const std::string* {
     const auto path = command.values.find(option);
     return path == command.values.end() || path->second.empty() ? nullptr : &path->second;
@@ -167,6 +172,9 @@ ProgramArguments refuseUnsafeOutputs(ProgramArguments command) {
   for (const auto& output : outputs) {
     const std::string* path = given(output.option);
     if (!path) continue;
+    if (output.noDirectory && host::kindOf(*path) == host::PathKind::Directory)
+      return refused("the " + std::string(output.what) + " '" + host::shownArgument(*path) +
+                     "' is a directory; name a file in it");
     const std::optional<std::string> hit =
         host::guardedEntryWrittenBy(host::realSyscalls(), *path, boardFile);
     if (hit)

@@ -75,10 +75,11 @@ inline constexpr int kRefused = 2;
 ProgramArguments readProgramArguments(const std::vector<std::string_view>& args,
                                       std::span<const ValueOption> options = kValueOptions);
 
-// `command` refused when an output it asks for (the page of --html, the feed of --json, the
-// log of --log) would write into a file of the board in the current directory: the listing
-// file, a bulletin, the history of --days or a door's log (an entry "*.LOG" selects), named
-// there by any spelling of its name, or the same file by another path; or when two of the
+// `command` refused when the page of --html or the feed of --json is a directory (by a path
+// that ends in "/" or one that names a directory), or when an output it asks for (the page, the
+// feed, the log of --log) would write into a file of the board in the current directory: the
+// listing file, a bulletin, the history of --days or a door's log (an entry "*.LOG" selects),
+// named there by any spelling of its name, or the same file by another path; or when two of the
 // outputs would land in one file, by whatever paths.
 // Otherwise `command` as it is. Looks at the file system and writes nothing.
 ProgramArguments refuseUnsafeOutputs(ProgramArguments command);

@@ -22,6 +22,17 @@ namespace {
 
 constexpr const char* kBanner = "**< GENERATING BBS DOOR ACTIVITY REPORTS >**";
 
+// The run places the cursor at the banner and, at its end, at row 22, column 80: a smaller
+// screen fails the placement with 5, and the sysop is told the size it takes.
+void placeCursor(Console& console, int16_t row, int16_t column) {
+  try {
+    console.placeCursor(row, column);
+  } catch (RunFailure& failure) {
+    failure.setFix("doorrpt needs a terminal of at least 80 columns and 22 rows");
+    throw;
+  }
+}
+
 void showBulletin(Services& s, const char* command) {
   s.console.clearScreen();
   s.shell.runCommand(Text(command));
@@ -111,10 +122,17 @@ Ranked run(Services& s, const Publishing& publishing, const Period* period) {
   startUp(s);
   DoorTable table;  // in place, all empty, for the rest of the run
   s.console.clearScreen();
-  s.console.placeCursor(12, 18);
+  placeCursor(s.console, 12, 18);
   s.console.showText(Text(kBanner));
   s.console.showLineEnd();
   s.channels.claimDirectory();  // waits while another run works here
+  // Found here, not as the interpreter's failure to make the listing.
+  if (period) {
+    s.channels.requireWritable(
+        {kListingFile, PlainBulletin::kFileName, ColourBulletin::kFileName, kHistoryFile});
+  } else {
+    s.channels.requireWritable({kListingFile, PlainBulletin::kFileName, ColourBulletin::kFileName});
+  }
   // The time is the lock holder's: a run that waited is never older than the history it reads.
   std::optional<PeriodRanking> growth;
   if (period) growth.emplace(s.channels, period->days, period->clock(), period->forgetFuture);
@@ -124,16 +142,17 @@ Ranked run(Services& s, const Publishing& publishing, const Period* period) {
                     growth ? &*growth : nullptr);
   showBulletin(s, "TYPE BLT.");
   showBulletin(s, "type bltg.");
-  s.console.placeCursor(22, 80);
+  placeCursor(s.console, 22, 80);
   publish(s.channels, publishing, colourBytes, table, entries,
           growth ? rankingMeasure(*growth) : RankingMeasure{});
   if (entries == 0) return {};
   return {entries, shownName(rankedDoors(table, 1).front().name)};
 }
 
-int failReport(Services& services, const RunError& error, std::string_view subject, RunLog* log) {
-  const int status = failRun(services, error, subject);
-  if (log) log->failed(failureLine(error, subject));
+int failReport(Services& services, const RunFailure& failure, RunLog* log) {
+  const int status = failRun(services, failure);
+  // The log's lines name the folder themselves.
+  if (log) log->failed(failureLine(failure, {}));
   return status;
 }
 
@@ -144,10 +163,10 @@ int runReport(Services& services, const Publishing& publishing, const Period* pe
   try {
     ranked = run(services, publishing, period);
   } catch (const RunFailure& failure) {
-    return failReport(services, failure.error(), failure.subject(), log);
+    return failReport(services, failure, log);
   } catch (const std::bad_alloc&) {
     // Memory ran out outside the texts (which report code 7 themselves): the same failure.
-    return failReport(services, {FailCode::OutOfMemory, kOutOfMemoryInRun}, {}, log);
+    return failReport(services, RunError{FailCode::OutOfMemory, kOutOfMemoryInRun}, log);
   }
   const int status = endRun(services);
   if (log) log->completed(ranked.doors, ranked.first);

@@ -33,8 +33,9 @@ void forEachLine(std::string_view text, Each each) {
 
 RunLog::RunLog(const std::string& path, std::string time, std::string_view interpreter)
     : path_(path) {
-  std::string folder = host::currentDirectory(host::realSyscalls());
-  prefix_ = std::move(time) + " " + (folder.empty() ? "?" : host::shownArgument(folder)) + ": ";
+  const std::string folder = host::currentDirectory(host::realSyscalls());
+  folder_ = folder.empty() ? "?" : host::shownArgument(folder);
+  prefix_ = std::move(time) + " " + folder_ + ": ";
   interpreterName_ = host::shownArgument(interpreter.substr(interpreter.rfind('/') + 1));
   if (const host::FileFailure f = file_.open(path)) {
     problem_ = problemOf(f);
@@ -51,8 +52,12 @@ void RunLog::append(std::string_view what) {
 
 void RunLog::appendEnd(std::string_view outcome) try {
   file_.disarm();  // the run's end is told, not a signal's
-  forEachLine(interpreterErrors_,
-              [&](std::string_view line) { append(interpreterName_ + ": " + std::string(line)); });
+  // doscmd, when nobody watches the screen, already names itself and the folder: said once.
+  const std::string own = interpreterName_ + ": " + folder_ + ": ";
+  forEachLine(interpreterErrors_, [&](std::string_view line) {
+    if (line.starts_with(own)) line.remove_prefix(own.size());
+    append(interpreterName_ + ": " + std::string(line));
+  });
   if (interpreterErrors_.size() >= host::SpawnProcessRunner::kErrorCopyLimit)
     append(interpreterName_ + ": ... (its further lines are not logged)");
   // A failure's line that holds several lines gives one line of the log for each.

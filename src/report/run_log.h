@@ -44,6 +44,7 @@ class RunLog {
 
   host::LineLog file_;
   std::string path_;
+  std::string folder_;  // as the lines show it
   std::string prefix_;  // "TIME FOLDER: "
   std::string interpreterName_;
   std::string interpreterErrors_;

@@ -1,11 +1,13 @@
 #include "runtime/channels.h"
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "host/atomic_output.h"
 #include "host/dos_directory.h"
+#include "host/folder_access.h"
 #include "host/input_file.h"
 #include "host/syscalls.h"
 #include "pc/dos_error.h"
@@ -47,6 +49,7 @@ enum : Location {
   kWholeFileFailed = 362,
   kWholeFileCommit = 363,
   kClaimDirectoryFailed = 370,
+  kFolderNotWritable = 371,
   kReadSizedFailed = 380,
   kReadSizedNotRegular = 381,
   kStagedOpen = 385,
@@ -54,6 +57,11 @@ enum : Location {
   kStagedFailed = 387,
   kStagedCommit = 388,
 };
+
+// A new file of an output channel (a bulletin) is readable by everyone whatever the umask, as
+// the page is: a BBS running as another user shows it to its callers. An existing one keeps
+// its bits.
+constexpr int kNewChannelFileMode = 0644;
 
 constexpr size_t kBlockSize = 128;
 constexpr size_t kMaxNameLength = 255;
@@ -217,6 +225,19 @@ void ChannelTable::claimDirectory() {
   stale_ = host::StaleTempFiles(lock_.fd());
 }
 
+void ChannelTable::requireWritable(std::initializer_list<std::string_view> dosNames) {
+  const host::FolderRefusal refusal = host::folderRefusesFiles(dosNames, sys_);
+  if (!refusal) return;
+  // The failure's line names the folder itself.
+  const bool denied = refusal.err == EACCES || refusal.err == EPERM;
+  raise(codeForDosError(pc::dosErrorFromErrno(refusal.err, pc::IoOp::Open)), kFolderNotWritable,
+        denied ? "user " + refusal.user + " may not create files in this folder"
+               : std::string("no file can be created in this folder"),
+        denied ? "give " + refusal.user + " write permission on it, or run doorrpt as " +
+                     (refusal.owner.empty() ? std::string("its owner") : refusal.owner)
+               : std::string());
+}
+
 void ChannelTable::dropCompleted() {
   for (host::OutputFile& f : completed_) host::discardOutputFile(sys_, f);
   completed_.clear();
@@ -266,7 +287,7 @@ void ChannelTable::openChannel(int16_t number, const Text& name, Direction direc
   if (direction == Direction::Input)
     channel->openInput(path);
   else
-    channel->openOutput(path, &stale_);
+    channel->openOutput(path, &stale_, kOpenOutputFailed, kNewChannelFileMode);
   open_.push_front(std::move(channel));
 }
 

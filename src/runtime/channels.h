@@ -1,7 +1,8 @@
 // Text channels: numbered open files, read line by line in 128-byte blocks or written
 // unbuffered with CR LF line ends. An output channel writes into a fresh temporary file beside
-// its target; the files of the output channels are put in place together when the last of them
-// closes, so readers never see a bulletin half written, nor one new bulletin beside an old one.
+// its target (a new target readable by everyone, 0644, whatever the umask); the files of the output
+// channels are put in place together when the last of them closes, so readers never see a bulletin
+// half written, nor one new bulletin beside an old one.
 #pragma once
 
 #include <cstdint>
@@ -81,6 +82,12 @@ class ChannelTable {
   // (host::StaleTempFiles). A lock that cannot be taken ends the run with its DOS error's
   // code.
   void claimDirectory();
+
+  // The files of the current directory that the run will write, by DOS name: when this user
+  // may not make them there (a folder that takes no new file, where one of them is not an
+  // existing file it may write in place), the run ends with the code of the refusal (75 for a
+  // refused access), naming the folder and who may write it. Writes nothing.
+  void requireWritable(std::initializer_list<std::string_view> dosNames);
 
   bool isOpen(int16_t number) const;
 

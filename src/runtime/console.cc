@@ -50,7 +50,9 @@ void Console::clearScreen() {
 
 void Console::placeCursor(int16_t row, int16_t column) {
   if (row < 1 || row > rows_ || column < 1 || column > columns_)
-    raise(FailCode::IllegalFunctionCall, kAtPlaceCursor);
+    raise(FailCode::IllegalFunctionCall, kAtPlaceCursor,
+          "row " + std::to_string(row) + ", column " + std::to_string(column) + " is off the " +
+              std::to_string(columns_) + " x " + std::to_string(rows_) + " screen");
   row_ = row;
   column_ = column;
   syncCursor();
@@ -125,6 +127,10 @@ void Console::takeBack() {
 void Console::restoreCursor() {
   display_.setCursorVisible(true);
   display_.flush();
+}
+
+void Console::giveBack() {
+  display_.giveBack();
 }
 
 }  // namespace doorrpt

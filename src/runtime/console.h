@@ -33,8 +33,11 @@ class Console {
   // with the cursor hidden again.
   void handOver();
   void takeBack();
-  // The cursor shown again, as the run found it: the end of every run.
+  // The cursor shown again, as the run found it, before a failure's message.
   void restoreCursor();
+  // The end of every run: the terminal given back, the cursor at the start of the next line
+  // (host::Display::giveBack). The console's own cells and cursor stay as they are.
+  void giveBack();
   // False when what the console shows reaches no screen (no terminal, or let go).
   bool drawsOnScreen() const { return display_.visible(); }
 

@@ -4,8 +4,8 @@
 
 namespace doorrpt {
 
-void raise(FailCode code, Location location, std::string_view subject) {
-  throw RunFailure(RunError{code, location}, std::string(subject));
+void raise(FailCode code, Location location, std::string_view subject, std::string_view fix) {
+  throw RunFailure(RunError{code, location}, std::string(subject), std::string(fix));
 }
 
 std::string_view describe(FailCode code) {

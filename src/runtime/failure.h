@@ -58,24 +58,33 @@ struct RunError {
 };
 
 // Carries a RunError from the place that met it to the run's end. Nothing but the run's
-// outermost frame catches it: a failure is never recovered from.
-// It also names, where there is one, the file or command the failure concerns: not part of the
-// message, only of the report of a run whose screen nobody sees.
+// outermost frame catches it to end the run: a failure is never recovered from (a frame that
+// knows what the sysop can do about it may add that, and let it go on).
+// It also names, where there is one, the file or command the failure concerns, and what the
+// sysop can do about it: not part of the message on the screen, only of the failure's line on
+// standard error.
 class RunFailure : public std::exception {
  public:
-  explicit RunFailure(RunError error, std::string subject = {})
-      : error_(error), subject_(std::move(subject)) {}
+  // Implicit from a RunError: a failure with nothing more to say.
+  RunFailure(RunError error, std::string subject = {}, std::string fix = {})
+      : error_(error), subject_(std::move(subject)), fix_(std::move(fix)) {}
   const RunError& error() const { return error_; }
   const std::string& subject() const { return subject_; }
+  // What the sysop can change so that the next run does not fail so ("" when nothing).
+  const std::string& fix() const { return fix_; }
+  void setFix(std::string fix) { fix_ = std::move(fix); }
   const char* what() const noexcept override { return "run failure"; }
 
  private:
   RunError error_;
   std::string subject_;
+  std::string fix_;
 };
 
-// Ends the current operation with the given failure; `subject` names the file or command.
-[[noreturn]] void raise(FailCode code, Location location, std::string_view subject = {});
+// Ends the current operation with the given failure; `subject` names the file or command,
+// `fix` what the sysop can do about it.
+[[noreturn]] void raise(FailCode code, Location location, std::string_view subject = {},
+                        std::string_view fix = {});
 
 // What a code means, in a few lower-case words ("file not found").
 std::string_view describe(FailCode code);

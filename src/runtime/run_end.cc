@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "host/long_options.h"
 #include "host/standard_streams.h"
+#include "host/syscalls.h"
 
 namespace doorrpt {
 
@@ -13,7 +15,7 @@ void startUp(Services& services) {
 
 int endRun(Services& services) {
   services.channels.closeAllChannels(Ending::Completed);
-  services.console.restoreCursor();
+  services.console.giveBack();
   return 0;
 }
 
@@ -33,29 +35,30 @@ std::string screenMessage(const RunError& error) {
 
 }  // namespace
 
-std::string failureLine(const RunError& error, std::string_view subject) {
-  // The program's name first: in a cron mail or a shared log it stands among other jobs'.
+std::string failureLine(const RunFailure& failure, std::string_view folder) {
+  // It says whose it is and which board's: in a cron mail it stands among other jobs' and
+  // other boards'.
   std::string line = "doorrpt: ";
-  line += screenMessage(error);
+  if (!folder.empty()) line += host::shownArgument(folder) + ": ";
+  line += screenMessage(failure.error());
   line += " (";
-  line += describe(error.code);
-  if (!subject.empty()) {
-    line += ": ";
-    line += subject;
-  }
+  line += describe(failure.error().code);
+  if (!failure.subject().empty()) line += ": " + host::shownArgument(failure.subject());
   line += ')';
+  if (!failure.fix().empty()) line += "; " + host::shownArgument(failure.fix());
   return line;
 }
 
-int failRun(Services& services, const RunError& error, std::string_view subject) {
+int failRun(Services& services, const RunFailure& failure) {
   Console& console = services.console;
   console.restoreCursor();
   console.showLineEnd();
-  console.showBytes(screenMessage(error));
-  if (!console.drawsOnScreen()) host::reportOnStandardError(failureLine(error, subject));
+  console.showBytes(screenMessage(failure.error()));
   services.channels.closeAllChannels(Ending::Failed);
-  console.restoreCursor();
-  return static_cast<int>(error.code);
+  console.giveBack();
+  // Below the screen, on a line of its own, when standard error is the terminal.
+  host::reportOnStandardError(failureLine(failure, host::currentDirectory(host::realSyscalls())));
+  return static_cast<int>(failure.error().code);
 }
 
 }  // namespace doorrpt

@@ -20,17 +20,20 @@ struct Services {
 
 // Console take-over and the wait for the next tick.
 void startUp(Services& services);
-// Closes every open channel, shows the cursor again. Exit status 0.
+// Closes every open channel, gives the terminal back. Exit status 0.
 int endRun(Services& services);
 // Shows "Error <code> at pgm-ctr: <location>" after a line end, then ends as endRun does but
-// keeps the earlier files of the channels still open. Exit status: the failure code.
-// When the console draws on no screen, the failure's line also goes to standard error.
-int failRun(Services& services, const RunError& error, std::string_view subject = {});
+// keeps the earlier files of the channels still open; once the terminal is given back, writes
+// the failure's line (failureLine) on standard error. Exit status: the failure code.
+int failRun(Services& services, const RunFailure& failure);
 
-// The failure's line, as standard error and the log of --log have it (without a line end):
-// the program's name, the screen's message, what the code means and the `subject` (the file
-// or command), if any:
-//   doorrpt: Error 53 at pgm-ctr: 303 (file not found: log.tmp)
-std::string failureLine(const RunError& error, std::string_view subject = {});
+// The failure's line as standard error and the log of --log have it, without a line end: the
+// program's name, the board's folder `folder` (left out when empty, as the log's lines name it
+// themselves), the screen's message, what the code means, the
+// subject (the file or command) and the fix, if any. Control bytes are shown as '?', so that it
+// stays one line:
+//   doorrpt: /home/bbs: Error 53 at pgm-ctr: 303 (file not found: log.tmp)
+//   doorrpt: /home/bbs: Error 5 at pgm-ctr: 411 (illegal function call: COMSPEC not set); FIX
+std::string failureLine(const RunFailure& failure, std::string_view folder);
 
 }  // namespace doorrpt

@@ -1,5 +1,6 @@
 #include "runtime/shell.h"
 
+#include <cerrno>
 #include <utility>
 
 #include "host/dos_directory.h"
@@ -50,16 +51,45 @@ void Shell::waitForNextTick() {
   clock_.waitForTickChange();
 }
 
+namespace {
+
+std::string comspecAdvice(const std::string& suggestion) {
+  return "set COMSPEC to the interpreter's path" +
+         (suggestion.empty() ? std::string() : ", e.g. COMSPEC=" + suggestion);
+}
+
+// What a sysop can do when the interpreter named `path` cannot be run for errno `err`: one
+// that is missing or no program this user may run is COMSPEC's mistake; a system that is out
+// of memory or files is not (nothing to say).
+std::string interpreterFix(int err, const std::string& path, const std::string& suggestion) {
+  std::string problem;
+  if (err == ENOENT || err == ENOTDIR) {
+    problem = path.find('/') == std::string::npos ? "no " + path + " on PATH"
+                                                  : std::string("COMSPEC names no file");
+  } else if (err == EACCES || err == EPERM || err == ENOEXEC || err == EISDIR) {
+    problem = "COMSPEC names no program this user may run";
+  } else {
+    return {};
+  }
+  return problem + "; " + comspecAdvice(suggestion);
+}
+
+}  // namespace
+
 host::ChildEnd Shell::runCommand(const Text& command) {
   InterpreterSetting interpreter = findInterpreter(environment_);
-  if (!interpreter.found) raise(FailCode::IllegalFunctionCall, kAtNoInterpreter, "COMSPEC not set");
+  if (!interpreter.found) {
+    raise(FailCode::IllegalFunctionCall, kAtNoInterpreter, "COMSPEC not set",
+          comspecAdvice(suggestion_));
+  }
   std::vector<std::string> argv = interpreterArguments(interpreter.path, command);
   console_.handOver();
   int err = runner_.run(argv);
   console_.takeBack();
   if (err != 0) {
     uint16_t dos = host::dosErrorOf(err, pc::IoOp::Open, interpreter.path);
-    raise(codeForDosError(dos), kAtInterpreterLoad, interpreter.path);
+    raise(codeForDosError(dos), kAtInterpreterLoad, interpreter.path,
+          interpreterFix(err, interpreter.path, suggestion_));
   }
   return runner_.lastEnd();
 }

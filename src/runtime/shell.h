@@ -36,10 +36,15 @@ class Shell {
   Shell(Console& console, std::vector<std::string> environment, host::ProcessRunner& runner,
         host::TickClock& clock, host::KeyWatch& keys);
 
+  // The interpreter that a failure for want of one suggests to the sysop (a path; none when
+  // empty).
+  void suggestInterpreter(std::string path) { suggestion_ = std::move(path); }
+
   // Waits for the next tick of the timer, as the start of a run does.
   void waitForNextTick();
-  // 5 without COMSPEC; the code of the loading failure when the interpreter cannot run.
-  // Returns how the interpreter ended.
+  // 5 without COMSPEC; the code of the loading failure when the interpreter cannot run (a
+  // COMSPEC without a slash is looked up on PATH, host/process.h). Either failure says how
+  // COMSPEC should be set. Returns how the interpreter ended.
   host::ChildEnd runCommand(const Text& command);
   // 5 for seconds outside 0 to 86400; 0 seconds waits for a key without limit.
   void pauseOrKey(Extended seconds);
@@ -50,6 +55,7 @@ class Shell {
   host::ProcessRunner& runner_;
   host::TickClock& clock_;
   host::KeyWatch& keys_;
+  std::string suggestion_;
 };
 
 }  // namespace doorrpt

@@ -84,7 +84,7 @@ TEST(DoscmdFaults, AFailingDiskIsToldAndTheCommandFails) {
     }
     ::close(outFd);
     ::close(errFd);
-    EXPECT_EQ(dir.read("stderr"), c.message);
+    EXPECT_EQ(dir.read("stderr"), testing_support::offTerminal(dir.path(), c.message));
     EXPECT_EQ(dir.read("stdout"), "");
   }
 }

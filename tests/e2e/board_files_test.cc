@@ -58,7 +58,8 @@ TEST(DoorrptAsRoot, FollowsNoLinkOfTheBoardsUserOnTheWay) {
   ASSERT_EQ(::rename((at + "text.old").c_str(), (at + "text").c_str()), 0);
   run = runDoorrpt(dir, {"--html", "www/doors.html"});
   EXPECT_TRUE(run.outcome.exitedWith(75)) << run.outcome.describe() << run.err;
-  EXPECT_EQ(run.err, "doorrpt: Error 75 at pgm-ctr: 360 (path/file access error: www)\n");
+  EXPECT_EQ(run.err, "doorrpt: " + dir.path() +
+                         ": Error 75 at pgm-ctr: 360 (path/file access error: www)\n");
   EXPECT_TRUE(dir.exists("text/blt"));
   EXPECT_FALSE(dir.exists("secret/doors.html"));
 }
@@ -239,6 +240,75 @@ TEST(DoorrptPage, ARunWaitsForAnotherWriterOfThePage) {
   EXPECT_TRUE(o.exitedWith(0)) << o.describe() << s.screenText();
   EXPECT_EQ(namesIn(www), std::vector<std::string>{"doors.html"});
   EXPECT_NE(dir.read("www/doors.html"), "old page");
+}
+
+// A board folder the run's user may not write (root's, a BBS event run as the BBS's user): found
+// before the listing, the failure names the folder and who may write it, and nothing is
+// written. Where its files are there for that user to write, the run writes them in place.
+TEST(DoorrptAsAnotherUser, AFolderItMayNotWriteIsFoundBeforeTheListing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  constexpr uid_t kBoardUser = 65534;
+  const char* const kFiles[] = {"log.tmp", "blt", "bltg"};
+  for (const bool filesThere : {false, true}) {
+    SCOPED_TRACE(filesThere ? "its files the user's own" : "a folder without its files");
+    ScratchDir dir;
+    writeThreeLogBoard(dir);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);  // root's, for others to read
+    if (filesThere) {
+      for (const char* name : kFiles) {
+        dir.write(name, "an earlier run's");
+        ASSERT_EQ(::chown((dir.path() + "/" + name).c_str(), kBoardUser, kBoardUser), 0);
+      }
+    }
+    const std::string before = treeOf(dir.path());
+    auto run = testing_support::runWithoutTerminal(
+        {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", DOORRPT_BIN}, kEnv,
+        dir.path());
+    const std::string user = testing_support::userName(kBoardUser);
+    if (filesThere) {
+      EXPECT_TRUE(run.outcome.exitedWith(0)) << run.outcome.describe() << run.err;
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(dir.read("blt"),
+                testing_support::readFile(std::string(TEST_DATA_DIR) + "/golden/three_logs/blt"));
+    } else {
+      EXPECT_TRUE(run.outcome.exitedWith(75)) << run.outcome.describe();
+      // doorrpt's line alone: the interpreter never ran to say "Access denied".
+      EXPECT_EQ(run.err, "doorrpt: " + dir.path() +
+                             ": Error 75 at pgm-ctr: 371 (path/file access error: user " + user +
+                             " may not create files in this folder); give " + user +
+                             " write permission on it, or run doorrpt as root\n");
+      EXPECT_EQ(treeOf(dir.path()), before);
+    }
+  }
+}
+
+// Under a umask that keeps files to their owner, the run's new files are still readable by
+// everyone, as the page is: a BBS running as another user shows the bulletins. An existing file
+// keeps its bits.
+TEST(DoorrptUnderAStrictUmask, NewBulletinsAndListingAreReadableByAll) {
+  const auto modeOf = [](const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+  };
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "files of an earlier run" : "a new board");
+    ScratchDir dir;
+    writeThreeLogBoard(dir);
+    if (earlier) {
+      for (const auto& [name, mode] : {std::pair{"log.tmp", 0600}, {"blt", 0640}, {"bltg", 0604}}) {
+        dir.write(name, "an earlier run's");
+        ASSERT_EQ(::chmod((dir.path() + "/" + name).c_str(), static_cast<mode_t>(mode)), 0);
+      }
+    }
+    auto run = testing_support::runWithoutTerminal(
+        {"/bin/sh", "-c", std::string("umask 077; exec '") + DOORRPT_BIN + "' --html doors.html"},
+        kEnv, dir.path());
+    ASSERT_TRUE(run.outcome.exitedWith(0)) << run.outcome.describe() << run.err;
+    EXPECT_EQ(modeOf(dir.path() + "/log.tmp"), earlier ? 0600u : 0644u);
+    EXPECT_EQ(modeOf(dir.path() + "/blt"), earlier ? 0640u : 0644u);
+    EXPECT_EQ(modeOf(dir.path() + "/bltg"), earlier ? 0604u : 0644u);
+    EXPECT_EQ(modeOf(dir.path() + "/doors.html"), 0644u);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // keeps every file as it was.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <sstream>
@@ -31,6 +32,8 @@ std::map<std::string, std::string> snapshot(const ScratchDir& dir) {
 }
 
 const std::string kTry = "\nTry 'doorrpt --help' for more information.\n";
+const std::string kDirectoryPage = "doorrpt: the page ";
+const std::string kNameAFile = " is a directory; name a file in it";
 const std::string kDoscmdTry = "\nTry 'doscmd --help' for more information.\n";
 const std::string kBadDays =
     "doorrpt: option '--days' takes a whole number of days from 1 to 3660" + kTry;
@@ -112,6 +115,11 @@ TEST(CommandLine, HelpVersionAndRefusalsTouchNoFile) {
        "doorrpt: '--json' and '--log' name the same file" + kTry},
       {DOORRPT_BIN, {"--lo"}, 2, "", "doorrpt: option '--log' needs a value (--log=FILE)" + kTry},
       {DOORRPT_BIN, {"--days"}, 2, "", "doorrpt: option '--days' needs a value (--days=N)" + kTry},
+      // A directory as the page or the feed, before the bulletins are replaced.
+      {DOORRPT_BIN, {"--html", "www/"}, 2, "", kDirectoryPage + "'www/'" + kNameAFile + kTry},
+      {DOORRPT_BIN, {"--html=."}, 2, "", kDirectoryPage + "'.'" + kNameAFile + kTry},
+      {DOORRPT_BIN, {"--json", "www"}, 2, "", "doorrpt: the feed 'www'" + kNameAFile + kTry},
+      {DOORRPT_BIN, {"--json", "to-www"}, 2, "", "doorrpt: the feed 'to-www'" + kNameAFile + kTry},
       {DOORRPT_BIN, {"--d", "7", "bbs"}, 2, "", "doorrpt: unexpected argument 'bbs'" + kTry},
       // Anything but a whole number of days from 1 to 3660, before any history is read.
       {DOORRPT_BIN, {"--days", "0"}, 2, "", kBadDays},
@@ -126,6 +134,8 @@ TEST(CommandLine, HelpVersionAndRefusalsTouchNoFile) {
       {DOSCMD_BIN, {"dir"}, 2, "", "doscmd: unexpected argument 'dir'" + kDoscmdTry},
   };
   ScratchDir dir;
+  ASSERT_EQ(::mkdir((dir.path() + "/www").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("www", (dir.path() + "/to-www").c_str()), 0);
   dir.write("LORD.LOG", std::string(1200, 'l'));
   dir.write("blt", "the bulletins of an earlier run");
   dir.write("bltg", "the colour bulletin of an earlier run");

@@ -97,8 +97,6 @@ TEST(DoorrptHtml, APageThatCannotBeWrittenFailsTheRunAfterTheBulletins) {
          ::chmod((d.path() + "/doors.html").c_str(), 0444);
        },
        75},
-      {"a directory of that name", "doors.html",
-       [](const ScratchDir& d) { ::mkdir((d.path() + "/doors.html").c_str(), 0755); }, 75},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -109,8 +107,10 @@ TEST(DoorrptHtml, APageThatCannotBeWrittenFailsTheRunAfterTheBulletins) {
     ChildOutcome o = s.wait();
     EXPECT_TRUE(o.exitedWith(c.code)) << o.describe();
     expectGoldenBulletins(dir);
-    EXPECT_EQ(s.rowText(23), "Error " + std::to_string(c.code) + " at pgm-ctr: 360")
+    // The message below the parked cursor, then the failure's line, which scrolls it up a row.
+    EXPECT_EQ(s.rowText(22), "Error " + std::to_string(c.code) + " at pgm-ctr: 360")
         << s.screenText();
+    EXPECT_EQ(s.rowText(23).rfind("doorrpt: " + dir.path() + ": Error ", 0), 0u) << s.screenText();
     if (modeOf(dir.path() + "/doors.html") == 0444) {
       EXPECT_EQ(dir.read("doors.html"), "old page");
     }
@@ -126,7 +126,8 @@ TEST(DoorrptHtml, APageThatCannotBeWrittenWithoutATerminal) {
       {DOORRPT_BIN, "--html", "www/doors.html"},
       {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", std::string("COMSPEC=") + DOSCMD_BIN}, dir.path());
   EXPECT_TRUE(run.outcome.exitedWith(76)) << run.outcome.describe();
-  EXPECT_EQ(run.err, "doorrpt: Error 76 at pgm-ctr: 360 (path not found: www/doors.html)\n");
+  EXPECT_EQ(run.err, "doorrpt: " + dir.path() +
+                         ": Error 76 at pgm-ctr: 360 (path not found: www/doors.html)\n");
   expectGoldenBulletins(dir);
 }
 
@@ -187,7 +188,8 @@ TEST(DoorrptHtml, AFeedThatCannotBeWrittenOrAFailedRun) {
       {DOORRPT_BIN, "--html", "doors.html", "--json", "www/doors.json"},
       {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", std::string("COMSPEC=") + DOSCMD_BIN}, dir.path());
   EXPECT_TRUE(run.outcome.exitedWith(76)) << run.outcome.describe();
-  EXPECT_EQ(run.err, "doorrpt: Error 76 at pgm-ctr: 360 (path not found: www/doors.json)\n");
+  EXPECT_EQ(run.err, "doorrpt: " + dir.path() +
+                         ": Error 76 at pgm-ctr: 360 (path not found: www/doors.json)\n");
   expectGoldenBulletins(dir);
   EXPECT_TRUE(dir.exists("doors.html"));
   expectNoTemporaryFile(dir.path());

@@ -256,7 +256,7 @@ TEST(DoorrptDays, AHistoryThatCannotBeUsedFailsTheRunAndKeepsEveryFile) {
     const auto before = snapshot(dir);
     auto run = doorrpt(dir, {"--days", "7"});
     EXPECT_TRUE(run.outcome.exitedWith(c.code)) << run.outcome.describe();
-    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.err, testing_support::inFolder(dir.path(), c.err));
     EXPECT_EQ(snapshot(dir), before);
   }
 }
@@ -285,8 +285,10 @@ TEST(DoorrptDays, TheRunsOfAClockThatWasAheadAreDroppedOnRequest) {
   EXPECT_TRUE(run.outcome.exitedWith(5)) << run.outcome.describe();
   EXPECT_EQ(
       run.err,
-      "doorrpt: Error 5 at pgm-ctr: 1102 (illegal function call: doorrpt.his, line 4, is later "
-      "than the clock; --forget-future drops the runs later than now)\n");
+      testing_support::inFolder(
+          dir.path(),
+          "doorrpt: Error 5 at pgm-ctr: 1102 (illegal function call: doorrpt.his, line 4, is later "
+          "than the clock; --forget-future drops the runs later than now)\n"));
   EXPECT_EQ(dir.read("doorrpt.his"), good + ahead);
   EXPECT_FALSE(dir.exists("blt"));
 
@@ -337,9 +339,10 @@ TEST(DoorrptDays, AGrowthPastThirteenDigitsFailsTheRun) {
   dir.write("doorrpt.his", history);
   auto run = doorrpt(dir, {"--days", "7", "--json", "doors.json"});
   EXPECT_TRUE(run.outcome.exitedWith(6)) << run.outcome.describe();
-  EXPECT_EQ(run.err,
-            "doorrpt: Error 6 at pgm-ctr: 1105 (overflow: doorrpt.his, the growth of LORD, is more "
-            "than 13 digits)\n");
+  EXPECT_EQ(run.err, testing_support::inFolder(dir.path(),
+                                               "doorrpt: Error 6 at pgm-ctr: 1105 (overflow: "
+                                               "doorrpt.his, the growth of LORD, is more "
+                                               "than 13 digits)\n"));
   EXPECT_EQ(dir.read("blt"), "the plain bulletin of an earlier run");
   EXPECT_EQ(dir.read("doorrpt.his"), history);
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"ARENA.LOG", "Lord.Log", "blt", "bre.log",
@@ -363,7 +366,8 @@ TEST(DoorrptDays, AsRootTheHistoryIsReadThroughNoLinkOfTheBoardsUser) {
     ASSERT_EQ(::chown(dir.path().c_str(), kBoardUser, kBoardUser), 0);
     const auto run = doorrpt(dir, {"--days", "7"});
     EXPECT_TRUE(run.outcome.exitedWith(75)) << run.outcome.describe();
-    EXPECT_EQ(run.err, "doorrpt: Error 75 at pgm-ctr: 380 (path/file access error: doorrpt.his)\n");
+    EXPECT_EQ(run.err, "doorrpt: " + dir.path() +
+                           ": Error 75 at pgm-ctr: 380 (path/file access error: doorrpt.his)\n");
     EXPECT_FALSE(dir.exists("blt"));
     EXPECT_FALSE(dir.exists("log.tmp"));
     EXPECT_EQ(dir.read("secret/doorrpt.his"), "root's own\n");

@@ -54,7 +54,8 @@ TEST(DoorrptWithDoscmd, RealLogsGiveTheExpectedBulletinsAndScreen) {
   EXPECT_EQ(bar.background.index, 0);
   auto band = s.cell(2, 78);
   EXPECT_EQ(band.background.index, 4);
-  EXPECT_EQ(s.cursor(), (CursorPosition{22, 80}));
+  // Parked at row 22, column 80, then at the start of the next line for the shell's prompt.
+  EXPECT_EQ(s.cursor(), (CursorPosition{23, 1}));
   EXPECT_TRUE(s.cursorVisible());
 }
 
@@ -92,13 +93,15 @@ TEST(DoorrptWithDoscmd, HugeLogsRankByTheirSizeAndOnlyFilesAreDoors) {
   EXPECT_TRUE(run.outcome.exitedWith(57)) << run.outcome.describe();
   // DIR's own reason comes first: the interpreter's standard error is doorrpt's.
   EXPECT_EQ(run.err,
-            "File too large to list - TENS.LOG\r\n"
-            "doorrpt: Error 57 at pgm-ctr: 501 (device I/O error: dir *.log > log.tmp)\n");
+            testing_support::offTerminal(dir.path(), "File too large to list - TENS.LOG\r\n") +
+                "doorrpt: " + dir.path() +
+                ": Error 57 at pgm-ctr: 501 (device I/O error: dir *.log > log.tmp)\n");
   EXPECT_EQ(dir.read("blt"), earlier);
 }
 
 // A door whose log went away leaves a link to nothing: it is not ranked, DIR's line naming it
-// reaches doorrpt's standard error (cron's mail), and the run still completes.
+// and the board reaches doorrpt's standard error (cron's mail) as a host line, and the run still
+// completes.
 TEST(DoorrptWithDoscmd, ALogLinkToAMissingFileIsToldOnStandardErrorWithoutATerminal) {
   ScratchDir dir;
   testing_support::writeThreeLogBoard(dir);
@@ -107,9 +110,24 @@ TEST(DoorrptWithDoscmd, ALogLinkToAMissingFileIsToldOnStandardErrorWithoutATermi
   auto run = testing_support::runWithoutTerminal(l.argv, l.environment, l.directory);
   EXPECT_TRUE(run.outcome.exitedWith(0)) << run.outcome.describe() << run.err;
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "Not found - GONE.LOG (link to a missing file)\r\n");
+  EXPECT_EQ(run.err, "doscmd: " + dir.path() + ": Not found - GONE.LOG (link to a missing file)\n");
   EXPECT_EQ(dir.read("blt"), testing_support::readFile(kGolden + "/three_logs/blt"));
   EXPECT_EQ(dir.read("bltg"), testing_support::readFile(kGolden + "/three_logs/bltg"));
+}
+
+// COMSPEC may name the interpreter by a name without a slash: it is looked up on PATH as a shell
+// looks up a command.
+TEST(DoorrptWithDoscmd, AComspecWithoutASlashIsFoundOnPath) {
+  ScratchDir dir;
+  testing_support::writeThreeLogBoard(dir);
+  const std::string bin = DOSCMD_BIN;
+  auto run = testing_support::runWithoutTerminal(
+      {DOORRPT_BIN},
+      {"PATH=/usr/bin:" + bin.substr(0, bin.rfind('/')) + ":/bin", "LC_ALL=C.UTF-8",
+       "COMSPEC=" + bin.substr(bin.rfind('/') + 1)},
+      dir.path());
+  EXPECT_TRUE(run.outcome.exitedWith(0)) << run.outcome.describe() << run.err;
+  EXPECT_EQ(dir.read("blt"), testing_support::readFile(kGolden + "/three_logs/blt"));
 }
 
 // Bulletins of an earlier run, to check that a failed run leaves them as they were.

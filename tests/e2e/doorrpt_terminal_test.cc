@@ -102,23 +102,92 @@ void expectTerminalGivenBack(const PtySession& s) {
   EXPECT_TRUE(s.cursorVisible());
 }
 
-TEST(DoorrptOnATerminal, WithoutComspecTheMessageStandsUnderTheBanner) {
+// The first `length` characters from the start of row `row` on, as the terminal wraps a line.
+std::string wrappedText(const PtySession& s, int row, size_t length) {
+  std::string text;
+  for (; row <= s.rows() && text.size() < length; ++row) text += s.textAt(row, 1, s.columns());
+  return text.substr(0, length);
+}
+
+// A failure of a run on a terminal, and what the screen must show of it.
+struct TerminalFailure {
+  const char* title;
+  std::string comspec;  // "": none; "{DIR}" stands for the board's folder
+  int columns, rows;
+  int messageRow;  // where the message stands on the screen
+  std::string message;
+  std::string line;  // after "doorrpt: FOLDER: " and the message
+};
+
+const std::string kComspecAdvice =
+    "; set COMSPEC to the interpreter's path, e.g. COMSPEC=" + std::string(DOSCMD_BIN);
+
+// The failure's message stays where the run put it, nothing after it on its row; once the
+// terminal is given back, the failure's line with what to do stands below it, and the shell's
+// prompt would start a line of its own after that.
+void expectMessageThenLine(const TerminalFailure& c) {
+  SCOPED_TRACE(c.title);
   Board board;
-  Launch l = board.launch();
-  l.environment = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "TERM=xterm"};
+  board.dir.write("blt", "an earlier bulletin");
+  const auto atBoard = [&](std::string text) {
+    for (size_t at; (at = text.find("{DIR}")) != std::string::npos;)
+      text.replace(at, 5, board.dir.path());
+    return text;
+  };
+  Launch l = board.launch({}, c.columns, c.rows);
+  std::erase_if(l.environment, [](auto& e) { return e.starts_with("COMSPEC="); });
+  if (!c.comspec.empty()) l.environment.push_back("COMSPEC=" + atBoard(c.comspec));
   PtySession s(l);
   ChildOutcome o = s.wait();
-  EXPECT_TRUE(o.exitedWith(5)) << o.describe();
-  EXPECT_EQ(s.textAt(12, 18, 44), "**< GENERATING BBS DOOR ACTIVITY REPORTS >**") << s.screenText();
-  EXPECT_EQ(s.textAt(12, 1, 17), std::string(17, ' '));
-  std::string message = s.rowText(14);
-  EXPECT_EQ(message.rfind("Error 5 at pgm-ctr: ", 0), 0u) << s.screenText();
-  // Nothing follows the message: the cursor stands right after its last digit.
-  EXPECT_EQ(s.cursor(), (CursorPosition{14, static_cast<int>(message.size()) + 1}));
-  EXPECT_EQ(s.rowText(13), "");
-  // The screen shows the failure: nothing goes to standard error (here the terminal too).
-  EXPECT_EQ(s.screenText().find("illegal function call"), std::string::npos) << s.screenText();
+  EXPECT_TRUE(o.exitedWith(std::stoi(c.message.substr(6)))) << o.describe();
+  if (c.messageRow == 14) {
+    EXPECT_EQ(s.textAt(12, 18, 44), "**< GENERATING BBS DOOR ACTIVITY REPORTS >**")
+        << s.screenText();
+    EXPECT_EQ(s.rowText(13), "");
+  }
+  const int row = c.messageRow;
+  if (c.rows != 20) {
+    EXPECT_EQ(s.rowText(row), c.message) << s.screenText();
+  }
+  EXPECT_EQ(s.textAt(row, 1, static_cast<int>(c.message.size())), c.message) << s.screenText();
+  const std::string line = "doorrpt: " + board.dir.path() + ": " + c.message + atBoard(c.line);
+  EXPECT_EQ(wrappedText(s, row + 1, line.size()), line) << s.screenText();
+  const int lineRows = static_cast<int>(line.size() + 79) / 80;
+  EXPECT_EQ(s.cursor(), (CursorPosition{row + 1 + lineRows, 1})) << s.screenText();
+  EXPECT_EQ(board.dir.read("blt").size(), c.rows == 20 ? 412u : 19u);
   expectTerminalGivenBack(s);
+}
+
+TEST(DoorrptOnATerminal, AFailureShowsItsMessageThenItsLineWithTheFixBelow) {
+  const TerminalFailure cases[] = {
+      {"no COMSPEC", "", 80, 25, 14, "Error 5 at pgm-ctr: 411",
+       " (illegal function call: COMSPEC not set)" + kComspecAdvice},
+      // Too few rows for the banner; too few for the parked cursor, after the bulletins were
+      // shown. The console's cursor was in row 1 after its last clearing, so the message stands
+      // in row 2 (over the bulletin as the interpreter showed it, in the second case).
+      {"a terminal of 11 rows", kFakeInterpreter, 80, 11, 2, "Error 5 at pgm-ctr: 401",
+       " (illegal function call: row 12, column 18 is off the 80 x 11 screen); doorrpt needs a "
+       "terminal of at least 80 columns and 22 rows"},
+      {"a terminal of 20 rows", kFakeInterpreter, 80, 20, 2, "Error 5 at pgm-ctr: 401",
+       " (illegal function call: row 22, column 80 is off the 80 x 20 screen); doorrpt needs a "
+       "terminal of at least 80 columns and 22 rows"},
+  };
+  for (const TerminalFailure& c : cases) expectMessageThenLine(c);
+}
+
+TEST(DoorrptOnATerminal, AnInterpreterThatCannotBeLoadedIsToldWithTheFixBelow) {
+  const TerminalFailure cases[] = {
+      {"COMSPEC names no file", "{DIR}/nothing", 80, 25, 14, "Error 53 at pgm-ctr: 412",
+       " (file not found: {DIR}/nothing); COMSPEC names no file" + kComspecAdvice},
+      {"COMSPEC names no program on PATH", "no-such-interpreter", 80, 25, 14,
+       "Error 53 at pgm-ctr: 412",
+       " (file not found: no-such-interpreter); no no-such-interpreter on PATH" + kComspecAdvice},
+      {"COMSPEC names a file that is no program", "{DIR}/blt", 80, 25, 14,
+       "Error 75 at pgm-ctr: 412",
+       " (path/file access error: {DIR}/blt); COMSPEC names no program this user may run" +
+           kComspecAdvice},
+  };
+  for (const TerminalFailure& c : cases) expectMessageThenLine(c);
 }
 
 TEST(DoorrptOnATerminal, ACompletedRunCallsTheInterpreterThreeTimesAndParksTheCursor) {
@@ -130,7 +199,9 @@ TEST(DoorrptOnATerminal, ACompletedRunCallsTheInterpreterThreeTimesAndParksTheCu
   EXPECT_EQ(calls(board.log), (std::vector<V>{{kFakeInterpreter, "/C", "dir *.log > log.tmp"},
                                               {kFakeInterpreter, "/C", "TYPE BLT."},
                                               {kFakeInterpreter, "/C", "type bltg."}}));
-  EXPECT_EQ(s.cursor(), (CursorPosition{22, 80}));
+  // Parked at row 22, column 80; given back, the terminal's cursor is at the start of the next
+  // line, where the shell's prompt starts.
+  EXPECT_EQ(s.cursor(), (CursorPosition{23, 1}));
   // The colour bulletin as the interpreter showed it stays on the screen (the stand-in sends
   // its bytes untranslated; the real interpreter's drawing is tested with doscmd).
   EXPECT_NE(s.rowText(1).find("TOP 20 BBS DOORS"), std::string::npos);
@@ -273,6 +344,9 @@ TEST(DoorrptOnATerminal, AFatalSignalEndsTheRunWhenTheTerminalTakesNoOutput) {
 // pane a run that draws ends with code 5; one that does not completes, and tells its failures
 // on standard error.
 TEST(DoorrptOnATerminal, ItDrawsOnlyWhenAStandardStreamIsTheTerminal) {
+  const std::string kTooSmall =
+      "Error 5 at pgm-ctr: 401 (illegal function call: row 22, column 80 is off the 40 x 20 "
+      "screen); doorrpt needs a terminal of at least 80 columns and 22 rows\n";
   struct Case {
     const char* title;
     bool inTerminal, outTerminal, errTerminal;
@@ -282,9 +356,11 @@ TEST(DoorrptOnATerminal, ItDrawsOnlyWhenAStandardStreamIsTheTerminal) {
   } cases[] = {
       {"none", false, false, false, true, 0, ""},
       {"none, no COMSPEC", false, false, false, false, 5,
-       "doorrpt: Error 5 at pgm-ctr: 411 (illegal function call: COMSPEC not set)\n"},
-      {"input", true, false, false, true, 5, ""},
-      {"output", false, true, false, true, 5, ""},
+       "Error 5 at pgm-ctr: 411 (illegal function call: COMSPEC not set); set COMSPEC to the "
+       "interpreter's path, e.g. COMSPEC=" +
+           std::string(DOSCMD_BIN) + "\n"},
+      {"input", true, false, false, true, 5, kTooSmall},
+      {"output", false, true, false, true, 5, kTooSmall},
       {"error", false, false, true, true, 5, ""},
   };
   for (const Case& c : cases) {
@@ -302,9 +378,10 @@ TEST(DoorrptOnATerminal, ItDrawsOnlyWhenAStandardStreamIsTheTerminal) {
     EXPECT_TRUE(o.exitedWith(c.status)) << o.describe() << "\n" << s.screenText();
     const bool draws = c.inTerminal || c.outTerminal || c.errTerminal;
     EXPECT_EQ(s.screenText().find("TOP 20") != std::string::npos, draws) << s.screenText();
-    // On the terminal a failure is on the screen only; the output is never written to.
+    // A failure is on the screen and on standard error; the output is never written to.
     if (!c.errTerminal) {
-      EXPECT_EQ(testing_support::readFile(err), c.err);
+      EXPECT_EQ(testing_support::readFile(err),
+                c.err.empty() ? "" : "doorrpt: " + board.dir.path() + ": " + c.err);
     }
     if (!c.outTerminal) {
       EXPECT_EQ(testing_support::readFile(out), "");
@@ -456,54 +533,59 @@ TEST(DoorrptWithoutATerminal, CompletesAndDrawsNothing) {
 }
 
 TEST(DoorrptWithoutATerminal, AFailureIsTheExitStatusAndOneLineOnStandardError) {
+  // What to do, where COMSPEC is the sysop's to set.
+  const std::string advice =
+      "; set COMSPEC to the interpreter's path, e.g. COMSPEC=" + std::string(DOSCMD_BIN);
+  const std::string notRunnable = "; COMSPEC names no program this user may run" + advice;
   struct Case {
     const char* title;
     std::string interpreter;  // written into the board as a program file when not empty
     std::vector<std::string> env;
     int code;
-    std::string err;
+    std::string err;       // after "doorrpt: FOLDER: "
     unsigned mode = 0755;  // of the program file; 0: a directory in its place
   } cases[] = {
       {"no COMSPEC",
        "",
        {},
        5,
-       "doorrpt: Error 5 at pgm-ctr: 411 (illegal function call: COMSPEC not set)\n"},
+       "Error 5 at pgm-ctr: 411 (illegal function call: COMSPEC not set)" + advice},
       {"no listing",
        "",
        {"COMSPEC=" + kFakeInterpreter, "FAKE_NO_LISTING=1"},
        53,
-       "doorrpt: Error 53 at pgm-ctr: 303 (file not found: log.tmp)\n"},
+       "Error 53 at pgm-ctr: 303 (file not found: log.tmp)"},
       // Programs the system cannot load: a text without "#!", junk bytes.
       {"a text",
        "echo dir\n",
        {},
        51,
-       "doorrpt: Error 51 at pgm-ctr: 412 (system failure: {PATH})\n"},
+       "Error 51 at pgm-ctr: 412 (system failure: {PATH})" + notRunnable},
       {"junk",
        "\x01\x02\x03\xff\xfe",
        {},
        51,
-       "doorrpt: Error 51 at pgm-ctr: 412 (system failure: {PATH})\n"},
+       "Error 51 at pgm-ctr: 412 (system failure: {PATH})" + notRunnable},
       // Nothing the system may run: access denied.
       {"a program without execute permission",
        "#!/bin/sh\n",
        {},
        75,
-       "doorrpt: Error 75 at pgm-ctr: 412 (path/file access error: {PATH})\n",
+       "Error 75 at pgm-ctr: 412 (path/file access error: {PATH})" + notRunnable,
        0644},
       {"a directory",
        "-",
        {},
        75,
-       "doorrpt: Error 75 at pgm-ctr: 412 (path/file access error: {PATH})\n",
+       "Error 75 at pgm-ctr: 412 (path/file access error: {PATH})" + notRunnable,
        0},
   };
   for (Case& c : cases) {
+    SCOPED_TRACE(c.title);
     Board board;
     std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
     env.insert(env.end(), c.env.begin(), c.env.end());
-    std::string err = c.err;
+    std::string err = "doorrpt: " + board.dir.path() + ": " + c.err + "\n";
     if (!c.interpreter.empty()) {
       std::string path = board.dir.path() + "/.interpreter";
       if (c.mode == 0) {
@@ -516,9 +598,9 @@ TEST(DoorrptWithoutATerminal, AFailureIsTheExitStatusAndOneLineOnStandardError) 
       err.replace(err.find("{PATH}"), 6, path);
     }
     auto run = testing_support::runWithoutTerminal({DOORRPT_BIN}, env, board.dir.path());
-    EXPECT_TRUE(run.outcome.exitedWith(c.code)) << c.title << ": " << run.outcome.describe();
-    EXPECT_EQ(run.out, "") << c.title;
-    EXPECT_EQ(run.err, err) << c.title;
+    EXPECT_TRUE(run.outcome.exitedWith(c.code)) << run.outcome.describe();
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, err);
   }
 }
 

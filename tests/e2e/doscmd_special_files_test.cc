@@ -40,7 +40,7 @@ TEST(DoscmdWithAFifo, NothingWaitsForTheOtherEnd) {
     auto run = testing_support::runWithoutTerminal({DOSCMD_BIN, "/C", c.command}, kEnv, dir.path());
     EXPECT_TRUE(run.outcome.exitedWith(c.status)) << c.command << ": " << run.outcome.describe();
     EXPECT_EQ(run.out, c.out) << c.command;
-    EXPECT_EQ(run.err, c.err) << c.command;
+    EXPECT_EQ(run.err, testing_support::offTerminal(dir.path(), c.err)) << c.command;
   }
 }
 

@@ -123,4 +123,9 @@ class ScratchDir {
   fs::path path_;
 };
 
+// The folder below `scratch` that a run in `dir` works in, as the run names it.
+inline std::string folderOf(const ScratchDir& scratch, const std::string& dir = "") {
+  return dir.empty() ? scratch.path().string() : (scratch.path() / dir).string();
+}
+
 }  // namespace doscmd_test

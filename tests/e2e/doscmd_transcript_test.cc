@@ -9,9 +9,12 @@
 
 #include "doscmd_transcript.h"
 #include "host/dos_directory.h"
+#include "support/fakes.h"
 
 namespace doscmd_test {
 namespace {
+
+using testing_support::offTerminal;
 
 struct Written {
   std::string name;
@@ -87,7 +90,7 @@ TEST_P(Transcript, Matches) {
   std::string expected = c.out;
   replaceAll(expected, "{HEAD}", heading(scratch.path() / c.dir));
   EXPECT_EQ(maskFreeLine(r.out), expected);
-  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(r.err, offTerminal(folderOf(scratch, c.dir), c.err));
   EXPECT_EQ(r.status, c.status);
   for (const Written& w : c.written) {
     fs::path p = scratch.path() / w.name;
@@ -379,7 +382,7 @@ TEST(DirSizes, OneRightAlignedColumnInEachListing) {
   EXPECT_EQ(r.status, 0);
 
   r = scratch.run({"/C", "dir ?"});
-  EXPECT_EQ(r.err, "File too large to list - D\r\n");
+  EXPECT_EQ(r.err, offTerminal(folderOf(scratch), "File too large to list - D\r\n"));
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.status, 1);
 
@@ -437,7 +440,7 @@ TEST(RedirectionLinks, ALinkRootDoesNotOwnIsRefusedAsRoot) {
   ASSERT_EQ(::symlink("victim", planted.c_str()), 0);
   ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0);
   RunResult r = scratch.run({"/C", "dir > log.tmp"});
-  EXPECT_EQ(r.err, "Access denied\r\n");
+  EXPECT_EQ(r.err, offTerminal(folderOf(scratch), "Access denied\r\n"));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(readFile(scratch.path() / "victim"), "precious");
 
@@ -486,7 +489,7 @@ TEST(DirLinks, ALinkToAMissingFileIsNamedOnStandardError) {
     setMtime(scratch.path(), kOldTime);
     RunResult r = scratch.run({"/C", "dir *.log"});
     EXPECT_EQ(maskFreeLine(r.out), heading(scratch.path()) + c.lines) << c.title;
-    EXPECT_EQ(r.err, c.err) << c.title;
+    EXPECT_EQ(r.err, offTerminal(folderOf(scratch), c.err)) << c.title;
     EXPECT_EQ(r.status, 0) << c.title;
   }
 }

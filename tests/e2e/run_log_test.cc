@@ -102,7 +102,7 @@ TEST(RunLog, ACompletedRunTellsTheWarningsAndTheFirstDoor) {
   dir.write("events.txt", "an earlier line\n");
   const DetachedRun run = runDoorrpt(dir, {"--log", "events.txt"});
   ASSERT_TRUE(run.outcome.exitedWith(0)) << run.outcome.describe() << run.err;
-  EXPECT_EQ(run.err, kWarning + "\r\n");
+  EXPECT_EQ(run.err, testing_support::offTerminal(dir.path(), kWarning + "\r\n"));
   expectGoldenBulletins(dir);
 
   const std::string log = dir.read("events.txt");
@@ -126,7 +126,9 @@ TEST(RunLog, AFailedRunTellsTheFailuresLineAsStandardErrorHasIt) {
   const DetachedRun run = runDoorrpt(dir, {"--html", "www/doors.html", "--log", "events.txt"});
   EXPECT_TRUE(run.outcome.exitedWith(76)) << run.outcome.describe();
   const std::string failure = "doorrpt: Error 76 at pgm-ctr: 360 (path not found: www/doors.html)";
-  EXPECT_EQ(run.err, kWarning + "\r\n" + failure + "\n");
+  // Standard error's lines name the folder, which the log's lines name before them.
+  EXPECT_EQ(run.err, testing_support::offTerminal(dir.path(), kWarning + "\r\n") +
+                         testing_support::inFolder(dir.path(), failure) + "\n");
   EXPECT_EQ(whatOf(logLines(dir.read("events.txt"))),
             (std::vector<std::string>{"doscmd: " + kWarning, failure}));
 

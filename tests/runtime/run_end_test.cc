@@ -58,12 +58,25 @@ TEST(FailRun, TheExitStatusIsTheCodeForEveryCode) {
   }
 }
 
+// The failure's line stays one line whatever the folder, the subject and the fix hold, and
+// leaves out what there is not.
+TEST(FailureLine, OneLineWithWhatThereIs) {
+  const RunError missing{FailCode::FileNotFound, 303};
+  EXPECT_EQ(doorrpt::failureLine(missing, ""),
+            "doorrpt: Error 53 at pgm-ctr: 303 (file not found)");
+  EXPECT_EQ(doorrpt::failureLine({missing, "log.tmp", "a fix"}, "/home/bbs"),
+            "doorrpt: /home/bbs: Error 53 at pgm-ctr: 303 (file not found: log.tmp); a fix");
+  EXPECT_EQ(doorrpt::failureLine({missing, "a\nb", "c\rd"}, "/home/\x1b[2Jbbs"),
+            "doorrpt: /home/?[2Jbbs: Error 53 at pgm-ctr: 303 (file not found: a?b); c?d");
+}
+
 TEST(EndRun, ExitStatusZeroAndTheCursorShown) {
   Rig rig;
   rig.console.startUp();
   auto services = rig.services();
   EXPECT_EQ(doorrpt::endRun(services), 0);
   EXPECT_TRUE(rig.display.cursorVisible);
+  EXPECT_TRUE(rig.display.givenBack);
 }
 
 }  // namespace

@@ -31,6 +31,10 @@ class RecordingDisplay final : public host::Display {
     handedOver = true;
   }
   void takeBack() override { handedOver = false; }
+  void giveBack() override {
+    cursorVisible = true;
+    givenBack = true;
+  }
   void flush() override {}
   bool visible() const override { return true; }
 
@@ -42,6 +46,7 @@ class RecordingDisplay final : public host::Display {
   bool cursorVisible = true;
   int handOvers = 0;
   bool handedOver = false;
+  bool givenBack = false;
 };
 
 // A tick clock that moves only when the code under test waits on it. `onTick` runs after each

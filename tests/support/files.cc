@@ -1,6 +1,7 @@
 #include "support/files.h"
 
 #include <dirent.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,6 +83,24 @@ std::vector<std::string> ScratchDir::entries() const {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string userName(unsigned uid) {
+  const struct passwd* pw = ::getpwuid(uid);
+  return pw ? std::string(pw->pw_name) : std::to_string(uid);
+}
+
+std::string inFolder(const std::string& folder, const std::string& line) {
+  const std::string name = "doorrpt: ";
+  return line.starts_with(name) ? name + folder + ": " + line.substr(name.size()) : line;
+}
+
+std::string offTerminal(const std::string& folder, const std::string& dosLines) {
+  std::string lines;
+  size_t at = 0;
+  for (size_t end; (end = dosLines.find("\r\n", at)) != std::string::npos; at = end + 2)
+    lines += "doscmd: " + folder + ": " + dosLines.substr(at, end - at) + "\n";
+  return lines + dosLines.substr(at);  // the lines of a refused command line stay as they are
 }
 
 }  // namespace testing_support

@@ -37,6 +37,17 @@ class ScratchDir {
   std::string previous_;
 };
 
+// The name of user `uid` as the system knows it, else its number.
+std::string userName(unsigned uid);
+
+// doorrpt's failure line `line` ("doorrpt: Error ...") as a run in folder `folder` writes it.
+std::string inFolder(const std::string& folder, const std::string& line);
+
+// DOS message lines ("X\r\n" each) as doscmd writes them where no terminal shows them: each
+// after its name and the folder `folder` it ran in, ended by LF. Text after the last CR LF is
+// kept as it is.
+std::string offTerminal(const std::string& folder, const std::string& dosLines);
+
 // The board of the three-log golden bulletins (data/golden/three_logs) as real logs in `dir`.
 inline void writeThreeLogBoard(const ScratchDir& dir) {
   dir.write("ARENA.LOG", std::string(950, 'a'));
