@@ -200,14 +200,16 @@ TEST(RunLog, ARunEndedByASignalSaysWhichSignal) {
 int reader = -1;  // the test's end of a FIFO
 
 // A log that cannot be written is said on standard error after the run, which goes on as
-// without it; a FIFO, even one with a reader, is not waited on.
+// without it; a FIFO, even one with a reader, is not waited on. The bulletins, smaller than the
+// file-size limit that stands for a full disk, are written.
 TEST(RunLog, ALogThatCannotBeWrittenFailsNothing) {
   const bool root = ::geteuid() == 0;
   struct Case {
     const char* what;
     void (*set)(const ScratchDir&);  // may leave a reader open in `reader`
     std::string problem;
-    bool asRoot;  // only run as root (true), or only as another user (false)
+    bool asRoot;        // only run as root (true), or only as another user (false)
+    bool full = false;  // run with a file-size limit that the log has reached: a full disk
   };
   const Case cases[] = {
       {"a dangling link into a missing folder",
@@ -238,6 +240,8 @@ TEST(RunLog, ALogThatCannotBeWrittenFailsNothing) {
          ::chmod((d.path() + "/events.txt").c_str(), 0444);
        },
        "path/file access error", false},
+      {"a full disk", [](const ScratchDir& d) { d.write("events.txt", std::string(8192, 'x')); },
+       "disk full", root, true},
   };
   for (const Case& c : cases) {
     if (c.asRoot != root) continue;
@@ -245,7 +249,9 @@ TEST(RunLog, ALogThatCannotBeWrittenFailsNothing) {
     ScratchDir dir;
     writeThreeLogBoard(dir);
     c.set(dir);
-    const DetachedRun run = runDoorrpt(dir, {"--log", "events.txt"});
+    std::vector<std::string> argv = {DOORRPT_BIN, "--log", "events.txt"};
+    if (c.full) argv.insert(argv.begin(), {"/usr/bin/prlimit", "--fsize=8192"});
+    const DetachedRun run = testing_support::runWithoutTerminal(argv, environment(), dir.path());
     EXPECT_TRUE(run.outcome.exitedWith(0)) << run.outcome.describe();
     EXPECT_EQ(run.err, "doorrpt: cannot write the log 'events.txt': " + c.problem + "\n");
     expectGoldenBulletins(dir);
