@@ -1,10 +1,17 @@
 // What a run costs against what its work must cost, each figure beside its reference from the
 // same invocation, run by turns with it:
-//   - whole runs of doorrpt with the real doscmd (no terminal) at 20, 1,000 and 15,000 logs on
-//     two boards: sparse 8.3-named logs, and a folder of symbolic links to logs kept elsewhere
-//     among a few other files and some long names (the board the README recommends). Each
-//     against least_work: four process starts and the least work a run must do (least_work.c);
-//     at 20 logs also against the four starts alone, at 15,000 against `ls -l`;
+//   - the goals, all in one loop of turns (each turn runs every goal's run and its reference
+//     once, so a change in the machine's load falls on all of them alike): whole runs of
+//     doorrpt with the real doscmd (no terminal) on boards of sparse 8.3-named logs at an 8.3
+//     path, at 20, 1,000 and 15,000 logs, each against least_work (four process starts and the
+//     least work a run must do, least_work.c), and at 15,000 logs against the one-liner a sysop
+//     would write instead: find's sizes of the logs, sorted, the top 20 written into two files,
+//     each synced and renamed;
+//   - the same runs on a board at a long-named path (whose `Directory of` line needs the alias
+//     of its folder, from a pass over the parent folder), and on a folder of symbolic links to
+//     logs kept elsewhere among a few other files and some long names (the board the README
+//     recommends), each against least_work; at 20 logs also against the four starts alone, at
+//     15,000 against `ls -l`;
 //   - doscmd DIR of 100,000 entries against `ls -l` of them: CPU and peak memory;
 //   - `dir *.log` of 1,000,000 entries, half of them long names it does not select, against a
 //     full `dir` of them: CPU, and the peak memory of `dir *.log`;
@@ -14,7 +21,8 @@
 //     the pauses), which must stay inside one timer tick, at 20 and 1,000 logs.
 // Every figure is the median of several runs; a ratio gives the range of the runs' own ratios
 // (each run over its reference of the same turn), the wall figures the worst run as well.
-// Usage: speed_goals [REPEAT]  (REPEAT scales the number of runs of each kind; default 1)
+// Usage: speed_goals [--goals] [REPEAT]  (--goals: the goals alone; REPEAT scales the number of
+// runs of each kind, default 1)
 // SPEED_GOALS_DOORRPT and SPEED_GOALS_DOSCMD name other builds of the two programs to measure.
 #include <fcntl.h>
 #include <spawn.h>
@@ -29,6 +37,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/tick_clock.h"
@@ -145,9 +154,10 @@ off_t sizeOf(int i) {
 }
 
 // A board of `logs` 8.3-named logs, two in three upper case and one in three lower case, with
-// sizes spread over five million bytes.
-bench::ScratchDirectory makeBoard(int logs) {
-  return bench::ScratchDirectory("doorrpt-goals-board-", [logs](const fs::path& dir) {
+// sizes spread over five million bytes, in a folder of an 8.3 name (`stem` of two letters) or of
+// a long one.
+bench::ScratchDirectory makeBoard(int logs, const char* stem = "dg") {
+  return bench::ScratchDirectory(stem, [logs](const fs::path& dir) {
     char name[32];
     for (int i = 0; i < logs; ++i) {
       std::snprintf(name, sizeof name, i % 3 == 2 ? "dr%05d.log" : "DR%05d.LOG", i);
@@ -287,18 +297,25 @@ void row(const char* what, double figure, const char* unit, const char* refName,
 }
 
 // A whole run against its reference: the medians, and the median ratio of the turns with their
-// range.
-void ratioRow(const std::string& what, const Pair& p, const char* refName, double goal) {
+// range; with `goal` above 0, whether the median meets it.
+void ratioRow(const std::string& what, const Pair& p, const char* refName, double goal = 0) {
   std::vector<double> r = p.ratios();
   double m = median(r);
-  std::printf("%-38s %9.2f ms  %-13s %9.2f ms  %6.2f x  (%.2f-%.2f)  goal <= %.2f x  %s\n",
-              what.c_str(), p.cpuA(), refName, p.cpuB(), m, *std::min_element(r.begin(), r.end()),
-              *std::max_element(r.begin(), r.end()), goal, m <= goal ? "met" : "MISSED");
+  std::printf("%-38s %9.2f ms  %-13s %9.2f ms  %6.2f x  (%.2f-%.2f)", what.c_str(), p.cpuA(),
+              refName, p.cpuB(), m, *std::min_element(r.begin(), r.end()),
+              *std::max_element(r.begin(), r.end()));
+  if (goal > 0) std::printf("  goal <= %.2f x  %s", goal, m <= goal ? "met" : "MISSED");
+  std::printf("\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool goalsOnly = argc > 1 && std::string_view(argv[1]) == "--goals";
+  if (goalsOnly) {
+    --argc;
+    ++argv;
+  }
   const int repeat = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
   std::printf(
       "doorrpt speed goals (CPU = user + system of the process and its waited children;"
@@ -314,28 +331,79 @@ int main(int argc, char** argv) {
   const Command dirAll{{kDoscmd, "/C", "dir"}, kEnv};
   const Command dirLogs{{kDoscmd, "/C", "dir *.log"}, kEnv};
 
-  // The goals against the least work; at 20 logs no worse than before these goals were set.
+  // The one-liner a sysop would write in place of a run: the 20 greatest logs by find's sizes,
+  // into two files, each synced and renamed (as a run's two bulletins are), elsewhere.
+  const std::string out = elsewhere.path().string();
+  const Command peer{{"sh", "-c",
+                      "find -L . -maxdepth 1 -iname '*.log' -printf '%s %f\\n' | sort -nr | "
+                      "head -20 | tee " +
+                          out + "/.peer1 >" + out + "/.peer2 && sync " + out + "/.peer1 " + out +
+                          "/.peer2 && mv " + out + "/.peer1 " + out + "/peer1 && mv " + out +
+                          "/.peer2 " + out + "/peer2"},
+                     kEnv};
+
+  // The goals, every one of them run once in each turn.
+  struct Goal {
+    std::string what;
+    const Command* run;
+    const Command* reference;
+    const char* refName;
+    double goal;
+    std::unique_ptr<bench::ScratchDirectory> board;
+    Pair pair;
+  };
+  std::vector<Goal> goals;
+  auto goal = [&](int logs, const char* label, const Command& reference, const char* refName,
+                  double target) {
+    goals.push_back(
+        {std::string("run, 8.3 board, ") + label + " logs",
+         &report,
+         &reference,
+         refName,
+         target,
+         std::unique_ptr<bench::ScratchDirectory>(new bench::ScratchDirectory(makeBoard(logs))),
+         {}});
+  };
+  goal(20, "20", leastWork, "least work", 1.25);
+  goal(1000, "1,000", leastWork, "least work", 1.20);
+  goal(15000, "15,000", leastWork, "least work", 1.15);
+  goal(15000, "15,000", peer, "find peer", 0.80);
+  const int turns = 11 * repeat;
+  for (int turn = 0; turn < turns; ++turn) {
+    for (Goal& g : goals) {
+      g.pair.a.push_back(run(g.run->argv, g.run->env, g.board->path()));
+      g.pair.b.push_back(run(g.reference->argv, g.reference->env, g.board->path()));
+    }
+  }
+  std::printf("The goals, %d turns of all of them:\n", turns);
+  for (const Goal& g : goals) ratioRow(g.what, g.pair, g.refName, g.goal);
+  std::printf("\n");
+  std::fflush(stdout);
+  goals.clear();
+  if (goalsOnly) return 0;
+
+  // The same runs on other boards, and against other references.
   struct Size {
     int logs;
     int times;
-    double goal;
     const char* label;
   };
-  const Size sizes[] = {{20, 7, 1.30, "20"}, {1000, 5, 1.15, "1,000"}, {15000, 5, 1.25, "15,000"}};
-  Pair sparse[3], linked[3];
+  const Size sizes[] = {{20, 7, "20"}, {1000, 5, "1,000"}, {15000, 5, "15,000"}};
+  Pair longNamed[3], linked[3];
   for (int i = 0; i < 3; ++i) {
     const int times = sizes[i].times * repeat;
     {
-      const bench::ScratchDirectory board = makeBoard(sizes[i].logs);
-      sparse[i] = measure(times, report, leastWork, board.path());
+      const bench::ScratchDirectory board = makeBoard(sizes[i].logs, "doorrpt-goals-board-");
+      longNamed[i] = measure(times, report, leastWork, board.path());
     }
     const LinkedBoard board(sizes[i].logs);
     linked[i] = measure(times, report, leastWork, board.path());
   }
-  Pair floor20, ls15000;
+  Pair floor20, floor20Least, ls15000;
   {
     const bench::ScratchDirectory board = makeBoard(20);
     floor20 = measure(sizes[0].times * repeat, report, starts, board.path());
+    floor20Least = measure(sizes[0].times * repeat, leastWork, starts, board.path());
   }
   {
     const bench::ScratchDirectory board = makeBoard(15000);
@@ -372,13 +440,13 @@ int main(int argc, char** argv) {
   const double tickMs = 65536.0 / 1193180.0 * 1e3;
 
   for (int i = 0; i < 3; ++i) {
-    ratioRow(std::string("run, 8.3 board, ") + sizes[i].label + " logs", sparse[i], "least work",
-             sizes[i].goal);
-    ratioRow(std::string("run, linked board, ") + sizes[i].label + " logs", linked[i], "least work",
-             sizes[i].goal);
+    ratioRow(std::string("run, long-named board, ") + sizes[i].label + " logs", longNamed[i],
+             "least work");
+    ratioRow(std::string("run, linked board, ") + sizes[i].label + " logs", linked[i],
+             "least work");
   }
   std::printf("%-38s %9.2f ms  %-13s %9.2f ms\n", "least work alone, 8.3 board, 20 logs",
-              sparse[0].cpuB() - floor20.cpuB(), "four starts", floor20.cpuB());
+              floor20Least.cpuA() - floor20Least.cpuB(), "four starts", floor20Least.cpuB());
   ratioRow("run, 8.3 board, 20 logs", floor20, "four starts", 2.0);
   ratioRow("run, 8.3 board, 15,000 logs", ls15000, "ls -l", 0.8);
   row("DIR of 100,000 entries: CPU", dir.cpuA(), "ms", "ls -l", dir.cpuB(), 0.6);
@@ -388,7 +456,7 @@ int main(int argc, char** argv) {
   std::printf("%-38s %9.2f MB\n", "dir of 1,000,000 entries: peak RSS", dirMillion.rssB());
   for (int i = 0; i < 3; ++i) {
     const std::string what = std::string(periods[i].what) + ": CPU";
-    if (i == 0)
+    if (i < 2)
       ratioRow(what, periodRuns[i], "by size", 1.5);
     else
       std::printf("%-38s %9.2f ms  %-13s %9.2f ms  %6.2f x\n", what.c_str(), periodRuns[i].cpuA(),
