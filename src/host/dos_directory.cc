@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "pc/dos_aliases.h"
 #include "pc/dos_listing.h"
@@ -17,19 +18,24 @@ namespace {
 
 // The host names of one directory, "." and ".." left out, in one buffer: each name is followed
 // by a zero byte, so it can be passed to the system as it stands.
+// Offsets are 32-bit (a listing's entries refer to their names by them); a directory whose names
+// pass 4 GiB cannot be listed.
 struct NameList {
   std::string chars;
-  std::vector<size_t> starts{0};  // name i is chars[starts[i]] up to starts[i + 1] - 1
+  std::vector<uint32_t> starts{0};  // name i is chars[starts[i]] up to starts[i + 1] - 1
 
   size_t size() const { return starts.size() - 1; }
   std::string_view operator[](size_t i) const {
     return {chars.data() + starts[i], starts[i + 1] - starts[i] - 1};
   }
   const char* cString(size_t i) const { return chars.c_str() + starts[i]; }
-  void add(std::string_view name) {
+  // False, and nothing added, past 4 GiB of names.
+  bool add(std::string_view name) {
+    if (chars.size() + name.size() + 1 > UINT32_MAX) return false;
     chars += name;
     chars += '\0';
-    starts.push_back(chars.size());
+    starts.push_back(static_cast<uint32_t>(chars.size()));
+    return true;
   }
 };
 
@@ -40,9 +46,20 @@ int openDirectory(Syscalls& sys, const std::string& dir) {
 
 // The names of the directory open on `dirFd`, read in one pass. 0 or an errno.
 int readNames(Syscalls& sys, int dirFd, NameList& names) {
-  return forEachName(sys, dirFd, [&](std::string_view n) {
-    if (n != "." && n != "..") names.add(n);
+  // The directory's size bounds its names and their count (each entry takes a dozen bytes at
+  // least on the disk) on the usual file systems, so the room is taken once and never copied;
+  // what is not written is never touched. Elsewhere it grows as usual.
+  struct stat st;
+  if (sys.fstat(dirFd, &st).ok() && st.st_size > 0) {
+    const size_t bytes = static_cast<size_t>(std::min<int64_t>(st.st_size, INT32_MAX));
+    names.chars.reserve(bytes);
+    names.starts.reserve(bytes / 12 + 2);
+  }
+  bool room = true;
+  const int err = forEachName(sys, dirFd, [&](std::string_view n) {
+    if (room && n != "." && n != "..") room = names.add(n);
   });
+  return err != 0 ? err : room ? 0 : ENOMEM;
 }
 
 // The same for directory `dir`.
@@ -252,7 +269,7 @@ std::optional<DosListing> listDosDirectory(const std::string& hostDir, std::stri
     DosEntry e;
     e.dos = key;
     e.directory = S_ISDIR(st.st_mode);
-    e.hostNameAt = static_cast<uint32_t>(names.starts[i]);
+    e.hostNameAt = names.starts[i];
     e.size = e.directory ? 0 : static_cast<uint64_t>(st.st_size);
     e.mtime = st.st_mtim.tv_sec;
     listing.entries.push_back(e);
@@ -262,10 +279,8 @@ std::optional<DosListing> listDosDirectory(const std::string& hostDir, std::stri
   bool isRoot = absoluteHostPath(hostDir, sys) == "/";
   if (!isRoot) {
     for (const char* dot : {".", ".."}) {
-      if (selector.matchesKey(pc::dosKeyOf(dot, ""))) {
-        names.add(dot);
+      if (selector.matchesKey(pc::dosKeyOf(dot, "")) && names.add(dot))
         add(names.size() - 1, pc::dosKeyOf(dot, ""));
-      }
     }
   }
   // In DIR's order already, so the missing links come out sorted too.

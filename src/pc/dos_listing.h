@@ -18,21 +18,14 @@ namespace pc {
 
 namespace listing {
 
-// A DOS name as two numbers that order as its bytes do (DosKey::head and tail), and the index
-// of its host name.
-struct Ranked {
-  uint64_t head;
-  uint32_t tail;
-  uint32_t index;
-};
+// Sorts the names `names` (indices into `keys`) by their DOS names, stably: a byte at a time
+// from the last, so a listing of n names costs O(n) for each byte in which the names differ and
+// nothing for a byte they all share (the extension of a folder of logs, the padding of short
+// names). The indices move, not the keys.
+void sortByKey(std::vector<uint32_t>& names, const std::vector<DosKey>& keys);
 
-// Sorts by DOS name, stably: a byte at a time from the last, so a listing of n names costs
-// O(n) for each byte in which the names differ and nothing for a byte they all share (the
-// extension of a folder of logs, the padding of short names).
-void sortByKey(std::vector<Ranked>& ranked);
-
-// Whether two neighbours of sorted `ranked` hold one DOS name.
-bool holdsSharedKeys(const std::vector<Ranked>& ranked);
+// Whether two neighbours of sorted `names` hold one DOS name.
+bool holdsSharedKeys(const std::vector<uint32_t>& names, const std::vector<DosKey>& keys);
 
 }  // namespace listing
 
@@ -93,28 +86,21 @@ DosSelection selectDosNames(size_t count, NameAt nameAt, const DosPattern& patte
   // table of the names taken is needed.
   const bool allOwn =
       std::all_of(kin.begin(), kin.end(), [&](uint32_t i) { return s.keys[i] != kNoKey; });
-  std::vector<listing::Ranked> ranked;
   if (allOwn) {
-    ranked.reserve(kin.size());
-    for (uint32_t i : kin) ranked.push_back({s.keys[i].head(), s.keys[i].tail(), i});
-    listing::sortByKey(ranked);
-    if (!listing::holdsSharedKeys(ranked)) {
-      std::erase_if(ranked, [&](const listing::Ranked& r) { return !selected[r.index]; });
-      s.order.reserve(ranked.size());
-      for (const listing::Ranked& r : ranked) s.order.push_back(r.index);
+    listing::sortByKey(kin, s.keys);
+    if (!listing::holdsSharedKeys(kin, s.keys)) {
+      std::erase_if(kin, [&](uint32_t i) { return !selected[i]; });
+      s.order = std::move(kin);
       return s;
     }
-    ranked.clear();
   }
   settleDosKeys(nameAt, kin, s.keys);
   std::vector<uint32_t>().swap(kin);
-  ranked.reserve(selectedCount);
+  s.order.reserve(selectedCount);
   for (uint32_t i = 0; i < count; ++i) {
-    if (selected[i]) ranked.push_back({s.keys[i].head(), s.keys[i].tail(), i});
+    if (selected[i]) s.order.push_back(i);
   }
-  listing::sortByKey(ranked);
-  s.order.reserve(ranked.size());
-  for (const listing::Ranked& r : ranked) s.order.push_back(r.index);
+  listing::sortByKey(s.order, s.keys);
   return s;
 }
 

@@ -37,14 +37,24 @@ Row rowOf(Single counter) {
 
 DoorTable::DoorTable() {
   static_assert(kInitialLastRow < kBlockRows);
-  blocks_.push_back(std::make_unique<Block>());
+  blocks_.push_back(std::unique_ptr<Block>(new Block));
+}
+
+Text& DoorTable::fieldZero(Row row) {
+  return fieldZero_[row];
+}
+
+const Text& DoorTable::fieldZero(Row row) const {
+  static const Text kEmpty;
+  auto at = fieldZero_.find(row);
+  return at == fieldZero_.end() ? kEmpty : at->second;
 }
 
 const Text& DoorTable::read(int16_t field, Row row) const {
   if (!fieldInRange(field) || row < 0 || row > lastRow()) {
     raise(FailCode::SubscriptOutOfRange, kReadOutsideTable);
   }
-  return rowAt(row)[field];
+  return textAt(field, row);
 }
 
 void DoorTable::store(int16_t field, Row row, const Text& value) {
@@ -54,19 +64,19 @@ void DoorTable::store(int16_t field, Row row, const Text& value) {
   if (row == lastRow() + 1) {
     // Copy first: a copy that fails (no room for the text) leaves the table as it was.
     Text copy(value);
-    if (row % kBlockRows == 0) blocks_.push_back(std::make_unique<Block>());
-    rowAt(row)[field] = std::move(copy);
+    if (row % kBlockRows == 0) blocks_.push_back(std::unique_ptr<Block>(new Block));
+    textAt(field, row) = std::move(copy);
     lastRow_ = row;
     return;
   }
-  storeText(rowAt(row)[field], value);
+  storeText(textAt(field, row), value);
 }
 
 Text& DoorTable::element(int16_t field, Row row) {
   if (!fieldInRange(field) || row < 0 || row > lastRow()) {
     raise(FailCode::SubscriptOutOfRange, kElementOutsideTable);
   }
-  return rowAt(row)[field];
+  return textAt(field, row);
 }
 
 namespace {
@@ -83,34 +93,33 @@ struct RankKey {
 // Greatest first, equal keys in their order in `keys` (rows ascending): a stable sort a byte
 // at a time from the last, over the bytes in which the keys differ at all, so the usual
 // right-aligned column of digits costs a pass for each digit position in use and nothing else.
-void sortGreatestFirst(std::vector<RankKey>& keys) {
-  const size_t n = keys.size();
+// The keys move with their rows: that costs less than reaching each key through its row.
+void sortGreatestFirst(RankKey* keys, size_t n) {
   // Below this, counting costs more than comparing.
   constexpr size_t kFewKeys = 64;
   if (n < kFewKeys) {
-    std::stable_sort(keys.begin(), keys.end(), [](const RankKey& a, const RankKey& b) {
+    std::stable_sort(keys, keys + n, [](const RankKey& a, const RankKey& b) {
       return std::memcmp(a.bytes.data(), b.bytes.data(), a.bytes.size()) > 0;
     });
     return;
   }
-  std::vector<int> varying;
+  std::vector<size_t> varying;
   for (size_t b = kKeyedBytes + 1; b-- > 0;) {
     const unsigned char first = keys[0].bytes[b];
-    if (std::any_of(keys.begin(), keys.end(),
-                    [&](const RankKey& k) { return k.bytes[b] != first; }))
-      varying.push_back(static_cast<int>(b));
+    if (std::any_of(keys, keys + n, [&](const RankKey& k) { return k.bytes[b] != first; }))
+      varying.push_back(b);
   }
   std::unique_ptr<RankKey[]> spare(new RankKey[n]);  // every element is written before it is read
-  RankKey* from = keys.data();
+  RankKey* from = keys;
   RankKey* to = spare.get();
-  for (int b : varying) {
+  for (size_t b : varying) {
     std::array<uint32_t, 257> at{};
     for (size_t i = 0; i < n; ++i) ++at[256 - from[i].bytes[b]];  // greater bytes first
     for (size_t d = 1; d < at.size(); ++d) at[d] += at[d - 1];
     for (size_t i = 0; i < n; ++i) to[at[255 - from[i].bytes[b]]++] = from[i];
     std::swap(from, to);
   }
-  if (from != keys.data()) std::copy(from, from + n, keys.data());
+  if (from != keys) std::copy(from, from + n, keys);
 }
 
 }  // namespace
@@ -123,13 +132,15 @@ void rankDoors(DoorTable& table, Single bound) {
   table.element(DoorTable::kSizeField, entries);
 
   // The order: rows 1 to entries as `order[k]` for rank k + 1.
-  std::vector<Row> order(static_cast<size_t>(entries));
+  const size_t n = static_cast<size_t>(entries);
   bool keyed = true;
   for (Row r = 1; r <= entries && keyed; ++r) {
     keyed = table.element(DoorTable::kSizeField, r).size() <= kKeyedBytes;
   }
+  std::vector<Row> order(n);
   if (keyed) {
-    std::vector<RankKey> keys(static_cast<size_t>(entries));
+    // Not a vector: every key is written before it is read, so nothing need be zeroed first.
+    std::unique_ptr<RankKey[]> keys(new RankKey[n]);
     for (Row r = 1; r <= entries; ++r) {
       const std::string_view text = table.element(DoorTable::kSizeField, r).bytes();
       RankKey& k = keys[static_cast<size_t>(r - 1)];
@@ -138,8 +149,8 @@ void rankDoors(DoorTable& table, Single bound) {
       k.bytes[kKeyedBytes] = static_cast<unsigned char>(text.size());
       k.row = r;
     }
-    sortGreatestFirst(keys);
-    for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].row;
+    sortGreatestFirst(keys.get(), n);
+    for (size_t i = 0; i < n; ++i) order[i] = keys[i].row;
   } else {
     std::iota(order.begin(), order.end(), Row{1});
     std::stable_sort(order.begin(), order.end(), [&](Row a, Row b) {
@@ -150,7 +161,7 @@ void rankDoors(DoorTable& table, Single bound) {
 
   // The rows moved into their ranks along the cycles of the order, each name with its size
   // text: moves make no new texts, so this cannot run out of text space.
-  std::vector<bool> placed(static_cast<size_t>(entries), false);
+  std::vector<bool> placed(n, false);
   for (Row start = 1; start <= entries; ++start) {
     if (placed[static_cast<size_t>(start - 1)]) continue;
     Text name = std::move(table.element(DoorTable::kNameField, start));

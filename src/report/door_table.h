@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -45,15 +46,24 @@ class DoorTable {
   Row lastRow() const { return lastRow_; }
 
  private:
-  // The rows live in blocks that never move, so a table grown row by row to thousands of rows
-  // never copies the rows it holds; a block's rows past lastRow() are empty and out of reach.
+  // Fields 1 and 2 of the rows live in blocks that never move, so a table grown row by row to
+  // thousands of rows never copies the rows it holds; a block's rows past lastRow() are empty
+  // and out of reach. Field 0, which the report never uses, holds a text only where one was
+  // stored or its element taken, so it costs a table of thousands of rows nothing.
   static constexpr Row kBlockRows = 128;
-  using Fields = std::array<Text, kLastField + 1>;
+  using Fields = std::array<Text, kLastField>;
   using Block = std::array<Fields, kBlockRows>;
-  Fields& rowAt(Row row) { return (*blocks_[row / kBlockRows])[row % kBlockRows]; }
-  const Fields& rowAt(Row row) const { return (*blocks_[row / kBlockRows])[row % kBlockRows]; }
+  Text& textAt(int16_t field, Row row) {
+    return field == 0 ? fieldZero(row) : (*blocks_[row / kBlockRows])[row % kBlockRows][field - 1];
+  }
+  const Text& textAt(int16_t field, Row row) const {
+    return field == 0 ? fieldZero(row) : (*blocks_[row / kBlockRows])[row % kBlockRows][field - 1];
+  }
+  Text& fieldZero(Row row);
+  const Text& fieldZero(Row row) const;
 
   std::vector<std::unique_ptr<Block>> blocks_;
+  std::map<Row, Text> fieldZero_;
   Row lastRow_ = kInitialLastRow;
 };
 
