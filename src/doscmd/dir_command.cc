@@ -138,12 +138,15 @@ void appendDirEntryLine(std::string& out, const host::DosEntry& e, bool commas) 
   } else {
     char* at = size + kSizeWidth;
     uint64_t n = e.size;
-    int digits = 0;
+    int inGroup = 0;
     do {
-      if (commas && digits != 0 && digits % 3 == 0) *--at = ',';
+      if (inGroup == 3) {
+        if (commas) *--at = ',';
+        inGroup = 0;
+      }
       *--at = static_cast<char>('0' + n % 10);
       n /= 10;
-      ++digits;
+      ++inGroup;
     } while (n != 0);
   }
   line[13 + kSizeWidth] = ' ';

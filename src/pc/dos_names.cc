@@ -1,6 +1,7 @@
 #include "pc/dos_names.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace pc {
 
@@ -90,28 +91,26 @@ DosKey dosKeyOfValid(std::string_view name) {
 
 bool validKeyOf(std::string_view name, DosKey& key) {
   if (name.empty() || name.size() > 12) return false;
+  // A point is not allowed in a name, so a valid name has at most one, after its base.
+  const void* at = std::memchr(name.data(), '.', name.size());
+  const size_t baseLength =
+      at ? static_cast<size_t>(static_cast<const char*>(at) - name.data()) : name.size();
+  const size_t extLength = at ? name.size() - baseLength - 1 : 0;
+  if (baseLength == 0 || baseLength > 8 || (at && (extLength == 0 || extLength > 3))) return false;
   DosKey k;
   k.bytes.fill(' ');
-  size_t baseLength = 0, extLength = 0;
-  bool point = false;
-  for (char c : name) {
-    if (c == '.') {
-      // A point is not allowed in a name, so a valid name has at most one, after its base.
-      if (point || baseLength == 0) return false;
-      point = true;
-      continue;
-    }
-    const char upper = kNameByte[static_cast<unsigned char>(c)];
-    if (upper == 0) return false;
-    if (point) {
-      if (extLength == 3) return false;
-      k.bytes[8 + extLength++] = upper;
-    } else {
-      if (baseLength == 8) return false;
-      k.bytes[baseLength++] = upper;
-    }
+  unsigned char allowed = 0xFF;  // stays nonzero while every byte is allowed
+  for (size_t i = 0; i < baseLength; ++i) {
+    const char upper = kNameByte[static_cast<unsigned char>(name[i])];
+    allowed &= upper != 0 ? 0xFF : 0;
+    k.bytes[i] = upper;
   }
-  if (point && extLength == 0) return false;
+  for (size_t i = 0; i < extLength; ++i) {
+    const char upper = kNameByte[static_cast<unsigned char>(name[baseLength + 1 + i])];
+    allowed &= upper != 0 ? 0xFF : 0;
+    k.bytes[8 + i] = upper;
+  }
+  if (allowed == 0) return false;
   key = k;
   return true;
 }
