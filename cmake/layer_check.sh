@@ -77,7 +77,7 @@ runtime='^(std::|__gnu_cxx::|__cxxabiv1::|(vtable|typeinfo|typeinfo name|VTT) fo
 system_std='^(std::filesystem::|std::(__cxx11::)?basic_(i|o)?fstream|std::basic_filebuf|std::__basic_file|std::w?(cin|cout|cerr|clog)$|std::ios_base::Init::|std::chrono::|std::this_thread::|std::thread|std::random_device|std::locale::locale\(char const\*\))'
 # The C library's pure functions, by the names the headers declare (before the fortified
 # `__name_chk`, ISO `__isoc99_name` and 64-bit time and offset forms).
-pure_c=' memcpy memmove memset memcmp memchr memrchr strlen strnlen strcmp strncmp strchr strrchr strstr strspn strcspn strpbrk strtol strtoll strtoul strtoull strtod strtof strtold snprintf vsnprintf nearbyint nearbyintf rint rintf lrint lrintf llrint lround lroundf llround round roundf floor floorf ceil ceilf trunc truncf fabs fabsf fmod fmodf modf modff frexp frexpf ldexp ldexpf pow powf sqrt sqrtf exp expf exp2 log logf log2 log10 log10f '
+pure_c=' abs labs llabs div ldiv lldiv memcpy memmove memset memcmp memchr memrchr strlen strnlen strcmp strncmp strchr strrchr strstr strspn strcspn strpbrk strtol strtoll strtoul strtoull strtod strtof strtold snprintf vsnprintf nearbyint nearbyintf rint rintf lrint lrintf llrint lround lroundf llround round roundf floor floorf ceil ceilf trunc truncf fabs fabsf fmod fmodf modf modff frexp frexpf ldexp ldexpf pow powf sqrt sqrtf exp expf exp2 log logf log2 log10 log10f '
 
 : >"$work/calls"
 while IFS= read -r symbol; do
