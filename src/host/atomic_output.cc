@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <random>
 #include <utility>
 
 #include "host/fatal_signals.h"
+#include "host/run_locks.h"
 #include "host/temp_registry.h"
 #include "pc/dos_names.h"
 
@@ -86,19 +86,14 @@ std::vector<std::string> tempShapedNames(Syscalls& sys, int dirFd, bool* whole =
   return names;
 }
 
-// Unlinks temporary name `name` beside `out`'s target; one that stays is told to its stale
-// files, so that the directory is not marked clean.
+// Unlinks temporary name `name` beside `out`'s target; one that stays goes with a later run.
 void removeTempName(Syscalls& sys, const OutputFile& out, const std::string& name) {
-  SysResult r = sys.unlinkat(out.target.dirFd, name.c_str());
-  if (!r.ok() && r.err != ENOENT && out.stale) out.stale->noteLeft();
+  sys.unlinkat(out.target.dirFd, name.c_str());
 }
 
-// The clean mark's value: the directory's modification time, to the nanosecond.
-std::string cleanMarkOf(const struct stat& dir) {
-  char text[48];
-  int n = std::snprintf(text, sizeof text, "%lld.%09ld", static_cast<long long>(dir.st_mtim.tv_sec),
-                        static_cast<long>(dir.st_mtim.tv_nsec));
-  return std::string(text, static_cast<size_t>(n));
+// The refusal of a target that is not a regular file.
+FileFailure notRegular(const WriteTarget& target) {
+  return {EACCES, pc::IoOp::Open, target.path, "not a regular file"};
 }
 
 // How many of the target's other names are second names a killed publication kept of it.
@@ -161,13 +156,15 @@ FileFailure writeInPlace(Syscalls& sys, OutputFile& out, int fd) {
 }  // namespace
 
 FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& out, int newFileMode,
-                           StaleTempFiles* stale, InPlace inPlace) {
+                           RunLocks* locks, InPlace inPlace) {
   out = OutputFile();
   WriteTarget target;
   if (FileFailure f = findWriteTarget(sys, path, target)) return f;
-  if (stale && !stale->removeFor(sys, target, out.lock)) stale = nullptr;
+  if (target.exists && !S_ISREG(target.st.st_mode)) return notRegular(target);
+  if (locks) {
+    if (FileFailure f = locks->hold(target)) return f;
+  }
   out.target = std::move(target);
-  out.stale = stale;
   if (!out.target.exists) {
     if (newFileMode == kUmaskedMode) return createTemp(sys, out, 0666);
     // Set after the creation, which the umask restricts.
@@ -181,9 +178,8 @@ FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& o
     return {};
   }
 
-  // The check of the existing target: never truncating, never blocking on a FIFO or device,
-  // never following a link put there since it was found. Anything but a regular file is then
-  // written directly, with blocking writes.
+  // The check of the existing target: never truncating, never blocking on a FIFO or device
+  // swapped in since it was found, never following a link put there meanwhile.
   SysResult check = openWriteTarget(sys, out.target, O_WRONLY);
   if (!check.ok()) return {check.err, pc::IoOp::Open, out.target.path};
   int fd = static_cast<int>(check.value);
@@ -194,9 +190,8 @@ FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& o
     return {r.err, pc::IoOp::Open, out.target.path};
   }
   if (!S_ISREG(st.st_mode)) {
-    out.fd = fd;
-    out.mode = OutputMode::Direct;
-    return {};
+    sys.close(fd);
+    return notRegular(out.target);
   }
   if ((st.st_mode & S_IWUSR) == 0) {
     sys.close(fd);
@@ -232,10 +227,7 @@ FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& o
 FileFailure completeOutputFile(Syscalls& sys, OutputFile& out) {
   if (out.fd < 0) return {};
   FileFailure failure;
-  if (out.mode != OutputMode::Direct) {
-    SysResult r = sys.fsync(out.fd);
-    if (!r.ok()) failure = {r.err, pc::IoOp::Write, out.target.path};
-  }
+  if (SysResult r = sys.fsync(out.fd); !r.ok()) failure = {r.err, pc::IoOp::Write, out.target.path};
   // A file system that writes late may report its failure only now.
   SysResult r = sys.close(out.fd);
   out.fd = -1;
@@ -302,45 +294,29 @@ void discardOutputFile(Syscalls& sys, OutputFile& out) {
   out = OutputFile();
 }
 
-bool StaleTempFiles::removeFor(Syscalls& sys, const WriteTarget& target, TargetLock& lock) {
-  if (dirFd_ < 0) return false;
+void StaleTempFiles::removeFor(Syscalls& sys, const WriteTarget& target) {
+  if (dirFd_ < 0) return;
   if (!sameDirectory(sys, dirFd_, target.dirFd)) {
-    if (!lock.acquire(sys, target.dirFd, target.name)) return false;
     for (const std::string& entry : tempShapedNames(sys, target.dirFd))
       if (isTempNameFor(entry, target.name, true)) sys.unlinkat(target.dirFd, entry.c_str());
-    return false;
+    return;
   }
   if (!read_) {
     read_ = true;
-    char mark[48];
-    SysResult marked = sys.fgetxattr(dirFd_, kCleanMark, mark, sizeof mark);
-    struct stat dir;
-    const bool clean =
-        marked.ok() && sys.fstat(dirFd_, &dir).ok() &&
-        std::string_view(mark, static_cast<size_t>(marked.value)) == cleanMarkOf(dir);
-    // Gone before this holder makes a temporary file here; one that stays (it cannot be removed)
-    // no longer matches once a temporary file has changed the directory.
-    if (marked.ok()) sys.fremovexattr(dirFd_, kCleanMark);
-    if (!clean) {
-      bool whole = false;
-      left_ = tempShapedNames(sys, dirFd_, &whole);
-      if (!whole) clean_ = false;  // a pass cut short may have missed some
-    }
+    left_ = tempShapedNames(sys, dirFd_);
   }
   std::erase_if(left_, [&](const std::string& entry) {
     if (!isTempNameFor(entry, target.name)) return false;
+    // Another spelling's file is that spelling's writer's while it holds its own lock.
+    TargetLock other;
+    if (!isTempNameFor(entry, target.name, true)) {
+      WaitBound none(0);
+      const std::string_view spelling(entry.data() + 1, entry.size() - 2 - kSuffixDigits);
+      if (other.acquire(sys, dirFd_, spelling, none) != TargetLock::Outcome::Held) return false;
+    }
     SysResult r = sys.unlinkat(dirFd_, entry.c_str());
     return r.ok() || r.err == ENOENT;
   });
-  return true;
-}
-
-void StaleTempFiles::finish(Syscalls& sys) {
-  if (dirFd_ < 0 || !read_ || !clean_ || !left_.empty()) return;
-  struct stat dir;
-  if (!sys.fstat(dirFd_, &dir).ok()) return;
-  const std::string mark = cleanMarkOf(dir);
-  sys.fsetxattr(dirFd_, kCleanMark, mark.data(), mark.size());
 }
 
 TargetLock::TargetLock(TargetLock&& other) noexcept
@@ -366,23 +342,33 @@ TargetLock::~TargetLock() {
   release();
 }
 
-bool TargetLock::acquire(Syscalls& sys, int dirFd, const std::string& name) {
-  release();
+std::string TargetLock::nameFor(std::string_view name) {
   std::string lockName(1, '.');
-  lockName.append(name, 0, kMaxTempBase);
+  lockName.append(name.substr(0, kMaxTempBase));
   lockName += ".lock";
+  return lockName;
+}
+
+TargetLock::Outcome TargetLock::acquire(Syscalls& sys, int dirFd, std::string_view name,
+                                        WaitBound& bound, std::string* holder) {
+  release();
+  std::string lockName = nameFor(name);
   for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
     // Never a link followed, never a wait for a FIFO's writer.
     SysResult fd =
         sys.openat(dirFd, lockName.c_str(),
                    O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-    if (!fd.ok()) return false;
+    if (!fd.ok()) return Outcome::None;
     const int lockFd = static_cast<int>(fd.value);
     struct stat mine, named;
-    if (!sys.fstat(lockFd, &mine).ok() || !S_ISREG(mine.st_mode) ||
-        !sys.flock(lockFd, LOCK_EX).ok()) {
+    if (!sys.fstat(lockFd, &mine).ok() || !S_ISREG(mine.st_mode)) {
       sys.close(lockFd);
-      return false;
+      return Outcome::None;
+    }
+    if (int err = lockWithin(sys, lockFd, bound)) {
+      if (err == EWOULDBLOCK && holder) *holder = lockHolder(sys, lockFd);
+      sys.close(lockFd);
+      return err == EWOULDBLOCK ? Outcome::TimedOut : Outcome::None;
     }
     // Held; but the holder before may have removed the name meanwhile, or a new file may have
     // taken it: only the file the name still stands for is the lock.
@@ -391,7 +377,7 @@ bool TargetLock::acquire(Syscalls& sys, int dirFd, const std::string& name) {
       SysResult dup = sys.fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
       if (!dup.ok()) {
         sys.close(lockFd);
-        return false;
+        return Outcome::None;
       }
       FatalSignalsHeld held;
       sys_ = &sys;
@@ -399,11 +385,11 @@ bool TargetLock::acquire(Syscalls& sys, int dirFd, const std::string& name) {
       fd_ = lockFd;
       name_ = std::move(lockName);
       slot_ = registerTempFile(dirFd_, name_.c_str());
-      return true;
+      return Outcome::Held;
     }
     sys.close(lockFd);
   }
-  return false;
+  return Outcome::None;
 }
 
 void TargetLock::release() {

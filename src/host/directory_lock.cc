@@ -1,7 +1,6 @@
 #include "host/directory_lock.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 
 namespace host {
 
@@ -9,16 +8,18 @@ DirectoryLock::~DirectoryLock() {
   if (fd_ >= 0) sys_.close(fd_);
 }
 
-int DirectoryLock::acquire(const std::string& path) {
+int DirectoryLock::open(const std::string& path) {
   if (fd_ >= 0) return 0;
   SysResult fd = sys_.open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (!fd.ok()) return fd.err;
-  SysResult r = sys_.flock(static_cast<int>(fd.value), LOCK_EX);
-  if (!r.ok()) {
-    sys_.close(static_cast<int>(fd.value));
-    return r.err;
-  }
   fd_ = static_cast<int>(fd.value);
+  return 0;
+}
+
+int DirectoryLock::lock(WaitBound& bound) {
+  if (held_) return 0;
+  if (int err = lockWithin(sys_, fd_, bound)) return err;
+  held_ = true;
   return 0;
 }
 

@@ -40,6 +40,7 @@ HookList resumeHooks;
 std::atomic<bool> installed{false};
 std::atomic<pid_t> watchedChild{0};
 std::atomic<int> endingSignal{0};
+std::atomic<bool> watchedGroup{false};
 
 // Signals whose default action ends the process (SIGXFSZ apart, which is ignored); the
 // real-time signals are added at run time.
@@ -81,8 +82,9 @@ void install(int sig, void (*handler)(int, siginfo_t*, void*), bool restart);
 void passOnToChild(int sig) {
   pid_t child = watchedChild.exchange(0);
   if (child <= 0) return;
-  kill(child, sig);
-  kill(child, SIGCONT);  // a stopped child would hold a signal it handles, and us, for ever
+  const pid_t to = watchedGroup.load() ? -child : child;
+  kill(to, sig);
+  kill(to, SIGCONT);  // a stopped child would hold a signal it handles, and us, for ever
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
@@ -216,7 +218,8 @@ FatalSignalsHeld::~FatalSignalsHeld() {
   sigprocmask(SIG_SETMASK, &saved_, nullptr);
 }
 
-void watchChild(pid_t pid) {
+void watchChild(pid_t pid, bool group) {
+  watchedGroup.store(group);
   watchedChild.store(pid);
 }
 

@@ -68,10 +68,11 @@ class FatalSignalsHeld {
   sigset_t saved_;
 };
 
-// The child that a fatal signal is passed on to. Set it while FatalSignalsHeld is in force
+// The child that a fatal signal is passed on to; with `group`, the child leads a process group
+// of its own and the signal goes to that whole group. Set it while FatalSignalsHeld is in force
 // (between the child's start and the record no signal may slip through) and clear it the same
 // way before the child is reaped (a reaped child's number may be given to another process).
-void watchChild(pid_t pid);
+void watchChild(pid_t pid, bool group = false);
 void forgetChild();
 
 }  // namespace host

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "host/fatal_signals.h"
@@ -85,6 +86,18 @@ bool childEnded(pid_t pid) {
   return info.si_pid == pid;
 }
 
+// How long a child that outlived its bound is given after SIGTERM, and then after SIGKILL.
+constexpr int kGraceSeconds = 2;
+
+// Whether child `pid` has ended (it stays to be reaped), looking again at each pause of `bound`
+// until it passes.
+bool endsWithin(pid_t pid, WaitBound& bound) {
+  for (;;) {
+    if (childEnded(pid)) return true;
+    if (!bound.pause()) return false;
+  }
+}
+
 }  // namespace
 
 int SpawnProcessRunner::run(const std::vector<std::string>& argv) {
@@ -99,6 +112,10 @@ int SpawnProcessRunner::run(const std::vector<std::string>& argv) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   const int errors = giveStandardStreams(actions, terminal_, errorPipe[0] >= 0 ? errorPipe[1] : -1);
+  // Without a terminal nobody can end a child that hangs: its wait is bounded.
+  const bool bounded = terminal_.fdForChild() < 0;
+  std::optional<WaitBound> bound;
+  if (bounded) bound.emplace(waitSeconds_);
 
   pid_t pid = 0;
   int err = 0;
@@ -112,46 +129,71 @@ int SpawnProcessRunner::run(const std::vector<std::string>& argv) {
     sigset_t defaults = signalsToDefaultInChild();
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setsigmask(&attr, &held.before());
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (bounded) {
+      posix_spawnattr_setpgroup(&attr, 0);
+      flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&attr, flags);
     const bool byName = argv[0].find('/') == std::string::npos;
     err =
         (byName ? posix_spawnp : posix_spawn)(&pid, args[0], &actions, &attr, args.data(), environ);
     posix_spawnattr_destroy(&attr);
-    if (err == 0) watchChild(pid);
+    if (err == 0) watchChild(pid, bounded);
   }
   posix_spawn_file_actions_destroy(&actions);
   if (errorPipe[0] >= 0) {
     ::close(errorPipe[1]);
-    if (err == 0) relayErrors(pid, errorPipe[0], errors);
+    if (err == 0) relayErrors(pid, errorPipe[0], errors, bound ? &*bound : nullptr);
     ::close(errorPipe[0]);
   }
   if (err != 0) return err;
 
   // Waited for without being reaped, so that the child is forgotten by the signal handling
   // while its number is still its own.
-  siginfo_t info;
-  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0) {
-    if (errno != EINTR) break;
+  int endedAfter = 0;
+  bool ended = true;
+  if (!bounded) {
+    siginfo_t info;
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0) {
+      if (errno != EINTR) break;
+    }
+  } else if (!endsWithin(pid, *bound)) {
+    endedAfter = waitSeconds_ > 0 ? waitSeconds_ : 1;
+    // The whole group: a script's own children too. A stopped one is woken to take it.
+    for (int sig : {SIGTERM, SIGKILL}) {
+      kill(-pid, sig);
+      kill(-pid, SIGCONT);
+      WaitBound grace(kGraceSeconds);
+      if ((ended = endsWithin(pid, grace))) break;
+    }
   }
   {
     FatalSignalsHeld held;
     forgetChild();
+    // One that not even SIGKILL ends (a read of a hung mount the kernel will not cut short)
+    // is left unreaped: the run goes on to its failure, and the child is the system's once
+    // the run has ended.
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    if (ended) {
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
     }
     lastEnd_ =
         WIFSIGNALED(status) ? ChildEnd{0, WTERMSIG(status)} : ChildEnd{WEXITSTATUS(status), 0};
+    lastEnd_.endedAfter = endedAfter;
   }
   return 0;
 }
 
-SpawnProcessRunner::SpawnProcessRunner(const Terminal& terminal, std::string* errorCopy)
-    : terminal_(terminal), errorCopy_(errorCopy) {
+SpawnProcessRunner::SpawnProcessRunner(const Terminal& terminal, std::string* errorCopy,
+                                       int waitSeconds)
+    : terminal_(terminal), errorCopy_(errorCopy), waitSeconds_(waitSeconds) {
   // Room for the whole copy now: the relay then never allocates while a child runs.
   if (errorCopy_) errorCopy_->reserve(kErrorCopyLimit);
 }
 
-void SpawnProcessRunner::relayErrors(pid_t pid, int from, int to) {
+void SpawnProcessRunner::relayErrors(pid_t pid, int from, int to, WaitBound* bound) {
   // The child's end is watched through a process descriptor where the kernel gives one;
   // otherwise it is looked for whenever the pipe has been quiet for 50 ms.
 #ifdef SYS_pidfd_open
@@ -164,8 +206,14 @@ void SpawnProcessRunner::relayErrors(pid_t pid, int from, int to) {
   int left = 0;  // once the child has ended: the bytes the pipe held then, still to be read
   for (;;) {
     if (!ended) {
+      int timeout = child >= 0 ? -1 : 50;
+      if (bound) {
+        const int rest = bound->millisecondsLeft();
+        if (rest == 0) break;  // the child is ended by the run
+        timeout = timeout < 0 ? rest : std::min(timeout, rest);
+      }
       struct pollfd watched[2] = {{from, POLLIN, 0}, {child, POLLIN, 0}};
-      ::poll(watched, 2, child >= 0 ? -1 : 50);
+      ::poll(watched, 2, timeout);
       if (childEnded(pid)) {
         ended = true;
         if (::ioctl(from, FIONREAD, &left) != 0) left = 0;

@@ -1,10 +1,13 @@
 // Child processes: a program run by its path with our environment and current directory,
 // waited for to its end; its standard input, output and error are the terminal the run draws
-// on while the run has it in the foreground. Otherwise (no terminal to draw on, started or
-// continued in the background) its input and output are /dev/null, so that a child never
-// writes into doorrpt's own output, and its standard error is doorrpt's own, so that what it
-// complains of reaches whoever reads doorrpt's (cron's mail); /dev/null when that is the
-// terminal, which a run in the background leaves alone.
+// on while the run has it in the foreground, and there the wait has no bound (the sysop can
+// press Ctrl-C). Otherwise (no terminal to draw on, started or continued in the background)
+// its input and output are /dev/null, so that a child never writes into doorrpt's own output,
+// and its standard error is doorrpt's own, so that what it complains of reaches whoever reads
+// doorrpt's (cron's mail); /dev/null when that is the terminal, which a run in the background
+// leaves alone. Such a child leads a process group of its own and is waited for at most the
+// runner's bound: past it, the group gets SIGTERM, then SIGKILL, so that a listing on a hung
+// mount or a script that never ends cannot hold an unattended run for ever.
 #pragma once
 
 #include <sys/types.h>
@@ -12,13 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "host/bounded_wait.h"
+
 namespace host {
 
 // How a child ended: its exit status, or the signal that ended it.
 struct ChildEnd {
   int status = 0;
   int signal = 0;
-  bool succeeded() const { return status == 0 && signal == 0; }
+  int endedAfter = 0;  // not 0: the seconds of the bound past which the runner ended it
+  bool succeeded() const { return status == 0 && signal == 0 && endedAfter == 0; }
 };
 
 class Terminal;
@@ -49,14 +55,18 @@ class SpawnProcessRunner final : public ProcessRunner {
   // also appended to *errorCopy. The pipe is read until the child has ended and then only for
   // what it holds: a process the child left behind cannot make the run wait, and what it
   // writes later is lost.
-  explicit SpawnProcessRunner(const Terminal& terminal, std::string* errorCopy = nullptr);
+  // `waitSeconds` bounds the wait for a child that has no terminal.
+  explicit SpawnProcessRunner(const Terminal& terminal, std::string* errorCopy = nullptr,
+                              int waitSeconds = kDefaultWaitSeconds);
   int run(const std::vector<std::string>& argv) override;
 
  private:
-  void relayErrors(pid_t pid, int from, int to);
+  // Relays until the child ends, or until `bound` (where there is one) passes.
+  void relayErrors(pid_t pid, int from, int to, WaitBound* bound);
 
   const Terminal& terminal_;
   std::string* errorCopy_;
+  int waitSeconds_;
 };
 
 // The process's environment, as "NAME=value" entries in their order.

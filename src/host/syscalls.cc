@@ -8,7 +8,6 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -114,15 +113,6 @@ SysResult Syscalls::fchown(int fd, unsigned uid, unsigned gid) {
 SysResult Syscalls::fsync(int fd) {
   return retried([&] { return sysFsync(fd); });
 }
-SysResult Syscalls::fgetxattr(int fd, const char* name, void* value, size_t size) {
-  return retried([&] { return sysFgetxattr(fd, name, value, size); });
-}
-SysResult Syscalls::fsetxattr(int fd, const char* name, const void* value, size_t size) {
-  return retried([&] { return sysFsetxattr(fd, name, value, size); });
-}
-SysResult Syscalls::fremovexattr(int fd, const char* name) {
-  return retried([&] { return sysFremovexattr(fd, name); });
-}
 SysResult Syscalls::faccessat(int dirFd, const char* name, int mode) {
   return retried([&] { return sysFaccessat(dirFd, name, mode); });
 }
@@ -192,15 +182,6 @@ SysResult Syscalls::sysFchown(int fd, unsigned uid, unsigned gid) {
 }
 SysResult Syscalls::sysFsync(int fd) {
   return result(::fsync(fd));
-}
-SysResult Syscalls::sysFgetxattr(int fd, const char* name, void* value, size_t size) {
-  return result(::fgetxattr(fd, name, value, size));
-}
-SysResult Syscalls::sysFsetxattr(int fd, const char* name, const void* value, size_t size) {
-  return result(::fsetxattr(fd, name, value, size, 0));
-}
-SysResult Syscalls::sysFremovexattr(int fd, const char* name) {
-  return result(::fremovexattr(fd, name));
 }
 SysResult Syscalls::sysFaccessat(int dirFd, const char* name, int mode) {
   return result(::faccessat(dirFd, name, mode, AT_EACCESS));

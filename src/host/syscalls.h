@@ -66,10 +66,6 @@ class Syscalls {
   // The current directory into `buf`; the value is its length.
   SysResult getcwd(char* buf, size_t size);
   SysResult statvfs(const char* path, struct statvfs* st);
-  // Extended attributes of an open file; getxattr's value is the attribute's length.
-  SysResult fgetxattr(int fd, const char* name, void* value, size_t size);
-  SysResult fsetxattr(int fd, const char* name, const void* value, size_t size);
-  SysResult fremovexattr(int fd, const char* name);
   // Whether this process may reach `name` for `mode` (R_OK, W_OK, X_OK) by its effective ids.
   SysResult faccessat(int dirFd, const char* name, int mode);
 
@@ -96,9 +92,6 @@ class Syscalls {
   virtual SysResult sysGetdents(int fd, void* buf, size_t size);
   virtual SysResult sysGetcwd(char* buf, size_t size);
   virtual SysResult sysStatvfs(const char* path, struct statvfs* st);
-  virtual SysResult sysFgetxattr(int fd, const char* name, void* value, size_t size);
-  virtual SysResult sysFsetxattr(int fd, const char* name, const void* value, size_t size);
-  virtual SysResult sysFremovexattr(int fd, const char* name);
   virtual SysResult sysFaccessat(int dirFd, const char* name, int mode);
 };
 

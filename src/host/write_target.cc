@@ -203,14 +203,17 @@ std::optional<std::string> guardedEntryWrittenBy(
   return found;
 }
 
+bool sameTarget(Syscalls& sys, const WriteTarget& a, const WriteTarget& b) {
+  struct stat aDir, bDir;
+  if (!sys.fstat(a.dirFd, &aDir).ok() || !sys.fstat(b.dirFd, &bDir).ok()) return false;
+  if (sameFile(aDir, bDir) && a.name == b.name) return true;
+  return a.exists && b.exists && sameFile(a.st, b.st);
+}
+
 bool sameWriteTarget(Syscalls& sys, const std::string& a, const std::string& b) {
   WriteTarget first, second;
   if (findWriteTarget(sys, a, first) || findWriteTarget(sys, b, second)) return false;
-  struct stat firstDir, secondDir;
-  if (!sys.fstat(first.dirFd, &firstDir).ok() || !sys.fstat(second.dirFd, &secondDir).ok())
-    return false;
-  if (sameFile(firstDir, secondDir) && first.name == second.name) return true;
-  return first.exists && second.exists && sameFile(first.st, second.st);
+  return sameTarget(sys, first, second);
 }
 
 }  // namespace host

@@ -21,11 +21,13 @@ namespace host {
 
 // A host call that failed: its errno, what it was doing and the path it concerned (the path
 // tells a missing file from a missing directory). err 0 means no failure. The caller turns it
-// into a DOS error with dosErrorFromErrno, or a full disk with isDiskFull.
+// into a DOS error with dosErrorFromErrno, or a full disk with isDiskFull. `detail`, where
+// given, says more than the errno can ("not a regular file", who holds a lock).
 struct FileFailure {
   int err = 0;
   pc::IoOp op = pc::IoOp::Open;
   std::string path;
+  std::string detail = {};
   explicit operator bool() const { return err != 0; }
 };
 
@@ -69,6 +71,10 @@ SysResult openWriteTarget(Syscalls& sys, const WriteTarget& target, int flags, u
 // write says why. Writes nothing.
 std::optional<std::string> guardedEntryWrittenBy(
     Syscalls& sys, const std::string& path, const std::function<bool(std::string_view)>& guarded);
+
+// True when targets `a` and `b` are one file: the same entry (the same directory and name), or,
+// where both exist, the same file by two hard links. Writes nothing.
+bool sameTarget(Syscalls& sys, const WriteTarget& a, const WriteTarget& b);
 
 // True when writes to host paths `a` and `b` would land in one file: the same entry (its
 // directory and name, once their links are followed), or, where both exist, the same file by

@@ -1,7 +1,8 @@
 // doorrpt: ranks the BBS's doors by the size of their logs, writes the bulletins blt and bltg
 // in the current directory and shows both; with --html FILE also the web page of bltg, with
 // --json FILE the ranking for programs; with --days N ranked by each log's growth over the last
-// N days; with --log FILE each run's end told in FILE.
+// N days; with --log FILE each run's end told in FILE; with --wait SECS a bound other than
+// five minutes on its waits.
 // Arguments: see report/program_arguments.h.
 #include <optional>
 
@@ -37,6 +38,10 @@ int main(int argc, char** argv) {
   if (const auto days = command.values.find("days"); days != command.values.end())
     period = doorrpt::Period{*doorrpt::readDays(days->second), host::wallClockSeconds,
                              command.values.contains("forget-future")};
+  // The bound of every wait for a lock, and without a terminal for the interpreter.
+  int waitSeconds = host::kDefaultWaitSeconds;
+  if (const auto wait = command.values.find("wait"); wait != command.values.end())
+    waitSeconds = *doorrpt::readWaitSeconds(wait->second);
 
   // The log of --log, opened before the run: its time is the run's start.
   std::optional<doorrpt::RunLog> log;
@@ -55,12 +60,14 @@ int main(int argc, char** argv) {
                                                : static_cast<host::Display&>(nowhere);
 
     doorrpt::Console console(terminal.rows(), terminal.columns(), display);
-    host::SpawnProcessRunner runner(terminal, log ? log->interpreterErrors() : nullptr);
+    host::SpawnProcessRunner runner(terminal, log ? log->interpreterErrors() : nullptr,
+                                    waitSeconds);
     host::MonotonicTickClock clock;
     host::TtyKeyWatch keys(terminal.inputFd());
     doorrpt::Shell shell(console, host::currentEnvironment(), runner, clock, keys);
     shell.suggestInterpreter(host::companionProgram("doscmd"));
     doorrpt::ChannelTable channels;
+    channels.waitAtMost(waitSeconds);
     doorrpt::Services services{console, shell, channels};
     status = doorrpt::runReport(services, {pagePath, feedPath, host::wallClockIso8601},
                                 period ? &*period : nullptr, log ? &*log : nullptr);

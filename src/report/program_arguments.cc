@@ -77,6 +77,15 @@ ProgramArguments answered(std::string output) {
 
 }  // namespace
 
+std::optional<int> readWaitSeconds(std::string_view text) {
+  constexpr int kLongestWait = 86400;
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != text.npos)
+    return std::nullopt;
+  const int seconds = std::stoi(std::string(text));
+  if (seconds < 1 || seconds > kLongestWait) return std::nullopt;
+  return seconds;
+}
+
 ProgramArguments readProgramArguments(const std::vector<std::string_view>& args,
                                       std::span<const ValueOption> options) {
   // The names an argument may abbreviate: the value options, then the two answers.

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,9 +33,15 @@ struct ValueOption {
   std::string_view needs = {};
 };
 
+// The bound of --wait: a whole number of seconds from 1 to a day, or nothing.
+std::optional<int> readWaitSeconds(std::string_view text);
+inline bool isWaitSeconds(std::string_view text) {
+  return readWaitSeconds(text).has_value();
+}
+
 // The value options doorrpt knows. A new option is a new row: the parser, the help text and the
 // abbreviations follow from the table.
-inline constexpr std::array<ValueOption, 5> kValueOptions{{
+inline constexpr std::array<ValueOption, 6> kValueOptions{{
     {"html", "FILE", "also write FILE: bltg as a web page once a run completes"},
     {"json", "FILE", "also write FILE: the ranking as JSON once a run completes"},
     {"days", "N", "rank by each log's growth in the last N days (1 to 3660)", isDayCount,
@@ -46,6 +53,8 @@ inline constexpr std::array<ValueOption, 5> kValueOptions{{
      {},
      "days"},
     {"log", "FILE", "append the run's time, outcome and warnings to FILE"},
+    {"wait", "SECS", "wait at most SECS for a lock or unattended command (300)", isWaitSeconds,
+     "a whole number of seconds from 1 to 86400"},
 }};
 
 // What the command line asks for.

@@ -125,7 +125,14 @@ Ranked run(Services& s, const Publishing& publishing, const Period* period) {
   placeCursor(s.console, 12, 18);
   s.console.showText(Text(kBanner));
   s.console.showLineEnd();
-  s.channels.claimDirectory();  // waits while another run works here
+  // Every file the run writes, locked (waiting while another run works here) and checked
+  // before anything is written.
+  std::vector<RunOutput> outputs{{Text(PlainBulletin::kFileName)},
+                                 {Text(ColourBulletin::kFileName)}};
+  if (period) outputs.push_back({Text(kHistoryFile)});
+  for (const std::string* path : {publishing.pagePath, publishing.feedPath})
+    if (path) outputs.push_back({Text(), *path});
+  s.channels.claimDirectory(outputs);
   // Found here, not as the interpreter's failure to make the listing.
   if (period) {
     s.channels.requireWritable(

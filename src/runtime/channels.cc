@@ -52,6 +52,8 @@ enum : Location {
   kFolderNotWritable = 371,
   kReadSizedFailed = 380,
   kReadSizedNotRegular = 381,
+  kClaimNotRegular = 371,
+  kClaimSameFile = 372,
   kStagedOpen = 385,
   kStagedShort = 386,
   kStagedFailed = 387,
@@ -76,7 +78,9 @@ constexpr unsigned char kEndOfData = 26;
 
 [[noreturn]] void raiseHostFailure(host::Syscalls& sys, const host::FileFailure& f,
                                    Location location) {
-  raiseHostFailure(sys, f.err, f.op, f.path, location);
+  if (f.detail.empty()) raiseHostFailure(sys, f.err, f.op, f.path, location);
+  raise(codeForDosError(host::dosErrorOf(f.err, f.op, f.path, sys)), location,
+        f.path + " (" + f.detail + ")");
 }
 
 }  // namespace
@@ -157,10 +161,10 @@ class TextChannel {
 
   // ---- Output ----
 
-  void openOutput(const std::string& path, host::StaleTempFiles* stale,
+  void openOutput(const std::string& path, host::RunLocks* locks,
                   Location failed = kOpenOutputFailed, int newFileMode = host::kUmaskedMode,
                   host::InPlace inPlace = host::InPlace::Allowed) {
-    if (host::FileFailure f = host::openOutputFile(sys_, path, out_, newFileMode, stale, inPlace))
+    if (host::FileFailure f = host::openOutputFile(sys_, path, out_, newFileMode, locks, inPlace))
       raiseHostFailure(sys_, f, failed);
   }
 
@@ -212,17 +216,10 @@ class TextChannel {
 
 ChannelTable::ChannelTable() : ChannelTable(host::realSyscalls()) {}
 
-ChannelTable::ChannelTable(host::Syscalls& sys) : sys_(sys), lock_(sys) {}
+ChannelTable::ChannelTable(host::Syscalls& sys) : sys_(sys), locks_(sys) {}
 
 ChannelTable::~ChannelTable() {
   closeAllChannels(Ending::Failed);
-  stale_.finish(sys_);
-}
-
-void ChannelTable::claimDirectory() {
-  if (int err = lock_.acquire("."))
-    raiseHostFailure(sys_, err, pc::IoOp::Open, ".", kClaimDirectoryFailed);
-  stale_ = host::StaleTempFiles(lock_.fd());
 }
 
 void ChannelTable::requireWritable(std::initializer_list<std::string_view> dosNames) {
@@ -278,6 +275,30 @@ std::string hostPathOf(host::Syscalls& sys, const Text& name, Check&& beforeReso
 
 }  // namespace
 
+void ChannelTable::claimDirectory(const std::vector<RunOutput>& outputs) {
+  struct Found {
+    std::string path;
+    host::WriteTarget target;
+  };
+  std::vector<Found> found;
+  for (const RunOutput& output : outputs) {
+    Found f{output.dosName.empty() ? output.hostPath : hostPathOf(sys_, output.dosName, [] {}), {}};
+    if (host::findWriteTarget(sys_, f.path, f.target)) continue;
+    if (f.target.exists && !S_ISREG(f.target.st.st_mode))
+      raise(FailCode::PathFileAccessError, kClaimNotRegular,
+            f.target.path + " (not a regular file)");
+    for (const Found& other : found)
+      if (host::sameTarget(sys_, other.target, f.target))
+        raise(FailCode::ChannelAlreadyOpen, kClaimSameFile,
+              other.path + " and " + f.path + " are one file: " + f.target.path);
+    found.push_back(std::move(f));
+  }
+  std::vector<const host::WriteTarget*> targets;
+  for (const Found& f : found) targets.push_back(&f.target);
+  if (host::FileFailure f = locks_.claim(".", targets, waitSeconds_))
+    raiseHostFailure(sys_, f, kClaimDirectoryFailed);
+}
+
 void ChannelTable::openChannel(int16_t number, const Text& name, Direction direction) {
   std::string path = hostPathOf(sys_, name, [&] {
     if (isOpen(number)) raise(FailCode::ChannelAlreadyOpen, kOpenAlreadyOpen);
@@ -287,7 +308,7 @@ void ChannelTable::openChannel(int16_t number, const Text& name, Direction direc
   if (direction == Direction::Input)
     channel->openInput(path);
   else
-    channel->openOutput(path, &stale_, kOpenOutputFailed, kNewChannelFileMode);
+    channel->openOutput(path, &locks_, kOpenOutputFailed, kNewChannelFileMode);
   open_.push_front(std::move(channel));
 }
 
@@ -363,16 +384,17 @@ void ChannelTable::closeAllChannels(Ending ending) {
   }
   if (failed) {
     dropCompleted();
-    return;
+  } else {
+    host::publishOutputFiles(sys_, completed_);
+    completed_.clear();
   }
-  host::publishOutputFiles(sys_, completed_);
-  completed_.clear();
+  locks_.releaseTargets();
 }
 
 void ChannelTable::writeWholeFile(const std::string& path, std::string_view bytes,
                                   int newFileMode) {
   TextChannel file(sys_, 0, Direction::Output);  // dropped unless published
-  file.openOutput(path, &stale_, kWholeFileOpen, newFileMode);
+  file.openOutput(path, &locks_, kWholeFileOpen, newFileMode);
   file.write(bytes.data(), bytes.size(), kWholeFileShort, kWholeFileFailed);
   if (host::FileFailure f = file.release(false)) raiseHostFailure(sys_, f, kWholeFileCommit);
   std::vector<host::OutputFile> done;
@@ -409,7 +431,7 @@ void ChannelTable::stageWholeFile(const Text& name,
                                   const std::function<void(const PieceWriter&)>& fill) {
   const std::string path = hostPathOf(sys_, name, [] {});
   TextChannel file(sys_, 0, Direction::Output);  // dropped unless completed
-  file.openOutput(path, &stale_, kStagedOpen, host::kUmaskedMode, host::InPlace::Never);
+  file.openOutput(path, &locks_, kStagedOpen, host::kUmaskedMode, host::InPlace::Never);
   fill([&](std::string_view piece) {
     if (!piece.empty()) file.write(piece.data(), piece.size(), kStagedShort, kStagedFailed);
   });

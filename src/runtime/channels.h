@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "host/atomic_output.h"
-#include "host/directory_lock.h"
 #include "host/input_file.h"
+#include "host/run_locks.h"
 #include "runtime/text.h"
 
 namespace doorrpt {
@@ -44,6 +44,13 @@ class SizedInput {
   friend class ChannelTable;
   explicit SizedInput(host::SizedFile file) : file_(std::move(file)) {}
   host::SizedFile file_;
+};
+
+// A file a run writes, known before it writes anything: by the DOS name a channel opens it by,
+// or (`dosName` empty) by the host path writeWholeFile takes.
+struct RunOutput {
+  Text dosName;
+  std::string hostPath = {};
 };
 
 // The open channels, newest first, found by number. Numbers are labels, not slots.
@@ -73,15 +80,22 @@ class ChannelTable {
   // Closes every open channel, newest first, and reports no failure. With Ending::Completed the
   // output files are then put in place together, unless one of them failed; with
   // Ending::Failed every target of an output channel not yet put in place stays as it was.
+  // Either way it is the run's end: the outputs' locks are let go (the directory's stays).
   void closeAllChannels(Ending ending = Ending::Completed);
 
-  // Takes the exclusive lock on the current directory for the life of the table, waiting while
-  // another run holds it: two runs never share the directory's files. While it is held, an
-  // output opened in this directory first removes the temporary files that a killed run left
-  // for its target, and the table's end marks the directory clean where it is
-  // (host::StaleTempFiles). A lock that cannot be taken ends the run with its DOS error's
-  // code.
-  void claimDirectory();
+  // Claims the current directory for the run that writes `outputs`, before it writes anything.
+  // An output that is not a regular file (a FIFO, a device, a socket, a directory) ends the
+  // run with 75; two outputs that are one file (by links, chains of links or hard links) with
+  // 55, naming both. Then the run's locks are taken (host/run_locks.h): the directory's, so
+  // two runs never share its files, and each output's, so two runs never share a target,
+  // waiting for them at most the bound of waitAtMost; a lock still held past it ends the run
+  // with 70, naming the lock and its holder where known. While they are held, each output
+  // loses the temporary files killed writers left for it. A directory that cannot be locked
+  // ends the run with its DOS error's code. An output whose path cannot be walked is left to
+  // its own open, which says why.
+  void claimDirectory(const std::vector<RunOutput>& outputs = {});
+  // The bound of each wait for a lock (host::kDefaultWaitSeconds unless set).
+  void waitAtMost(int seconds) { waitSeconds_ = seconds; }
 
   // The files of the current directory that the run will write, by DOS name: when this user
   // may not make them there (a folder that takes no new file, where one of them is not an
@@ -93,8 +107,7 @@ class ChannelTable {
 
   // A whole file beside the channels, written as an output channel writes its file: `bytes`
   // into a temporary file that replaces host path `path` (no DOS name) only when complete; a
-  // new file gets `newFileMode` (host/atomic_output.h). In the claimed directory the
-  // temporary files a killed run left for it go first. Failures end the run with the codes an
+  // new file gets `newFileMode` (host/atomic_output.h). Failures end the run with the codes an
   // output channel gives, the target as it was.
   void writeWholeFile(const std::string& path, std::string_view bytes, int newFileMode);
 
@@ -123,8 +136,8 @@ class ChannelTable {
   host::Syscalls& sys_;
   std::list<std::unique_ptr<TextChannel>> open_;  // newest first
   std::vector<host::OutputFile> completed_;       // closed, waiting to be put in place
-  host::DirectoryLock lock_;
-  host::StaleTempFiles stale_;  // of the locked directory
+  host::RunLocks locks_;
+  int waitSeconds_ = host::kDefaultWaitSeconds;
 };
 
 }  // namespace doorrpt

@@ -26,6 +26,8 @@ std::string_view describe(FailCode code) {
       return "out of text space";
     case FailCode::TextTooLong:
       return "text too long";
+    case FailCode::DeviceTimeout:
+      return "device timeout";
     case FailCode::OutOfPaper:
       return "out of paper";
     case FailCode::InternalError:

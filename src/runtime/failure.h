@@ -24,6 +24,7 @@ enum class FailCode : uint8_t {
   TypeMismatch = 13,         // a history line or a size that does not read as one
   OutOfTextSpace = 14,       // more live texts that are not empty than the text space holds
   TextTooLong = 15,          // a text longer than 32,750 bytes would result
+  DeviceTimeout = 24,        // an unattended run's interpreter did not end within the bound
   OutOfPaper = 27,           // the device reported it is out of paper
   InternalError = 51,        // a system failure with no closer meaning
   BadChannelNumber = 52,     // a channel number that is not open

@@ -13,6 +13,7 @@ namespace {
 enum : Location {
   kAtNoInterpreter = 411,
   kAtInterpreterLoad = 412,
+  kAtInterpreterUnended = 413,
   kAtPauseRange = 421,
 };
 
@@ -91,7 +92,12 @@ host::ChildEnd Shell::runCommand(const Text& command) {
     raise(codeForDosError(dos), kAtInterpreterLoad, interpreter.path,
           interpreterFix(err, interpreter.path, suggestion_));
   }
-  return runner_.lastEnd();
+  const host::ChildEnd end = runner_.lastEnd();
+  if (end.endedAfter != 0)
+    raise(FailCode::DeviceTimeout, kAtInterpreterUnended,
+          std::string(command.bytes()) + " (not ended within " + std::to_string(end.endedAfter) +
+              (end.endedAfter == 1 ? " second)" : " seconds)"));
+  return end;
 }
 
 void Shell::pauseOrKey(Extended seconds) {

@@ -43,8 +43,9 @@ class Shell {
   // Waits for the next tick of the timer, as the start of a run does.
   void waitForNextTick();
   // 5 without COMSPEC; the code of the loading failure when the interpreter cannot run (a
-  // COMSPEC without a slash is looked up on PATH, host/process.h). Either failure says how
-  // COMSPEC should be set. Returns how the interpreter ended.
+  // COMSPEC without a slash is looked up on PATH, host/process.h); either failure says how
+  // COMSPEC should be set. 24 when the runner ended an interpreter that ran past its bound
+  // (host/process.h). Returns how the interpreter ended.
   host::ChildEnd runCommand(const Text& command);
   // 5 for seconds outside 0 to 86400; 0 seconds waits for a key without limit.
   void pauseOrKey(Extended seconds);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 
 #include <set>
 #include <sstream>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -297,7 +299,8 @@ TEST(DoorrptOnATerminal, ASignalAsTheInterpreterEndsStillGivesTheTerminalBack) {
 // Ctrl-S on the terminal, or a terminal whose reader has stopped reading, while the bulletins
 // are being written: a fatal signal still ends the run, at once, with the settings given back
 // and no temporary file left, though nothing more can be written to the terminal. The run is
-// held among its temporary files by a colour bulletin that is a FIFO nobody empties.
+// held among its temporary files by a colour bulletin whose link the listing turned to a file
+// another writer holds locked.
 TEST(DoorrptOnATerminal, AFatalSignalEndsTheRunWhenTheTerminalTakesNoOutput) {
   const int signals[] = {SIGTERM, SIGINT, SIGHUP};
   for (bool stopped : {true, false}) {
@@ -305,16 +308,18 @@ TEST(DoorrptOnATerminal, AFatalSignalEndsTheRunWhenTheTerminalTakesNoOutput) {
       SCOPED_TRACE(std::string(stopped ? "output stopped, " : "output queue full, ") +
                    strsignal(sig));
       Board board;
-      const std::string fifo = board.dir.path() + "/bltg";
-      ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-      // Opened for both directions, so that doorrpt's open finds a reader; filled, so that its
-      // first write waits.
-      int pipe = open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-      ASSERT_GE(pipe, 0);
-      const std::string block(4096, 'x');
-      while (write(pipe, block.data(), block.size()) > 0) {
-      }
-      PtySession s(board.launch());
+      const std::string held = board.dir.path() + "/held/";
+      ASSERT_EQ(mkdir(held.c_str(), 0755), 0);
+      const int lock = open((held + ".bltg.lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+      ASSERT_GE(lock, 0);
+      ASSERT_EQ(flock(lock, LOCK_EX), 0);
+      board.dir.write("held/swap", "#!/bin/sh\ncase \"$2\" in dir*) ln -s held/bltg bltg ;; esac\n"
+                                   "exec " + kFakeInterpreter + " \"$@\"\n");
+      ASSERT_EQ(chmod((held + "swap").c_str(), 0755), 0);
+      Launch launch = board.launch();
+      for (std::string& e : launch.environment)
+        if (e.starts_with("COMSPEC=")) e = "COMSPEC=" + held + "swap";
+      PtySession s(launch);
       auto tempFile = [&] {
         for (const std::string& name : board.dir.entries())
           if (name.starts_with(".blt.")) return true;
@@ -328,13 +333,16 @@ TEST(DoorrptOnATerminal, AFatalSignalEndsTheRunWhenTheTerminalTakesNoOutput) {
       }
       s.sendSignal(sig);
       ChildOutcome o = s.waitWithoutReading();
-      close(pipe);
+      close(lock);
       EXPECT_EQ(o.how, ChildOutcome::How::Signalled) << o.describe();
       EXPECT_EQ(o.signal, sig);
       EXPECT_TRUE(testing_support::sameSettings(s.settingsBefore(), s.settingsNow()))
           << testing_support::describeSettings(s.settingsNow());
       for (const std::string& name : board.dir.entries())
-        EXPECT_TRUE(isBoardFile(name)) << "left behind: " << name;
+        EXPECT_TRUE(isBoardFile(name) || name == "held") << "left behind: " << name;
+      for (const auto& entry : std::filesystem::directory_iterator(held))
+        EXPECT_TRUE(entry.path().filename() == ".bltg.lock" || entry.path().filename() == "swap")
+            << "left behind: " << entry.path();
     }
   }
 }

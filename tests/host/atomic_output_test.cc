@@ -2,6 +2,8 @@
 // killed writer leaves.
 #include "host/atomic_output.h"
 
+#include <sys/file.h>
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/run_locks.h"
 #include "support/fakes.h"
 
 namespace {
@@ -71,22 +74,35 @@ TEST(AtomicOutput, DiscardedAndInPlaceFiles) {
   EXPECT_EQ(dir.read("menu"), "new");
 }
 
-// Only the temporary files made for the target being opened go, whatever their letter case;
-// others of the same shape, and the target's look-alikes, stay.
+// Only the temporary files made for the target go, whatever their letter case, once the run
+// holds its locks; others of the same shape, and the target's look-alikes, stay. Another
+// spelling's file stays while a writer of that spelling holds its lock.
 TEST(AtomicOutput, StaleTemporaryFilesOfTheTargetGo) {
-  ScratchDir dir;
-  for (const char* n : {".blt.0123456789ab", ".BLT.ffffffffffff", ".bltg.0123456789ab",
-                        ".blt.0123456789", ".blt.0123456789xy", "blt"})
-    dir.write(n, n);
-  const int dirFd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(dirFd, 0);
-  host::StaleTempFiles stale(dirFd);
-  OutputFile out;
-  ASSERT_FALSE(host::openOutputFile(sys, "blt", out, host::kUmaskedMode, &stale));
-  host::discardOutputFile(sys, out);
-  ::close(dirFd);
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{".blt.0123456789", ".blt.0123456789xy",
-                                                     ".bltg.0123456789ab", "blt"}));
+  for (bool spellingHeld : {false, true}) {
+    SCOPED_TRACE(spellingHeld);
+    ScratchDir dir;
+    for (const char* n : {".blt.0123456789ab", ".BLT.ffffffffffff", ".bltg.0123456789ab",
+                          ".blt.0123456789", ".blt.0123456789xy", "blt"})
+      dir.write(n, n);
+    const int other = ::open(".BLT.lock", O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(other, 0);
+    if (spellingHeld) {
+      ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    }
+    host::WriteTarget blt;
+    ASSERT_FALSE(host::findWriteTarget(sys, "blt", blt));
+    {
+      host::RunLocks locks(sys);
+      ASSERT_FALSE(locks.claim(".", {&blt}, 1));
+      EXPECT_TRUE(dir.exists(".blt.lock"));
+    }
+    ::close(other);
+    ::unlink(".BLT.lock");
+    std::vector<std::string> left{".blt.0123456789", ".blt.0123456789xy", ".bltg.0123456789ab",
+                                  "blt"};
+    if (spellingHeld) left.insert(left.begin(), ".BLT.ffffffffffff");
+    EXPECT_EQ(dir.entries(), left);
+  }
 }
 
 }  // namespace

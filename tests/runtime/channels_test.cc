@@ -6,7 +6,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -524,56 +523,50 @@ TEST(ChannelReplace, ASymbolicLinkKeepsItsLink) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"blt", "bltg", "nowhere", "store"}));
 }
 
-// A FIFO of that name is written directly; without a reader the open fails at once.
-TEST(ChannelReplace, AFifoDoesNotBlock) {
-  ScratchDir dir;
-  ASSERT_EQ(::mkfifo("blt", 0644), 0);
-  {
-    ChannelTable channels;
-    EXPECT_EQ(failureCode([&] { channels.openChannel(4, "BLT.", Out); }), 71);
+// Nothing but a regular file (or a link to one) is written: a FIFO, a device, a socket or a
+// directory of that name is refused with 75 before anything is written, so that no write can
+// wait for a reader, reader or not. Through a link it is the same.
+TEST(ChannelReplace, OnlyARegularFileIsWritten) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;  // makes "target"
+  } cases[] = {
+      {"a FIFO", [] { ASSERT_EQ(::mkfifo("target", 0644), 0); }},
+      {"a device", [] { ASSERT_EQ(::symlink("/dev/null", "target"), 0); }},
+      {"a directory", [] { ASSERT_EQ(::mkdir("target", 0755), 0); }},
+  };
+  for (const Case& c : cases) {
+    for (bool claimed : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (claimed ? ", claimed" : ""));
+      ScratchDir dir;
+      c.make();
+      ASSERT_EQ(::symlink("target", "blt"), 0);
+      // A reader that would take the bytes changes nothing.
+      const int reader = ::open("target", O_RDONLY | O_NONBLOCK);
+      ChannelTable channels;
+      const doorrpt::RunFailure failure = testing_support::raisedBy([&] {
+        if (claimed) channels.claimDirectory({{Text("BLT.")}});
+        channels.openChannel(4, "BLT.", Out);
+      });
+      EXPECT_EQ(static_cast<int>(failure.error().code), 75);
+      EXPECT_EQ(failure.error().location, claimed ? 371u : 305u);
+      EXPECT_TRUE(failure.subject().ends_with(" (not a regular file)")) << failure.subject();
+      if (reader >= 0) {
+        char byte;
+        EXPECT_LE(::read(reader, &byte, 1), 0);
+        ::close(reader);
+      }
+      EXPECT_EQ(dir.entries(), (std::vector<std::string>{"blt", "target"}));
+    }
   }
-  int reader = ::open("blt", O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  {
-    ChannelTable channels;
-    channels.openChannel(4, "BLT.", Out);
-    channels.writeText(4, "through");
-    channels.endLine(4);
-    channels.closeChannel(4);
-  }
-  char buf[32] = {};
-  EXPECT_EQ(::read(reader, buf, sizeof buf), 9);
-  EXPECT_EQ(std::string(buf, 9), "through\r\n");
-  // A reader that goes away makes the write fail, not the process end.
-  {
-    ChannelTable channels;
-    channels.openChannel(4, "BLT.", Out);
-    ::close(reader);
-    EXPECT_EQ(failureCode([&] { channels.writeText(4, "lost"); }), 57);
-  }
-  struct stat st;
-  ASSERT_EQ(::lstat("blt", &st), 0);
-  EXPECT_TRUE(S_ISFIFO(st.st_mode));
-  EXPECT_EQ(dir.entries(), std::vector<std::string>{"blt"});
 }
 
-// As in a run, with the fatal-signal handlers in place: the SIGPIPE of a write to a FIFO
-// without a reader is that write's failure, while one sent from outside is fatal as ever and
-// leaves no temporary file.
-TEST(ChannelReplace, BrokenPipeUnderFatalSignalHandlers) {
+// A SIGPIPE sent from outside is fatal as ever, under the fatal-signal handlers, and leaves no
+// temporary file.
+TEST(ChannelReplace, ASigpipeFromOutsideIsFatal) {
   ScratchDir dir;
   dir.write("bltg", "old");
-  ASSERT_EQ(::mkfifo("blt", 0644), 0);
   int status = inChild([&] {
-    host::installFatalSignalHandlers();
-    int reader = ::open("blt", O_RDONLY | O_NONBLOCK);
-    ChannelTable channels;
-    channels.openChannel(4, "BLT.", Out);
-    ::close(reader);
-    return failureCode([&] { channels.writeText(4, "lost"); }) == 57 ? 0 : 1;
-  });
-  EXPECT_EQ(status, 0);
-  status = inChild([&] {
     host::installFatalSignalHandlers();
     ChannelTable channels;
     channels.openChannel(5, "BLTG.", Out);
@@ -583,7 +576,7 @@ TEST(ChannelReplace, BrokenPipeUnderFatalSignalHandlers) {
   });
   EXPECT_EQ(status, 128 + SIGPIPE);
   EXPECT_EQ(dir.read("bltg"), "old");
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"blt", "bltg"}));
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"bltg"});
 }
 
 // A fatal signal while a bulletin is written leaves the earlier one and no temporary file.
@@ -1057,84 +1050,11 @@ TEST(ChannelClaim, StaleTemporaryFilesGoWhenTheDirectoryIsHeld) {
   }
   EXPECT_TRUE(dir.exists(".blt.0123456789ab")) << "only a run that holds the directory cleans";
   ChannelTable channels;
-  channels.claimDirectory();
+  channels.claimDirectory({{Text("BLT.")}});
   channels.openChannel(4, "BLT.", Out);
   channels.closeChannel(4);
+  channels.closeAllChannels();
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{".blt.keepme", ".bltg.0123456789ab", "blt"}));
-}
-
-// A holder that leaves the directory clean marks it so, and the next one then reads no
-// directory to find stale files; but whatever left a temporary file since, the next holder still
-// removes it: a holder killed after making its own, a file put there later, a holder that could
-// not remove its own. Only a directory nothing has changed since is taken at its mark.
-TEST(ChannelClaim, StaleFilesOfAnyCauseGoThoughTheDirectoryWasLeftClean) {
-  enum End { Complete, Drop, Kill };
-  auto holdAndWriteBlt = [](host::Syscalls& sys, End end) {
-    ChannelTable channels(sys);
-    channels.claimDirectory();
-    channels.openChannel(4, "BLT.", Out);
-    channels.writeText(4, "bulletin");
-    if (end == Complete) channels.closeChannel(4);
-    if (end == Kill) ::kill(::getpid(), SIGKILL);
-  };
-  // The directory's modification time as the mark holds it, set back.
-  auto untouched = []() {
-    char mark[48] = {};
-    ASSERT_GT(::getxattr(".", host::kCleanMark, mark, sizeof mark - 1), 0);
-    long long seconds = 0;
-    long nanoseconds = 0;
-    ASSERT_EQ(std::sscanf(mark, "%lld.%ld", &seconds, &nanoseconds), 2);
-    const struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanoseconds}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, ".", times, 0), 0);
-  };
-  struct Case {
-    const char* what;
-    std::function<void()> since;  // after a holder left the directory clean
-    bool removed;
-  } cases[] = {
-      {"a holder killed after making its temporary file",
-       [&] {
-         EXPECT_EQ(inChild([&] {
-                     holdAndWriteBlt(host::realSyscalls(), Kill);
-                     return 0;
-                   }),
-                   128 + SIGKILL);
-       },
-       true},
-      {"a temporary file put there later",
-       [] { std::fclose(std::fopen(".blt.0123456789ab", "w")); }, true},
-      {"a holder that could not remove its own",
-       [&] {
-         InjectingSyscalls sys;
-         sys.fault = {"unlinkat", 1, EIO, 0};
-         holdAndWriteBlt(sys, Drop);
-       },
-       true},
-      {"nothing that changed the directory",
-       [&] {
-         std::fclose(std::fopen(".blt.0123456789ab", "w"));
-         untouched();
-       },
-       false},
-  };
-  for (const Case& c : cases) {
-    ScratchDir dir;
-    holdAndWriteBlt(host::realSyscalls(), Complete);
-    if (::getxattr(".", host::kCleanMark, nullptr, 0) < 0) {
-      ASSERT_TRUE(errno == ENOTSUP || errno == EPERM) << std::strerror(errno);
-      if (!c.removed) continue;  // no mark here: every holder reads the directory
-    }
-    c.since();
-    std::vector<std::string> left = dir.entries();
-    ASSERT_EQ(left.size(), 2u) << c.what;
-    ASSERT_EQ(left[0].rfind(".blt.", 0), 0u) << c.what;
-    holdAndWriteBlt(host::realSyscalls(), Complete);
-    if (c.removed)
-      EXPECT_EQ(dir.entries(), std::vector<std::string>{"blt"}) << c.what;
-    else
-      EXPECT_EQ(dir.entries(), left) << c.what;
-    EXPECT_EQ(dir.read("blt"), "bulletin") << c.what;
-  }
 }
 
 // The directory is held until the table goes: another holder waits for it.

@@ -29,4 +29,14 @@ inline doorrpt::RunError failureOf(const std::function<void()>& operation) {
   return doorrpt::RunError{static_cast<doorrpt::FailCode>(0), 0};
 }
 
+// The failure `operation` raised, subject and all; code 0 when it completed.
+inline doorrpt::RunFailure raisedBy(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const doorrpt::RunFailure& failure) {
+    return failure;
+  }
+  return doorrpt::RunFailure({static_cast<doorrpt::FailCode>(0), 0});
+}
+
 }  // namespace testing_support

@@ -1,0 +1,94 @@
+#include "host/run_locks.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace host {
+
+bool RunLocks::keyOf(const WriteTarget& target, Key& key) {
+  struct stat dir;
+  if (!sys_.fstat(target.dirFd, &dir).ok()) return false;
+  key = {dir.st_dev, dir.st_ino, TargetLock::nameFor(target.name)};
+  return true;
+}
+
+bool RunLocks::holds(const Key& key) const {
+  return std::any_of(held_.begin(), held_.end(), [&](const Held& h) { return h.key == key; });
+}
+
+std::string RunLocks::waitDetail(const std::string& holder) const {
+  std::string detail = holder.empty() ? std::string() : "held by " + holder + ", ";
+  detail += "not let go within " + std::to_string(waitSeconds_) +
+            (waitSeconds_ == 1 ? " second" : " seconds");
+  return detail;
+}
+
+FileFailure RunLocks::take(Key key, const WriteTarget& target, WaitBound& bound) {
+  Held held{std::move(key), {}};
+  std::string holder;
+  if (held.lock.acquire(sys_, target.dirFd, target.name, bound, &holder) ==
+      TargetLock::Outcome::TimedOut) {
+    const size_t slash = target.path.rfind('/');
+    const std::string where = slash == std::string::npos ? "" : target.path.substr(0, slash + 1);
+    return {EWOULDBLOCK, pc::IoOp::Open, where + held.key.name, waitDetail(holder)};
+  }
+  held_.push_back(std::move(held));
+  return {};
+}
+
+FileFailure RunLocks::claim(const std::string& dirPath,
+                            const std::vector<const WriteTarget*>& targets, int waitSeconds) {
+  waitSeconds_ = waitSeconds;
+  if (int err = directory_.open(dirPath)) return {err, pc::IoOp::Open, dirPath};
+  struct stat dir;
+  if (SysResult r = sys_.fstat(directory_.fd(), &dir); !r.ok())
+    return {r.err, pc::IoOp::Open, dirPath};
+  struct Step {
+    Key key;
+    const WriteTarget* target;  // nullptr for the directory's own lock
+  };
+  std::vector<Step> steps{{{dir.st_dev, dir.st_ino, ""}, nullptr}};
+  for (const WriteTarget* target : targets) {
+    Key key;
+    if (!keyOf(*target, key)) continue;  // its own open says why
+    if (std::none_of(steps.begin(), steps.end(), [&](const Step& s) { return s.key == key; }))
+      steps.push_back({std::move(key), target});
+  }
+  std::sort(steps.begin(), steps.end(),
+            [](const Step& a, const Step& b) { return a.key < b.key; });
+
+  WaitBound bound(waitSeconds);
+  for (Step& step : steps) {
+    if (step.target) {
+      if (FileFailure f = take(step.key, *step.target, bound)) return f;
+      continue;
+    }
+    if (int err = directory_.lock(bound)) {
+      if (err != EWOULDBLOCK) return {err, pc::IoOp::Open, dirPath};
+      const std::string here = currentDirectory(sys_);
+      return {err, pc::IoOp::Open, dirPath == "." && !here.empty() ? here : dirPath,
+              waitDetail(lockHolder(sys_, directory_.fd()))};
+    }
+  }
+  stale_ = StaleTempFiles(directory_.fd());
+  for (const Step& step : steps) {
+    if (!step.target) continue;
+    auto held = std::find_if(held_.begin(), held_.end(),
+                             [&](const Held& h) { return h.key == step.key; });
+    if (held->lock.held()) stale_.removeFor(sys_, *step.target);
+  }
+  return {};
+}
+
+FileFailure RunLocks::hold(const WriteTarget& target) {
+  Key key;
+  if (!claimed() || !keyOf(target, key) || holds(key)) return {};
+  WaitBound bound(waitSeconds_);
+  if (FileFailure f = take(std::move(key), target, bound)) return f;
+  if (held_.back().lock.held()) stale_.removeFor(sys_, target);
+  return {};
+}
+
+}  // namespace host
