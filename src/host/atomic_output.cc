@@ -236,7 +236,7 @@ FileFailure completeOutputFile(Syscalls& sys, OutputFile& out) {
   return failure;
 }
 
-FileFailure publishOutputFiles(Syscalls& sys, std::vector<OutputFile>& files) {
+FileFailure publishOutputFiles(Syscalls& sys, std::vector<OutputFile>& files, RunLocks* locks) {
   FatalSignalsHeld held;
   const size_t n = files.size();
   auto replaces = [&](size_t i) {
@@ -279,6 +279,7 @@ FileFailure publishOutputFiles(Syscalls& sys, std::vector<OutputFile>& files) {
     if (!kept[i].empty()) removeTempName(sys, f, kept[i]);
     if (f.mode == OutputMode::Replace) unregisterTempFile(f.slot);
     if (f.fd >= 0) sys.close(f.fd);
+    if (locks) locks->release(t);
     f = OutputFile();
   }
   return failure;

@@ -111,8 +111,10 @@ FileFailure completeOutputFile(Syscalls& sys, OutputFile& out);
 // Puts every completed temporary file of `files` onto its target, in their order, with all
 // signals that can be held held until the set is done. When a rename fails, the renames before
 // it are taken back (each replaced target was kept under a second name first), so the targets
-// are all as they were. Every file is released in every case, and no temporary file remains.
-FileFailure publishOutputFiles(Syscalls& sys, std::vector<OutputFile>& files);
+// are all as they were. Every file is released in every case, and no temporary file remains;
+// then, with `locks`, the lock of each target is let go.
+FileFailure publishOutputFiles(Syscalls& sys, std::vector<OutputFile>& files,
+                               RunLocks* locks = nullptr);
 
 // Closes the file and removes its temporary file; the target stays as it was (an in-place
 // target keeps what was written to it). Never fails.

@@ -56,8 +56,7 @@ FileFailure RunLocks::claim(const std::string& dirPath,
     if (std::none_of(steps.begin(), steps.end(), [&](const Step& s) { return s.key == key; }))
       steps.push_back({std::move(key), target});
   }
-  std::sort(steps.begin(), steps.end(),
-            [](const Step& a, const Step& b) { return a.key < b.key; });
+  std::sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) { return a.key < b.key; });
 
   WaitBound bound(waitSeconds);
   for (Step& step : steps) {
@@ -75,8 +74,8 @@ FileFailure RunLocks::claim(const std::string& dirPath,
   stale_ = StaleTempFiles(directory_.fd());
   for (const Step& step : steps) {
     if (!step.target) continue;
-    auto held = std::find_if(held_.begin(), held_.end(),
-                             [&](const Held& h) { return h.key == step.key; });
+    auto held =
+        std::find_if(held_.begin(), held_.end(), [&](const Held& h) { return h.key == step.key; });
     if (held->lock.held()) stale_.removeFor(sys_, *step.target);
   }
   return {};
@@ -89,6 +88,12 @@ FileFailure RunLocks::hold(const WriteTarget& target) {
   if (FileFailure f = take(std::move(key), target, bound)) return f;
   if (held_.back().lock.held()) stale_.removeFor(sys_, target);
   return {};
+}
+
+void RunLocks::release(const WriteTarget& target) {
+  Key key;
+  if (!keyOf(target, key)) return;
+  std::erase_if(held_, [&](const Held& h) { return h.key == key; });
 }
 
 }  // namespace host

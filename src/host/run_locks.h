@@ -8,8 +8,8 @@
 // lock and, where it can be known, its holder. Once every lock is held, each target loses what
 // killed writers left for it (StaleTempFiles), under its own lock. A target not known at the
 // start (a link swapped meanwhile) is locked when it is opened, out of the order but within
-// the bound. The targets' locks are held until the run's end (releaseTargets), the directory's
-// for the life of the object.
+// the bound. A target's lock is held until its file is in place or the run ends
+// (releaseTargets), the directory's for the life of the object.
 #pragma once
 
 #include <sys/types.h>
@@ -46,7 +46,9 @@ class RunLocks {
   // Holds the lock of `target` for an output: one claim took, or one taken now within the
   // bound (its leftovers then removed). Nothing before a claim.
   FileFailure hold(const WriteTarget& target);
-  // Lets go of every target's lock (each lock file removed first); the directory stays held.
+  // Lets go of the lock of `target`, its file put in place (the lock file removed first).
+  void release(const WriteTarget& target);
+  // Lets go of every target's lock; the directory stays held.
   void releaseTargets() { held_.clear(); }
 
  private:

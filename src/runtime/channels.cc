@@ -287,10 +287,14 @@ void ChannelTable::claimDirectory(const std::vector<RunOutput>& outputs) {
     if (f.target.exists && !S_ISREG(f.target.st.st_mode))
       raise(FailCode::PathFileAccessError, kClaimNotRegular,
             f.target.path + " (not a regular file)");
+    // Each as the run names it, and where its links lead.
+    const auto named = [](const Found& f) {
+      return f.target.path == f.path ? f.path : f.path + " (" + f.target.path + ")";
+    };
     for (const Found& other : found)
       if (host::sameTarget(sys_, other.target, f.target))
         raise(FailCode::ChannelAlreadyOpen, kClaimSameFile,
-              other.path + " and " + f.path + " are one file: " + f.target.path);
+              named(other) + " and " + named(f) + " are one file");
     found.push_back(std::move(f));
   }
   std::vector<const host::WriteTarget*> targets;
@@ -360,7 +364,7 @@ void ChannelTable::closeChannel(int16_t number) {
     }
     completed_.push_back(channel->takeOutput());
     if (outputOpen()) return;
-    host::FileFailure f = host::publishOutputFiles(sys_, completed_);
+    host::FileFailure f = host::publishOutputFiles(sys_, completed_, &locks_);
     completed_.clear();
     if (f) raiseHostFailure(sys_, f, kPublishFailed);
     return;
@@ -385,7 +389,7 @@ void ChannelTable::closeAllChannels(Ending ending) {
   if (failed) {
     dropCompleted();
   } else {
-    host::publishOutputFiles(sys_, completed_);
+    host::publishOutputFiles(sys_, completed_, &locks_);
     completed_.clear();
   }
   locks_.releaseTargets();
@@ -399,7 +403,7 @@ void ChannelTable::writeWholeFile(const std::string& path, std::string_view byte
   if (host::FileFailure f = file.release(false)) raiseHostFailure(sys_, f, kWholeFileCommit);
   std::vector<host::OutputFile> done;
   done.push_back(file.takeOutput());
-  if (host::FileFailure f = host::publishOutputFiles(sys_, done))
+  if (host::FileFailure f = host::publishOutputFiles(sys_, done, &locks_))
     raiseHostFailure(sys_, f, kWholeFileCommit);
 }
 

@@ -3,17 +3,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include <filesystem>
 #include <set>
 #include <sstream>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -313,8 +313,10 @@ TEST(DoorrptOnATerminal, AFatalSignalEndsTheRunWhenTheTerminalTakesNoOutput) {
       const int lock = open((held + ".bltg.lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
       ASSERT_GE(lock, 0);
       ASSERT_EQ(flock(lock, LOCK_EX), 0);
-      board.dir.write("held/swap", "#!/bin/sh\ncase \"$2\" in dir*) ln -s held/bltg bltg ;; esac\n"
-                                   "exec " + kFakeInterpreter + " \"$@\"\n");
+      board.dir.write("held/swap",
+                      "#!/bin/sh\ncase \"$2\" in dir*) ln -s held/bltg bltg ;; esac\n"
+                      "exec " +
+                          kFakeInterpreter + " \"$@\"\n");
       ASSERT_EQ(chmod((held + "swap").c_str(), 0755), 0);
       Launch launch = board.launch();
       for (std::string& e : launch.environment)
