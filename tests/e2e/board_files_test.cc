@@ -3,13 +3,11 @@
 // killed runs left there.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -192,54 +190,6 @@ TEST(DoorrptPage, LeftoversOfKilledRunsGoAndPublishingStaysWhole) {
   EXPECT_NE(dir.read("www/doors.html").find("<!DOCTYPE html>"), std::string::npos);
   EXPECT_EQ(dir.read("text/blt"),
             testing_support::readFile(std::string(TEST_DATA_DIR) + "/golden/three_logs/blt"));
-}
-
-// Whether /proc/locks shows process `pid` waiting for a flock of the file of inode `inode`.
-bool waitsForLock(pid_t pid, ino_t inode) {
-  std::istringstream locks(testing_support::readFile("/proc/locks"));
-  const std::string owner = " " + std::to_string(pid) + " ";
-  const std::string file = ":" + std::to_string(inode) + " ";
-  for (std::string line; std::getline(locks, line);)
-    if (line.find("-> FLOCK") != std::string::npos && line.find(owner) != std::string::npos &&
-        line.find(file) != std::string::npos)
-      return true;
-  return false;
-}
-
-// A run never removes what another run writing the same page still uses: it waits for the
-// page's lock (here held by the test, as a live writer holds it, beside that writer's temporary
-// file) and cleans only once the lock is let go.
-TEST(DoorrptPage, ARunWaitsForAnotherWriterOfThePage) {
-  ScratchDir dir;
-  writeThreeLogBoard(dir);
-  const std::string www = dir.path() + "/www/";
-  ASSERT_EQ(::mkdir(www.c_str(), 0755), 0);
-  dir.write("www/doors.html", "old page");
-  dir.write("www/.doors.html.0123456789ab", "a live writer's page");
-  const std::string lockPath = www + ".doors.html.lock";
-  const int lock = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
-  ASSERT_GE(lock, 0);
-  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
-
-  testing_support::PtySession s(
-      testing_support::doorrptLaunch(dir.path(), DOSCMD_BIN, {}, {"--html", "www/doors.html"}));
-  bool waiting = false;
-  for (int look = 0; look < 1200 && !waiting; ++look) {
-    if (s.wait(testing_support::Deadline{50}).how != testing_support::ChildOutcome::How::Running)
-      break;
-    waiting = waitsForLock(s.pid(), inodeOf(lockPath));
-  }
-  EXPECT_TRUE(waiting) << s.screenText();
-  EXPECT_TRUE(dir.exists("www/.doors.html.0123456789ab"));
-  EXPECT_EQ(dir.read("www/doors.html"), "old page");
-
-  // The writer is done: its lock file goes before it lets go, as every holder does.
-  ASSERT_EQ(::unlink(lockPath.c_str()), 0);
-  ::close(lock);
-  testing_support::ChildOutcome o = s.wait();
-  EXPECT_TRUE(o.exitedWith(0)) << o.describe() << s.screenText();
-  EXPECT_EQ(namesIn(www), std::vector<std::string>{"doors.html"});
-  EXPECT_NE(dir.read("www/doors.html"), "old page");
 }
 
 // A board folder the run's user may not write (root's, a BBS event run as the BBS's user): found

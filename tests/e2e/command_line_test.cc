@@ -37,6 +37,8 @@ const std::string kNameAFile = " is a directory; name a file in it";
 const std::string kDoscmdTry = "\nTry 'doscmd --help' for more information.\n";
 const std::string kBadDays =
     "doorrpt: option '--days' takes a whole number of days from 1 to 3660" + kTry;
+const std::string kBadWait =
+    "doorrpt: option '--wait' takes a whole number of seconds from 1 to 86400" + kTry;
 const std::string kDoorrptHelp = "Usage: doorrpt [OPTION]...\n";
 const std::string kDoscmdHelp = "Usage: doscmd [/C COMMAND LINE]\n";
 const std::string kNotice = std::string(kRelease) +
@@ -127,6 +129,7 @@ TEST(CommandLine, HelpVersionAndRefusalsTouchNoFile) {
       {DOORRPT_BIN, {"--days", "-1"}, 2, "", kBadDays},
       {DOORRPT_BIN, {"--da", "1.5"}, 2, "", kBadDays},
       {DOORRPT_BIN, {"--days", "week"}, 2, "", kBadDays},
+      {DOORRPT_BIN, {"--wait", "0"}, 2, "", kBadWait},
       {DOSCMD_BIN, {"--help"}, 0, kDoscmdHelp, ""},
       {DOSCMD_BIN, {"--h"}, 0, kDoscmdHelp, ""},
       {DOSCMD_BIN, {"--bogus"}, 2, "", "doscmd: unrecognized option '--bogus'" + kDoscmdTry},
