@@ -324,7 +324,7 @@ TEST(DoorrptOnATerminal, AFatalSignalEndsTheRunWhenTheTerminalTakesNoOutput) {
       PtySession s(launch);
       auto tempFile = [&] {
         for (const std::string& name : board.dir.entries())
-          if (name.starts_with(".blt.")) return true;
+          if (name.starts_with(".blt.") && name != ".blt.lock") return true;  // not its lock
         return false;
       };
       ASSERT_TRUE(s.waitUntil([&](const PtySession&) { return tempFile(); })) << s.screenText();
