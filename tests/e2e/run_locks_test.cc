@@ -60,11 +60,11 @@ void link(const std::string& target, const std::string& path) {
   ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0) << path;
 }
 
-// A board in folder `name` of `dir`: its logs and its earlier bulletins.
-void makeBoard(const ScratchDir& dir, const std::string& name) {
-  ASSERT_EQ(::mkdir((dir.path() + "/" + name).c_str(), 0755), 0);
-  dir.write(name + "/ARENA.LOG", std::string(950, 'a'));
-  dir.write(name + "/Lord.Log", std::string(1200, 'c'));
+// A board in folder `name` of `root`: its logs.
+void makeBoardIn(const std::string& root, const std::string& name) {
+  ASSERT_EQ(::mkdir((root + "/" + name).c_str(), 0755), 0);
+  writeFile(root + "/" + name + "/ARENA.LOG", std::string(950, 'a'));
+  writeFile(root + "/" + name + "/Lord.Log", std::string(1200, 'c'));
 }
 
 // The line of a failed run: "doorrpt: Error CODE at pgm-ctr: PLACE (WHAT: SUBJECT)".
@@ -125,7 +125,7 @@ TEST(RunLocks, OutputsThatAreOneFileAreRefusedBeforeAnythingIsWritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
-    makeBoard(dir, "A");
+    makeBoardIn(dir.path(), "A");
     ASSERT_EQ(::mkdir((dir.path() + "/C").c_str(), 0755), 0);
     c.make(dir);
     const auto before = tree(dir.path());
@@ -160,13 +160,6 @@ std::vector<std::string> runTogether(const ScratchDir& dir, const std::vector<st
     if (!runs[r].outcome.exitedWith(0))
       failed.push_back(folders[r] + ": " + runs[r].outcome.describe() + " " + runs[r].err);
   return failed;
-}
-
-// A board in folder `name` of `root`: its logs.
-void makeBoardIn(const std::string& root, const std::string& name) {
-  ASSERT_EQ(::mkdir((root + "/" + name).c_str(), 0755), 0);
-  writeFile(root + "/" + name + "/ARENA.LOG", std::string(950, 'a'));
-  writeFile(root + "/" + name + "/Lord.Log", std::string(1200, 'c'));
 }
 
 // Whether `bytes` is a whole plain bulletin: 22 lines, each ended by CR LF.
@@ -239,7 +232,7 @@ TEST(RunLocks, AHeldLockEndsTheRunAtItsBound) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
-    makeBoard(dir, "A");
+    makeBoardIn(dir.path(), "A");
     ASSERT_EQ(::mkdir((dir.path() + "/www").c_str(), 0755), 0);
     link("../www/blt", dir.path() + "/A/blt");
     dir.write("www/blt", "old plain");
@@ -284,7 +277,7 @@ TEST(RunLocks, AnUnattendedInterpreterIsEndedAtTheBound) {
   for (const char* ignoring : {"", "trap '' TERM; "}) {
     SCOPED_TRACE(ignoring);
     ScratchDir dir;
-    makeBoard(dir, "A");
+    makeBoardIn(dir.path(), "A");
     dir.write("A/blt", "old plain");
     dir.write("hang",
               std::string("#!/bin/sh\n") + ignoring + "sleep 600 & echo $! > started; wait\n");
@@ -337,7 +330,7 @@ TEST(RunLocks, OnlyRegularFilesAreWritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
-    makeBoard(dir, "A");
+    makeBoardIn(dir.path(), "A");
     dir.write("A/log.tmp", "an earlier listing");
     c.make(dir);
     // A reader that keeps each FIFO open and full.
