@@ -16,7 +16,6 @@ class PlainBulletin {
  public:
   static constexpr const char* kFileName = "blt.";
   static constexpr int16_t kChannel = 4;
-  static constexpr const char* kFileName = "blt.";
   static constexpr std::string_view kTitle =
       " TOP 20 BBS DOORS: An Ambervolt Lumetrix v2.3 Activity Report   ";
   static_assert(kTitle.size() == 64);

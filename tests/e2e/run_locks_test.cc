@@ -67,10 +67,12 @@ void makeBoardIn(const std::string& root, const std::string& name) {
   writeFile(root + "/" + name + "/Lord.Log", std::string(1200, 'c'));
 }
 
-// The line of a failed run: "doorrpt: Error CODE at pgm-ctr: PLACE (WHAT: SUBJECT)".
-std::string failureLine(int code, int place, const std::string& what, const std::string& subject) {
-  return "doorrpt: Error " + std::to_string(code) + " at pgm-ctr: " + std::to_string(place) + " (" +
-         what + ": " + subject + ")\n";
+// The line of a failed run in board folder `board`:
+// "doorrpt: BOARD: Error CODE at pgm-ctr: PLACE (WHAT: SUBJECT)".
+std::string failureLine(const std::string& board, int code, int place, const std::string& what,
+                        const std::string& subject) {
+  return "doorrpt: " + board + ": Error " + std::to_string(code) +
+         " at pgm-ctr: " + std::to_string(place) + " (" + what + ": " + subject + ")\n";
 }
 
 // This process as /proc/locks and a failure's line name a holder.
@@ -131,7 +133,7 @@ TEST(RunLocks, OutputsThatAreOneFileAreRefusedBeforeAnythingIsWritten) {
     const auto before = tree(dir.path());
     DetachedRun run = runIn(dir.path() + "/A", c.args);
     EXPECT_TRUE(run.outcome.exitedWith(55)) << run.outcome.describe();
-    EXPECT_EQ(run.err, failureLine(55, 372, "channel already open", c.subject));
+    EXPECT_EQ(run.err, failureLine(dir.path() + "/A", 55, 372, "channel already open", c.subject));
     EXPECT_EQ(tree(dir.path()), before);
   }
 }
@@ -251,7 +253,7 @@ TEST(RunLocks, AHeldLockEndsTheRunAtItsBound) {
     DetachedRun run = runIn(dir.path() + "/A", args);
     EXPECT_TRUE(run.outcome.exitedWith(70)) << run.outcome.describe();
     EXPECT_EQ(run.err,
-              failureLine(70, 370, "permission denied",
+              failureLine(dir.path() + "/A", 70, 370, "permission denied",
                           (c.subject.empty() ? dir.path() + "/A" : c.subject) + " (held by " +
                               thisProcess() + ", not let go within 1 second)"));
     EXPECT_EQ(tree(dir.path()), before);
@@ -284,7 +286,7 @@ TEST(RunLocks, AnUnattendedInterpreterIsEndedAtTheBound) {
     ASSERT_EQ(::chmod((dir.path() + "/hang").c_str(), 0755), 0);
     DetachedRun run = runIn(dir.path() + "/A", {"--wait", "1"}, "COMSPEC=" + dir.path() + "/hang");
     EXPECT_TRUE(run.outcome.exitedWith(24)) << run.outcome.describe();
-    EXPECT_EQ(run.err, failureLine(24, 413, "device timeout",
+    EXPECT_EQ(run.err, failureLine(dir.path() + "/A", 24, 413, "device timeout",
                                    "dir *.log > log.tmp (not ended within 1 second)"));
     EXPECT_EQ(dir.read("A/blt"), "old plain");
     // What the script started went with it (gone, or a zombie its new parent has yet to reap).
@@ -320,12 +322,12 @@ TEST(RunLocks, OnlyRegularFilesAreWritten) {
        {},
        [](const ScratchDir& d) { link("/dev/null", d.path() + "/A/bltg"); },
        "/dev/null (not a regular file)"},
-      {"a page that is a directory",
-       {"--html", "doors.html"},
+      {"the history of --days that is a directory",
+       {"--days", "7"},
        [](const ScratchDir& d) {
-         ASSERT_EQ(::mkdir((d.path() + "/A/doors.html").c_str(), 0755), 0);
+         ASSERT_EQ(::mkdir((d.path() + "/A/doorrpt.his").c_str(), 0755), 0);
        },
-       "doors.html (not a regular file)"},
+       "doorrpt.his (not a regular file)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -349,7 +351,8 @@ TEST(RunLocks, OnlyRegularFilesAreWritten) {
     DetachedRun run = runIn(dir.path() + "/A", c.args);
     for (int fd : readers) ::close(fd);
     EXPECT_TRUE(run.outcome.exitedWith(75)) << run.outcome.describe();
-    EXPECT_EQ(run.err, failureLine(75, 371, "path/file access error", c.subject));
+    EXPECT_EQ(run.err,
+              failureLine(dir.path() + "/A", 75, 371, "path/file access error", c.subject));
     EXPECT_EQ(tree(dir.path()), before);
   }
 }
