@@ -154,16 +154,18 @@ off_t sizeOf(int i) {
 }
 
 // A board of `logs` 8.3-named logs, two in three upper case and one in three lower case, with
-// sizes spread over five million bytes, in a folder of an 8.3 name (`stem` of two letters) or of
-// a long one.
-bench::ScratchDirectory makeBoard(int logs, const char* stem = "dg") {
-  return bench::ScratchDirectory(stem, [logs](const fs::path& dir) {
+// sizes spread over five million bytes, in a folder of an 8.3 name in lower case ("dg" and six
+// digits, as a board's folder is usually named) or, with `longNamed`, of a long one.
+bench::ScratchDirectory makeBoard(int logs, bool longNamed = false) {
+  auto fill = [logs](const fs::path& dir) {
     char name[32];
     for (int i = 0; i < logs; ++i) {
       std::snprintf(name, sizeof name, i % 3 == 2 ? "dr%05d.log" : "DR%05d.LOG", i);
       makeFile(dir / name, sizeOf(i));
     }
-  });
+  };
+  if (longNamed) return bench::ScratchDirectory("doorrpt-goals-board-", fill);
+  return bench::ScratchDirectory("dg", bench::ScratchDirectory::Digits{}, fill);
 }
 
 // The board as the README sets it up: each door's log in a folder of its own elsewhere (`doors`),
@@ -393,7 +395,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 3; ++i) {
     const int times = sizes[i].times * repeat;
     {
-      const bench::ScratchDirectory board = makeBoard(sizes[i].logs, "doorrpt-goals-board-");
+      const bench::ScratchDirectory board = makeBoard(sizes[i].logs, true);
       longNamed[i] = measure(times, report, leastWork, board.path());
     }
     const LinkedBoard board(sizes[i].logs);

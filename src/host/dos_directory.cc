@@ -83,6 +83,10 @@ std::string joinPath(const std::string& dir, std::string_view name) {
 // directory is read instead.
 constexpr size_t kProbedLetters = 6;
 constexpr int64_t kDirectoryBytesPerStat = 96;
+// A folder on the way to a listing is often one that was crowded once and never gave its room
+// back (a temporary folder), whose size then counts its entries two or three times over: a
+// heading's many spellings of a long name are tried only against twice the size.
+constexpr int64_t kParentBytesPerStat = 2 * kDirectoryBytesPerStat;
 
 // The first in byte order of the entries of directory `dirFd` whose names are spellings of
 // `component` (the same bytes, letters in either case), found by trying the spellings in byte
@@ -204,7 +208,7 @@ bool keepsOwnName(Syscalls& sys, const std::string& dir, const std::string& comp
   if (dirFd < 0) return false;
   struct stat st;
   bool keeps = sys.fstat(dirFd, &st).ok() &&
-               (int64_t{own} + 1) * kDirectoryBytesPerStat <= st.st_size &&
+               (int64_t{own} + 1) * kParentBytesPerStat <= st.st_size &&
                sys.fstatat(dirFd, component.c_str(), &st, AT_SYMLINK_NOFOLLOW).ok();
   std::string spelling = component;
   for (uint32_t bits = 0; keeps && bits < own; ++bits) {

@@ -147,12 +147,12 @@ TEST_F(InDirectory, DosPathOfALongerShortNameInACrowdedFolder) {
     ino_t crowd_;
   };
   fs::create_directory("crowd");
-  for (int i = 0; i < 400; ++i)
+  for (int i = 0; i < 1000; ++i)
     std::ofstream("crowd/the log of a door of this board, " + std::to_string(i)) << i;
   for (const char* n : {"crowd/doorrpt", "crowd/Mailbox", "crowd/mailbox"}) fs::create_directory(n);
   struct stat crowd;
   ASSERT_EQ(::stat("crowd", &crowd), 0);
-  ASSERT_GT(crowd.st_size, 128 * 96) << "a folder that costs more to read than 128 stats";
+  ASSERT_GT(crowd.st_size, 128 * 2 * 96) << "a folder that costs more to read than 128 stats";
   const std::string here = host::dosCurrentDirectory() + "\\CROWD\\";
   const std::pair<const char*, const char*> cases[] = {
       {"crowd/doorrpt", "DOORRPT"}, {"crowd/Mailbox", "MAILBOX"}, {"crowd/mailbox", "MAILBO~1"}};
