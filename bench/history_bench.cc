@@ -55,7 +55,7 @@ void BM_History(benchmark::State& state) {
   constexpr size_t kBlock = 64 * 1024;  // as a run reads the file
   const std::string_view file = b.file;
   for (auto _ : state) {
-    doorrpt::HistoryScanner scanner(kNow, doorrpt::windowStart(kNow, days));
+    doorrpt::HistoryScanner scanner(kNow, days, doorrpt::utcZone);
     for (size_t at = 0; at < file.size(); at += kBlock) scanner.feed(file.substr(at, kBlock));
     const doorrpt::HistoryScan scan = scanner.finish();
     if (scan.fault != doorrpt::HistoryScan::None) state.SkipWithError("bad history");

@@ -1,5 +1,7 @@
 #include "report/history.h"
 
+#include "report/daily_growth.h"
+
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
@@ -124,12 +126,20 @@ size_t HistoryLines::lineEnd(const char* line, size_t size) {
 std::optional<HistoryLine> HistoryLines::read(const char* line, size_t size) {
   if (size <= kSizeColumn || line[kTimeBytes] != ' ' || line[kSizeColumn - 1] != ' ')
     return std::nullopt;
+  size_t i = kSizeColumn;
   uint64_t bytes = 0;
-  for (size_t i = kSizeColumn; i < size; ++i) {
-    if (!isDigit(line[i])) return std::nullopt;
+  for (; i < size && line[i] != ' '; ++i) {
+    if (!isDigit(line[i]) || i - kSizeColumn == kMaxSizeDigits) return std::nullopt;
     bytes = bytes * 10 + static_cast<uint64_t>(line[i] - '0');
   }
-  return HistoryLine{{line, kTimeBytes}, {line + kTimeBytes + 1, kNameBytes}, bytes};
+  if (i == kSizeColumn) return std::nullopt;
+  int days = 0;
+  if (i < size) {  // the run's N after a blank
+    const std::optional<int> n = readDays(std::string_view(line + i + 1, size - i - 1));
+    if (!n) return std::nullopt;
+    days = *n;
+  }
+  return HistoryLine{{line, kTimeBytes}, {line + kTimeBytes + 1, kNameBytes}, bytes, days};
 }
 
 bool HistoryLines::finish() {
@@ -148,6 +158,14 @@ bool HistoryScanner::fault(HistoryScan::Fault kind, size_t line) {
   return false;
 }
 
+HistoryScanner::HistoryScanner(UtcSeconds now, int days, const ZoneOffset& zone, bool forgetLater)
+    : now_(now),
+      days_(days),
+      zone_(zone),
+      forgetLater_(forgetLater),
+      runs_(now, kMaxDays, zone),
+      longest_(days) {}
+
 bool HistoryScanner::visit(const HistoryLine& line, uint64_t offset) {
   if (lastTime_ < 0 || std::memcmp(line.timeText.data(), lastTimeText_, kTimeBytes) != 0) {
     const std::optional<UtcSeconds> time = readUtcText(line.timeText);
@@ -156,8 +174,13 @@ bool HistoryScanner::visit(const HistoryLine& line, uint64_t offset) {
       if (!forgetLater_) return fault(HistoryScan::FromFuture, lines_.lines());
       if (lastTime_ <= now_) scan_.end = offset;  // the first of the later runs
     }
-    if (*time <= start_) scan_.needed = offset;  // a newer snapshot at or before the start
-    if (*time < now_) scan_.earlierRun = true;
+    if (*time < now_) {
+      scan_.earlierRun = true;
+      runs_.add(*time, offset);
+      // A period is kept while a run that asked for it is inside its own window.
+      if (line.days > longest_ && *time >= runs_.target(line.days) - kRunTolerance)
+        longest_ = line.days;
+    }
     std::memcpy(lastTimeText_, line.timeText.data(), kTimeBytes);
     lastTime_ = *time;
   }
@@ -179,11 +202,29 @@ HistoryScan HistoryScanner::finish() {
   if (scan_.fault == HistoryScan::None && !lines_.finish())
     fault(HistoryScan::BadLine, lines_.lines());
   if (scan_.later == 0) scan_.end = size_;
+  runs_.finish();
+  const std::span<const UtcSeconds> times = runs_.times();
+  const PeriodWindow window = periodWindow(times, now_, days_, zone_);
+  // Without an earlier run, the lines of runs in this very second are all there is to keep.
+  scan_.needed = window.start ? runs_.offsets()[*window.start] : 0;
+  scan_.kept = scan_.needed;
+  if (longest_ > days_)
+    if (const std::optional<size_t> start = startRun(times, runs_.target(longest_)))
+      scan_.kept = std::min(scan_.kept, runs_.offsets()[*start]);
+  if (window.start) scan_.from = times[*window.start];
+  scan_.daysCovered = window.daysCovered;
+  scan_.dayBounds.reserve(window.bounds.size());
+  for (const std::optional<size_t>& bound : window.bounds)
+    scan_.dayBounds.push_back(!bound                  ? std::nullopt
+                              : *bound < times.size() ? std::optional(times[*bound])
+                                                      : std::optional(now_));
+  scan_.dates = window.dates;
   return scan_;
 }
 
-HistoryScan scanHistory(std::string_view file, UtcSeconds now, UtcSeconds start, bool forgetLater) {
-  HistoryScanner scanner(now, start, forgetLater);
+HistoryScan scanHistory(std::string_view file, UtcSeconds now, int days, const ZoneOffset& zone,
+                        bool forgetLater) {
+  HistoryScanner scanner(now, days, zone, forgetLater);
   scanner.feed(file);
   return scanner.finish();
 }
@@ -191,17 +232,17 @@ HistoryScan scanHistory(std::string_view file, UtcSeconds now, UtcSeconds start,
 namespace {
 
 // What a door's size adds when it follows `last`: its increase, or itself after a rotation.
+// Saturates rather than wraps; a growth that large is refused where it is shown.
 template <typename Door>
 void follow(Door& door, uint64_t bytes) {
-  const uint64_t added = bytes >= door.last ? bytes - door.last : bytes;
-  // Saturates rather than wraps; a growth that large is refused where it is shown.
-  door.growth = added > UINT64_MAX - door.growth ? UINT64_MAX : door.growth + added;
+  door.growth = addGrowth(door.growth, sizeIncrease(door.last, bytes));
   door.last = bytes;
 }
 
 }  // namespace
 
-GrowthCount::GrowthCount(std::span<const DoorSize> doors) : doors_(doors) {
+GrowthCount::GrowthCount(std::span<const DoorSize> doors, DailyGrowth* daily)
+    : doors_(doors), daily_(daily) {
   index_.reserve(doors.size() * 2);
   for (const DoorSize& d : doors)
     if (index_.try_emplace(d.door, state_.size()).second) state_.emplace_back();
@@ -212,6 +253,13 @@ bool GrowthCount::feed(std::string_view block) {
     const auto found = index_.find(doorKey(line.name));
     if (found == index_.end()) return true;  // not a door of this run
     Door& door = state_[found->second];
+    if (daily_) {
+      if (lastTime_ < 0 || std::memcmp(line.timeText.data(), lastTimeText_, kTimeBytes) != 0) {
+        lastTime_ = readUtcText(line.timeText).value_or(-1);  // the scan has read it
+        std::memcpy(lastTimeText_, line.timeText.data(), kTimeBytes);
+      }
+      daily_->add(lastTime_, found->first, line.bytes);
+    }
     if (!door.seen) {
       door.seen = true;
       door.last = line.bytes;  // where the door's growth starts
@@ -257,8 +305,9 @@ std::optional<uint64_t> sizeOfText(std::string_view sizeText) {
 }
 
 std::string snapshotLines(UtcSeconds now, std::span<const std::string_view> names,
-                          std::span<const uint64_t> sizes) {
+                          std::span<const uint64_t> sizes, int days) {
   const std::string time = utcText(now);
+  const std::string ending = days > 0 ? " " + std::to_string(days) + "\n" : "\n";
   std::string lines;
   lines.reserve(names.size() * (kSizeColumn + 8));
   for (size_t i = 0; i < names.size(); ++i) {
@@ -269,7 +318,7 @@ std::string snapshotLines(UtcSeconds now, std::span<const std::string_view> name
     lines.append(kNameBytes - name.size(), ' ');
     lines += ' ';
     lines += std::to_string(sizes[i]);
-    lines += '\n';
+    lines += ending;
   }
   return lines;
 }

@@ -1,10 +1,12 @@
 // The size history behind a ranking by growth: the file doorrpt.his, one line per door per
-// run, the run's time, the door's name and its log's size,
-//   2026-12-24T04:15:00Z LORD     1234567
+// run, the run's time, the door's name, its log's size and the run's N,
+//   2026-12-24T04:15:00Z LORD     1234567 7
 // (the time in UTC to the second, a blank, the name as the scan took it, always 8 bytes, a
-// blank, the size in bytes, a line feed). Lines are in the order of their runs. A run's lines
-// together are its snapshot. All of this module is pure: reading, the growth rule, and the next
-// history's text.
+// blank, the size in bytes, a blank, the N of the run's --days, a line feed; lines written
+// before runs recorded their N end after the size). Lines are in the order of their runs. A
+// run's lines together are its snapshot. The N lets runs of several periods share one history:
+// each keeps what the longest of them still needs. All of this module is pure: reading, the growth
+// rule, and the next history's text.
 #pragma once
 
 #include <algorithm>
@@ -18,12 +20,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "report/period_window.h"
+#include "report/utc_time.h"
+
 namespace doorrpt {
 
-// Seconds since 1970-01-01T00:00:00Z.
-using UtcSeconds = int64_t;
+class DailyGrowth;
 
-inline constexpr UtcSeconds kSecondsPerDay = 86400;
 inline constexpr int kMinDays = 1;
 inline constexpr int kMaxDays = 3660;
 
@@ -44,22 +47,14 @@ DoorKey doorKey(std::string_view name);
 std::string utcText(UtcSeconds time);
 std::optional<UtcSeconds> readUtcText(std::string_view text);
 
-// The start of the window of the last `days` days before `now`. A run up to an hour later in
-// the day than now, `days` days ago, still counts as at the start: a daily run drifts by the
-// seconds it waits for its turn and by a change of daylight-saving time, and should still rank
-// exactly `days` runs of growth.
-inline constexpr UtcSeconds kWindowSlack = 3600;
-constexpr UtcSeconds windowStart(UtcSeconds now, int days) {
-  return now - days * kSecondsPerDay + kWindowSlack;
-}
-
 // A line's columns: the time, a blank, the name, a blank, then from kSizeColumn the size's
-// digits (at most kMaxSizeDigits: below 10^19, within 64 bits) and the line feed, so a line
-// holds at most kMaxLineBytes.
+// digits (at most kMaxSizeDigits: below 10^19, within 64 bits), a blank and the N's digits (at
+// most 4) if the line has them, and the line feed, so a line holds at most kMaxLineBytes.
 inline constexpr size_t kTimeBytes = 20;  // "YYYY-MM-DDTHH:MM:SSZ"
 inline constexpr size_t kSizeColumn = kTimeBytes + 1 + kNameBytes + 1;
 inline constexpr size_t kMaxSizeDigits = 19;
-inline constexpr size_t kMaxLineBytes = kSizeColumn + kMaxSizeDigits + 1;
+inline constexpr size_t kMaxDaysDigits = 4;
+inline constexpr size_t kMaxLineBytes = kSizeColumn + kMaxSizeDigits + 1 + kMaxDaysDigits + 1;
 
 // The times a history can hold: its years have four digits, from 1970.
 inline constexpr UtcSeconds kFirstHistoryTime = 0;            // 1970-01-01T00:00:00Z
@@ -78,12 +73,14 @@ struct HistoryLine {
   std::string_view timeText;
   std::string_view name;
   uint64_t bytes;
+  int days = 0;  // the N of the run that wrote it, 0 on a line that does not say
 };
 
 // Cuts a history's bytes into lines, however they come in blocks: a line cut by the end of a
 // block is carried (at most kMaxLineBytes) and completed by the next. Only the shape is checked
-// here: the blanks at their columns and 1 to 19 digits of size before the line feed; the name
-// is taken by its width, whatever its bytes, so only the size ends at a line feed.
+// here: the blanks at their columns, 1 to 19 digits of size, and optionally a blank and an N
+// from kMinDays to kMaxDays in 1 to 4 digits before the line feed; the name is taken by its
+// width, whatever its bytes, so only what follows it ends at a line feed.
 class HistoryLines {
  public:
   // Hands each line the block completes to `visit(const HistoryLine&, uint64_t offset)`, the
@@ -120,26 +117,36 @@ struct HistoryScan {
     FromFuture,  // a time later than the run's own (the clock went back, or was ahead)
   } fault = None;
   size_t faultLine = 0;  // counted from 1
-  // Where the lines a window needs begin: the first line of the newest snapshot at or before the
-  // window's start, or 0 when no snapshot is that old. No run with the same window needs the
-  // lines before it again.
+  // Where the lines this run's window needs begin: the first line of its start run (see
+  // PeriodWindow), or 0 with none.
   uint64_t needed = 0;
+  // Where the next history begins: the first line that the window of this run or of the
+  // longest N among the runs that are inside their own window needs (at or before `needed`).
+  // A run of a shorter period never drops what a longer one still ranks by; a period no run has
+  // asked for in as many days stops being kept.
+  uint64_t kept = 0;
   // Where those lines end: the file's end, or with the runs later than now forgotten the first
   // line of the first of them.
   uint64_t end = 0;
   size_t later = 0;         // lines later than now that were forgotten
   bool earlierRun = false;  // a snapshot older than `now`
+  // This run's window: the start run's time (nothing on a first run), the days it covers, the
+  // time of the run that bounds each day (PeriodWindow's bounds; the last is now) and each
+  // day's local date.
+  std::optional<UtcSeconds> from;
+  int daysCovered = 0;
+  std::vector<std::optional<UtcSeconds>> dayBounds;
+  std::vector<std::string> dates;
 };
 
-// Checks every line of a history, block by block, for a run at `now` whose window starts at
-// `start`. A history is used whole or not at all: with a fault, nothing else of the result
-// holds. With `forgetLater`, lines later than now are no fault: they end the lines kept (the
-// times being in order, they are the file's last lines), and are still checked to be lines.
-// Linear in the file's size; its memory is a line's.
+// Checks every line of a history, block by block, for a run at `now` that ranks the last `days`
+// days in the local zone `zone`. A history is used whole or not at all: with a fault, nothing else
+// of the result holds. With `forgetLater`, lines later than now are no fault: they end the lines
+// kept (the times being in order, they are the file's last lines), and are still checked to be
+// lines. Linear in the file's size; its memory is a line's and NearbyRuns'.
 class HistoryScanner {
  public:
-  HistoryScanner(UtcSeconds now, UtcSeconds start, bool forgetLater = false)
-      : now_(now), start_(start), forgetLater_(forgetLater) {}
+  HistoryScanner(UtcSeconds now, int days, const ZoneOffset& zone, bool forgetLater = false);
   // False once a fault is found: the rest need not be read.
   bool feed(std::string_view block);
   // The result, at the end of the file.
@@ -149,8 +156,12 @@ class HistoryScanner {
   bool fault(HistoryScan::Fault kind, size_t line);
   bool visit(const HistoryLine& line, uint64_t offset);
 
-  UtcSeconds now_, start_;
+  UtcSeconds now_;
+  int days_;
+  ZoneOffset zone_;
   bool forgetLater_;
+  NearbyRuns runs_;
+  int longest_;  // the longest N among the runs inside their own window, this run's included
   HistoryLines lines_;
   HistoryScan scan_;
   char lastTimeText_[kTimeBytes] = {};  // a run's lines share their time: read once a run
@@ -159,8 +170,13 @@ class HistoryScanner {
 };
 
 // A whole history file scanned at once.
-HistoryScan scanHistory(std::string_view file, UtcSeconds now, UtcSeconds start,
+HistoryScan scanHistory(std::string_view file, UtcSeconds now, int days, const ZoneOffset& zone,
                         bool forgetLater = false);
+
+// The zone of UTC, for tests and tools: no offset at any time.
+inline int64_t utcZone(UtcSeconds) {
+  return 0;
+}
 
 // A door of this run: its key and its size now.
 struct DoorSize {
@@ -175,10 +191,11 @@ struct DoorSize {
 // the door then adds its increase over the one before, and a smaller size (a rotated or
 // truncated log) adds itself, as growth from zero. A growth that would pass 2^64 - 1 stays
 // there. Only the doors of this run are followed: memory grows with them, never with the file.
-// Linear in the lines and the doors.
+// Linear in the lines and the doors. With `daily`, each line of a door of this run also goes
+// there, for its growth day by day.
 class GrowthCount {
  public:
-  explicit GrowthCount(std::span<const DoorSize> doors);
+  explicit GrowthCount(std::span<const DoorSize> doors, DailyGrowth* daily = nullptr);
   // False at a line that does not read (the file changed since its scan).
   bool feed(std::string_view block);
   // At the end of the lines; false when the last one was cut off.
@@ -196,6 +213,9 @@ class GrowthCount {
   std::unordered_map<DoorKey, size_t> index_;  // a key's door in `state_`
   std::vector<Door> state_;
   HistoryLines lines_;
+  DailyGrowth* daily_;
+  char lastTimeText_[kTimeBytes] = {};  // the time of the lines that went to `daily_` last
+  UtcSeconds lastTime_ = -1;
 };
 
 // The growths of GrowthCount for the lines `needed`, whole.
@@ -206,9 +226,10 @@ std::vector<uint64_t> growthOf(std::string_view needed, std::span<const DoorSize
 std::optional<uint64_t> sizeOfText(std::string_view sizeText);
 
 // The lines of this run's snapshot: a line at time `now` for each door of `names` (with its
-// size in `sizes`), in their order. The next history is the needed lines, then these.
+// size in `sizes`), in their order, each ending with `days` (none with 0, as lines of runs that
+// did not record their N). The next history is the kept lines, then these.
 std::string snapshotLines(UtcSeconds now, std::span<const std::string_view> names,
-                          std::span<const uint64_t> sizes);
+                          std::span<const uint64_t> sizes, int days = 0);
 
 // `value` right-aligned in `width` columns (wider when it needs more digits), so that texts of
 // one width order as their numbers.

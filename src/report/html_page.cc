@@ -8,6 +8,7 @@
 #include "pc/colour.h"
 #include "pc/cp437.h"
 #include "pc/digit_groups.h"
+#include "report/growth_chart.h"
 #include "report/html_text.h"
 
 namespace doorrpt {
@@ -237,6 +238,8 @@ std::string styleSheet() {
   css += "td{padding:.1em 1.5em .1em 0;vertical-align:top;overflow-wrap:anywhere}";
   css += "td.n,th.n{text-align:right}";
   css += "td.n{white-space:nowrap}";
+  // A chart keeps its own pixels: never scaled, never wrapped under its row's numbers.
+  css += "td.c{padding-right:0;vertical-align:middle}.chart{display:block}";
   // Text for screen readers and search engines only.
   css +=
       ".alt{position:absolute;width:1px;height:1px;margin:-1px;padding:0;border:0;"
@@ -244,7 +247,26 @@ std::string styleSheet() {
   return css;
 }
 
-// The ranking as a table named by its heading, or in words when no door was ranked.
+// The time of the run for the reader: "2026-12-24 04:15:00 +01:00" for
+// "2026-12-24T04:15:00+01:00"; a text of another form as it is.
+std::string readableTime(std::string_view iso) {
+  if (iso.size() != 25 || iso[10] != 'T') return std::string(iso);
+  return std::string(iso.substr(0, 10)) + " " + std::string(iso.substr(11, 8)) + " " +
+         std::string(iso.substr(19));
+}
+
+// `iso` as a <time> element the reader sees as readableTime.
+std::string timeElement(std::string_view iso) {
+  std::string out = "<time datetime=\"";
+  appendEscaped(out, iso);
+  out += "\">";
+  appendEscaped(out, readableTime(iso));
+  return out + "</time>";
+}
+
+// The ranking as a table named by its heading, or in words when no door was ranked. By growth,
+// the words say from which run the growth counts and how many of the days that covers, and a
+// column charts each door's days.
 std::string rankingTable(const std::vector<RankedDoor>& ranking, const RankingMeasure& measure) {
   const std::string days =
       std::to_string(measure.days).append(measure.days == 1 ? " day" : " days");
@@ -257,13 +279,17 @@ std::string rankingTable(const std::vector<RankedDoor>& ranking, const RankingMe
   else
     out += "Doors by the size of their logs";
   out += "</h2>\n";
+  if (measure.growth)
+    out += "<p>Grown since " + timeElement(measure.from) + ", " +
+           std::to_string(measure.daysCovered) + " of " + days + ".</p>\n";
   if (ranking.empty())
     return out + "<p>No door was ranked: the BBS directory holds no door logs (*.LOG).</p>\n";
   out +=
       "<table aria-labelledby=\"ranking\">\n"
       "<thead><tr><th class=\"n\" scope=\"col\">Rank</th><th scope=\"col\">Door</th>"
       "<th class=\"n\" scope=\"col\">" +
-      std::string(measure.growth ? "Growth" : "Size") + " (bytes)</th></tr></thead>\n<tbody>\n";
+      std::string(measure.growth ? "Growth" : "Size") + " (bytes)</th>" +
+      (measure.growth ? "<th scope=\"col\">Day by day</th>" : "") + "</tr></thead>\n<tbody>\n";
   for (size_t i = 0; i < ranking.size(); ++i) {
     const std::string digits = sizeDigits(ranking[i].size);
     out += "<tr><td class=\"n\">" + std::to_string(i + 1) + "</td><td>";
@@ -273,17 +299,13 @@ std::string rankingTable(const std::vector<RankedDoor>& ranking, const RankingMe
       appendText(out, trimBlanks(ranking[i].size));
     else
       out += pc::groupThousands(digits);
-    out += "</td></tr>\n";
+    out += "</td>";
+    if (measure.growth)
+      out += "<td class=\"c\">" +
+             growthChart(shownName(ranking[i].name), ranking[i].daily, measure.dates) + "</td>";
+    out += "</tr>\n";
   }
   return out + "</tbody>\n</table>\n";
-}
-
-// The time of the run for the reader: "2026-12-24 04:15:00 +01:00" for
-// "2026-12-24T04:15:00+01:00"; a text of another form as it is.
-std::string readableTime(std::string_view iso) {
-  if (iso.size() != 25 || iso[10] != 'T') return std::string(iso);
-  return std::string(iso.substr(0, 10)) + " " + std::string(iso.substr(11, 8)) + " " +
-         std::string(iso.substr(19));
 }
 
 }  // namespace
@@ -301,11 +323,7 @@ std::string htmlPage(const pc::PcScreen& screen, std::string_view title,
   out += "</h1>\n";
   if (screen.rowsFilled() > 0) out += picture(screen);
   out += rankingTable(ranking, measure);
-  out += "<p>Made on <time datetime=\"";
-  appendEscaped(out, generated);
-  out += "\">";
-  appendEscaped(out, readableTime(generated));
-  out += "</time>.</p>\n</main>\n</body>\n</html>\n";
+  out += "<p>Made on " + timeElement(generated) + ".</p>\n</main>\n</body>\n</html>\n";
   return out;
 }
 

@@ -55,6 +55,7 @@ std::string jsonFeed(std::string_view generated, const std::vector<RankedDoor>& 
     out += ", \"measure\": ";
     out += measure.growth ? "\"growth\"" : "\"size\"";
     out += ", \"days\": " + std::to_string(measure.days);
+    if (measure.growth) out += ", \"from\": " + jsonString(measure.from);
   }
   out += ", \"doors\": [";
   for (size_t i = 0; i < ranking.size(); ++i) {
@@ -62,7 +63,17 @@ std::string jsonFeed(std::string_view generated, const std::vector<RankedDoor>& 
     out += i == 0 ? "\n" : ",\n";
     out += "  {\"rank\": " + std::to_string(i + 1) +
            ", \"name\": " + jsonString(shownName(ranking[i].name)) +
-           ", \"bytes\": " + (bytes.empty() ? std::string("null") : bytes) + "}";
+           ", \"bytes\": " + (bytes.empty() ? std::string("null") : bytes);
+    if (measure.growth) {
+      out += ", \"daily\": [";
+      for (size_t day = 0; day < ranking[i].daily.size(); ++day) {
+        if (day > 0) out += ", ";
+        const std::optional<uint64_t>& growth = ranking[i].daily[day];
+        out += growth ? std::to_string(*growth) : std::string("null");
+      }
+      out += "]";
+    }
+    out += "}";
   }
   out += ranking.empty() ? "]}\n" : "\n]}\n";
   return out;

@@ -2,6 +2,8 @@
 // that both it and the web page are made from.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,9 @@ namespace doorrpt {
 struct RankedDoor {
   std::string_view name;
   std::string_view size;
+  // By growth: its growth on each day of the window, oldest first, nothing for a day without
+  // a run.
+  std::vector<std::optional<uint64_t>> daily = {};
 };
 
 // What the numbers of a ranking are: each log's size, or with `growth` how much it grew in the
@@ -22,6 +27,12 @@ struct RankedDoor {
 struct RankingMeasure {
   bool growth = false;
   int days = 0;
+  // By growth: the time of the run the growth starts from (ISO 8601 with the zone), how many of
+  // the `days` days that covers (fewer when the history began later), and the local date of
+  // each day of the window, oldest first.
+  std::string from = {};
+  int daysCovered = 0;
+  std::vector<std::string> dates = {};
 };
 
 // Ranks 1 to `count` of a ranked table; the views live as long as the table is unchanged.
@@ -43,7 +54,9 @@ std::string jsonString(std::string_view text);
 // The feed: {"generated": GENERATED, "doors": [{"rank": 1, "name": ..., "bytes": ...}, ...]},
 // every door of `ranking` in order, one to a line. "bytes" is null for a size text that is not
 // a whole number. With --days (`measure.days` above 0), "measure" ("growth", or "size" on the
-// first run) and "days" follow "generated", and "bytes" are the growth when it is by growth.
+// first run) and "days" follow "generated", and "bytes" are the growth when it is by growth;
+// then "from" follows "days", and each door ends with "daily", its growth on each day of the
+// window, oldest first, null for a day without a run.
 std::string jsonFeed(std::string_view generated, const std::vector<RankedDoor>& ranking,
                      const RankingMeasure& measure = {});
 

@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
   // The ranking by growth, when --days asks for it (the parser took only a good N).
   std::optional<doorrpt::Period> period;
   if (const auto days = command.values.find("days"); days != command.values.end())
-    period = doorrpt::Period{*doorrpt::readDays(days->second), host::wallClockSeconds,
-                             command.values.contains("forget-future")};
+    period =
+        doorrpt::Period{*doorrpt::readDays(days->second), command.values.contains("forget-future")};
   // The bound of every wait for a lock, and without a terminal for the interpreter.
   int waitSeconds = host::kDefaultWaitSeconds;
   if (const auto wait = command.values.find("wait"); wait != command.values.end())
@@ -69,8 +69,8 @@ int main(int argc, char** argv) {
     doorrpt::ChannelTable channels;
     channels.waitAtMost(waitSeconds);
     doorrpt::Services services{console, shell, channels};
-    status = doorrpt::runReport(services, {pagePath, feedPath, host::wallClockIso8601},
-                                period ? &*period : nullptr, log ? &*log : nullptr);
+    status = doorrpt::runReport(services, {pagePath, feedPath}, period ? &*period : nullptr,
+                                log ? &*log : nullptr, {host::wallClockSeconds, host::utcOffsetAt});
   }
   // Said once the terminal is as it was found, so that the screen does not hide it.
   if (log) log->reportProblem();

@@ -31,15 +31,19 @@ std::string_view trimmedName(std::string_view name) {
 
 }  // namespace
 
-PeriodRanking::PeriodRanking(ChannelTable& channels, int days, UtcSeconds now, bool forgetFuture)
+PeriodRanking::PeriodRanking(ChannelTable& channels, int days, UtcSeconds now,
+                             const ZoneOffset& zone, bool forgetFuture)
     : days_(days), now_(now) {
   if (!historyCanHold(now_))
     raise(FailCode::IllegalFunctionCall, kClockOutOfRange,
           "the clock, outside the years 1970 to 9999 that doorrpt.his can hold");
   file_ = channels.openSizedFile(Text(kHistoryFile));
-  if (!file_) return;
+  HistoryScanner scanner(now_, days_, zone, forgetFuture);
+  if (!file_) {
+    scan_ = scanner.finish();  // the window of a first run: no day has a run
+    return;
+  }
   block_.resize(kBlockBytes);
-  HistoryScanner scanner(now_, windowStart(now_, days_), forgetFuture);
   for (uint64_t at = 0;;) {
     const std::string_view block = file_->read(at, block_);
     if (block.empty() || !scanner.feed(block)) break;
@@ -61,10 +65,12 @@ void PeriodRanking::copyKept(GrowthCount& count, const ChannelTable::PieceWriter
   auto changed = [] {
     raise(FailCode::TypeMismatch, kHistoryChanged, "doorrpt.his, changed while the run read it");
   };
-  for (uint64_t at = scan_.needed; at < scan_.end;) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(block_.size(), scan_.end - at));
+  // The lines before `needed` are kept for a longer period and counted by none of this run.
+  for (uint64_t at = scan_.kept; at < scan_.end;) {
+    const uint64_t bound = at < scan_.needed ? scan_.needed : scan_.end;
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(block_.size(), bound - at));
     const std::string_view block = file_->read(at, {block_.data(), want});
-    if (block.empty() || !count.feed(block)) changed();
+    if (block.empty() || (at >= scan_.needed && !count.feed(block))) changed();
     write(block);
     at += block.size();
   }
@@ -89,11 +95,13 @@ void PeriodRanking::apply(ChannelTable& channels, DoorTable& table, Row entries)
     doors.push_back({doorKey(name), *size});
   }
   // Staged before the size texts change: the names stay, the sizes are the scan's.
-  GrowthCount count(doors);
+  daily_.emplace(scan_.dayBounds);
+  GrowthCount count(doors, &*daily_);
   channels.stageWholeFile(Text(kHistoryFile), [&](const ChannelTable::PieceWriter& write) {
     if (file_) copyKept(count, write);
-    write(snapshotLines(now_, names, sizes));
+    write(snapshotLines(now_, names, sizes, days_));
   });
+  for (const DoorSize& door : doors) daily_->add(now_, door.door, door.bytes);
   if (firstRun_) return;
   const std::vector<uint64_t> growth = count.growth();
   for (Row row = 1; row <= entries; ++row)
@@ -108,8 +116,19 @@ void PeriodRanking::apply(ChannelTable& channels, DoorTable& table, Row entries)
     table.store(DoorTable::kSizeField, row, Text(alignedNumber(growth[row - 1], width)));
 }
 
-RankingMeasure rankingMeasure(const PeriodRanking& period) {
-  return {!period.firstRun(), period.days()};
+std::vector<std::optional<uint64_t>> PeriodRanking::dailyOf(std::string_view name) const {
+  return daily_ ? daily_->of(doorKey(name)) : std::vector<std::optional<uint64_t>>();
+}
+
+RankingMeasure rankingMeasure(const PeriodRanking& period, const ZoneOffset& zone) {
+  RankingMeasure measure{!period.firstRun(), period.days()};
+  if (!measure.growth) return measure;
+  const HistoryScan& window = period.window();
+  const UtcSeconds from = window.from.value_or(0);
+  measure.from = localIsoText(from, zone(from));
+  measure.daysCovered = window.daysCovered;
+  measure.dates = window.dates;
+  return measure;
 }
 
 }  // namespace doorrpt

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "report/daily_growth.h"
 #include "report/door_table.h"
 #include "report/history.h"
 #include "report/json_feed.h"
@@ -26,12 +27,15 @@ class PeriodRanking {
   // history can hold, 13 for a line that does not read (or is earlier than the one before it),
   // 5 for a time later than `now` (unless `forgetFuture`: then the lines later than now are
   // dropped from the next history), 75 for a file that is not a regular file, and the code of
-  // a failed open or read. No history is a first run.
-  PeriodRanking(ChannelTable& channels, int days, UtcSeconds now, bool forgetFuture = false);
+  // a failed open or read. No history is a first run. `zone` is the board's local zone, which
+  // the window's days follow (report/period_window.h).
+  PeriodRanking(ChannelTable& channels, int days, UtcSeconds now, const ZoneOffset& zone,
+                bool forgetFuture = false);
 
   // After the scan of rows 1 to `entries`: their size texts become their growths, right-aligned
   // in one width (unless this is the first run, which ranks by size), and the next history is
-  // staged to be put in place with the bulletins, its kept lines read again as they are copied.
+  // staged to be put in place with the bulletins, its kept lines read again as they are copied;
+  // each door's growth day by day is counted on the way.
   // 13 for a size text that is not a number or a history that changed since it was checked, 6
   // for a growth wider than kMaxGrowth.
   void apply(ChannelTable& channels, DoorTable& table, Row entries);
@@ -39,6 +43,12 @@ class PeriodRanking {
   // Whether no snapshot older than this run was found: the ranking is by size.
   bool firstRun() const { return firstRun_; }
   int days() const { return days_; }
+  // The window (after the history's check): the time of the run the growth starts from, the
+  // days of the N it covers, each day's local date.
+  const HistoryScan& window() const { return scan_; }
+  // After apply: the growth on each day of the window of the door named `name` (as the table
+  // holds it), oldest first, nothing for a day without a run (report/daily_growth.h).
+  std::vector<std::optional<uint64_t>> dailyOf(std::string_view name) const;
 
  private:
   // The lines the window needs, from scan_.needed to scan_.end, read again: each block goes to
@@ -47,6 +57,7 @@ class PeriodRanking {
 
   int days_;
   UtcSeconds now_;
+  std::optional<DailyGrowth> daily_;
   std::optional<SizedInput> file_;
   HistoryScan scan_;
   std::vector<char> block_;  // the one block of the file in memory
@@ -54,7 +65,7 @@ class PeriodRanking {
 };
 
 // What the ranking measures, for the page and the feed: the growth over the period, or on the
-// first run the size.
-RankingMeasure rankingMeasure(const PeriodRanking& period);
+// first run the size; by growth, its window, the start run's time in the local zone `zone`.
+RankingMeasure rankingMeasure(const PeriodRanking& period, const ZoneOffset& zone);
 
 }  // namespace doorrpt

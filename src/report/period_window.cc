@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "report/history.h"
+
 namespace doorrpt {
 
 UtcSeconds sameLocalTimeBefore(UtcSeconds now, int days, const ZoneOffset& zone) {
@@ -17,8 +19,8 @@ constexpr int64_t magnitude(int64_t v) {
   return v < 0 ? -v : v;
 }
 
-// The index of the run nearest `target` among those from kRunTolerance before it on (of two as
-// near, the older), or nothing when every run is older than that.
+// The index of the run nearest `target` among those no more than kRunTolerance before it (of
+// two as near, the older), or nothing when every run is older than that.
 std::optional<size_t> nearestRun(std::span<const UtcSeconds> runs, UtcSeconds target) {
   const auto first = std::lower_bound(runs.begin(), runs.end(), target - kRunTolerance);
   if (first == runs.end()) return std::nullopt;
@@ -38,10 +40,16 @@ std::string localDate(UtcSeconds time, const ZoneOffset& zone) {
 
 }  // namespace
 
+std::optional<size_t> startRun(std::span<const UtcSeconds> runs, UtcSeconds target) {
+  if (runs.empty()) return std::nullopt;
+  if (const std::optional<size_t> near = nearestRun(runs, target)) return near;
+  return runs.size() - 1;
+}
+
 PeriodWindow periodWindow(std::span<const UtcSeconds> runs, UtcSeconds now, int days,
                           const ZoneOffset& zone) {
   PeriodWindow window;
-  window.start = nearestRun(runs, sameLocalTimeBefore(now, days, zone));
+  window.start = startRun(runs, sameLocalTimeBefore(now, days, zone));
   window.bounds.reserve(static_cast<size_t>(days) + 1);
   window.dates.reserve(static_cast<size_t>(days));
   for (int back = days; back >= 1; --back) {
@@ -57,6 +65,39 @@ PeriodWindow periodWindow(std::span<const UtcSeconds> runs, UtcSeconds now, int 
   }
   window.bounds.push_back(runs.size());
   return window;
+}
+
+NearbyRuns::NearbyRuns(UtcSeconds now, int maxDays, const ZoneOffset& zone) {
+  targets_.reserve(static_cast<size_t>(maxDays));
+  for (int back = maxDays; back >= 1; --back)
+    targets_.push_back(sameLocalTimeBefore(now, back, zone));
+}
+
+void NearbyRuns::keep(UtcSeconds time, uint64_t offset) {
+  times_.push_back(time);
+  offsets_.push_back(offset);
+}
+
+void NearbyRuns::add(UtcSeconds time, uint64_t offset) {
+  // The targets from the last run (exclusive) to this one: the last is the run before each,
+  // this one the first at or after it.
+  bool passes = false;
+  while (passed_ < targets_.size() && targets_[passed_] <= time) {
+    passes = true;
+    ++passed_;
+  }
+  if (!passes) {
+    pending_.emplace(time, offset);
+    return;
+  }
+  if (pending_) keep(pending_->first, pending_->second);
+  pending_.reset();
+  keep(time, offset);
+}
+
+void NearbyRuns::finish() {
+  if (pending_) keep(pending_->first, pending_->second);
+  pending_.reset();
 }
 
 std::string localIsoText(UtcSeconds time, int64_t offset) {

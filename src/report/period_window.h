@@ -10,9 +10,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "report/history.h"
+#include "report/utc_time.h"
 
 namespace doorrpt {
 
@@ -30,15 +31,21 @@ UtcSeconds sameLocalTimeBefore(UtcSeconds now, int days, const ZoneOffset& zone)
 // never taken for it.
 inline constexpr UtcSeconds kRunTolerance = kSecondsPerDay / 2;
 
-// The window of `days` days before a run at `now`, from `runs`: the times of the earlier runs,
-// ascending, each once, every one below `now`.
+// The run a window that reaches back to `target` starts from, an index into `runs` (the times
+// of the earlier runs, ascending, each once, every one below now): the run nearest `target`
+// among those no more than kRunTolerance before it (of two as near, the older); when none is
+// that near, the oldest later run (the history began later); when every run is older, the
+// newest of them. Nothing without an earlier run.
+std::optional<size_t> startRun(std::span<const UtcSeconds> runs, UtcSeconds target);
+
+// The window of `days` days before a run at `now`, from `runs` (as for startRun).
 struct PeriodWindow {
-  // The run the growth starts from, an index into `runs`: the run nearest the same local time
-  // `days` days ago, never one more than kRunTolerance before it (of two as near, the older),
-  // or else the oldest later run. Nothing without an earlier run: the ranking is by size.
+  // The run the growth starts from: startRun for the same local time `days` days ago. Nothing
+  // without an earlier run: the ranking is by size.
   std::optional<size_t> start;
-  // The days the growth covers: `days` when the start is within kRunTolerance of its time,
-  // fewer when the history begins later (0 when its oldest run is within half a day of now).
+  // The days the growth covers: `days` unless the start is more than kRunTolerance later than
+  // its time, fewer when the history begins later (0 when its oldest run is within half a day
+  // of now).
   int daysCovered = 0;
   // For each day of the window, oldest first, the runs that open and close it: bound i opens
   // day i and closes day i - 1. Bound i (i below `days`) is the run within kRunTolerance of the
@@ -51,6 +58,35 @@ struct PeriodWindow {
 
 PeriodWindow periodWindow(std::span<const UtcSeconds> runs, UtcSeconds now, int days,
                           const ZoneOffset& zone);
+
+// The runs of a history, read in time order, that windows of up to `maxDays` days before `now`
+// can choose from: for the same local time each whole day back, the last run before it and the
+// first at or after it. startRun and periodWindow choose among these exactly as among all the
+// runs, and they are at most 2 x maxDays + 1 whatever the history holds.
+class NearbyRuns {
+ public:
+  NearbyRuns(UtcSeconds now, int maxDays, const ZoneOffset& zone);
+  // A run at `time` (below now, later than the one before) whose lines begin at `offset`.
+  void add(UtcSeconds time, uint64_t offset);
+  // After the last run.
+  void finish();
+  // The same local time `days` (1 to maxDays) days before now.
+  UtcSeconds target(int days) const {
+    return targets_[targets_.size() - static_cast<size_t>(days)];
+  }
+  // The runs kept, ascending, and where each one's lines begin (complete after finish).
+  std::span<const UtcSeconds> times() const { return times_; }
+  std::span<const uint64_t> offsets() const { return offsets_; }
+
+ private:
+  void keep(UtcSeconds time, uint64_t offset);
+
+  std::vector<UtcSeconds> targets_;                         // ascending: maxDays days back first
+  size_t passed_ = 0;                                       // the targets at or before the last run
+  std::optional<std::pair<UtcSeconds, uint64_t>> pending_;  // the last run, not kept yet
+  std::vector<UtcSeconds> times_;
+  std::vector<uint64_t> offsets_;
+};
 
 // `time` as local time in a zone `offset` seconds east of UTC, ISO 8601 to the second with the
 // offset: "2027-01-03T04:15:05-05:00", "2027-04-04T03:30:00+13:45".

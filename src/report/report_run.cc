@@ -92,22 +92,28 @@ constexpr int kPublishedMode = 0644;
 
 // The page of the colour bulletin's bytes and the top of the ranking, and the feed of all of
 // it, as `publishing` asks; both say what the ranking measures.
+// By growth, each door carries its days from `period`.
 void publish(ChannelTable& channels, const Publishing& publishing, const std::string& colourBytes,
-             const DoorTable& table, Row entries, const RankingMeasure& measure) {
-  const std::string generated = publishing.now ? publishing.now() : std::string();
+             const DoorTable& table, Row entries, const RankingMeasure& measure,
+             std::string_view generated, const PeriodRanking* period) {
+  const auto ranked = [&](Row count) {
+    std::vector<RankedDoor> doors = rankedDoors(table, count);
+    if (period && measure.growth)
+      for (RankedDoor& door : doors) door.daily = period->dailyOf(door.name);
+    return doors;
+  };
   if (publishing.pagePath) {
     pc::PcScreen screen;
     screen.feed(colourBytes);
     screen.finish();
     channels.writeWholeFile(
         *publishing.pagePath,
-        htmlPage(screen, colourTitle(measure.days),
-                 rankedDoors(table, std::min<Row>(entries, kRanksShown)), generated, measure),
+        htmlPage(screen, colourTitle(measure.days), ranked(std::min<Row>(entries, kRanksShown)),
+                 generated, measure),
         kPublishedMode);
   }
   if (publishing.feedPath)
-    channels.writeWholeFile(*publishing.feedPath,
-                            jsonFeed(generated, rankedDoors(table, entries), measure),
+    channels.writeWholeFile(*publishing.feedPath, jsonFeed(generated, ranked(entries), measure),
                             kPublishedMode);
 }
 
@@ -118,7 +124,7 @@ struct Ranked {
   std::string first;
 };
 
-Ranked run(Services& s, const Publishing& publishing, const Period* period) {
+Ranked run(Services& s, const Publishing& publishing, const Period* period, const RunClock& clock) {
   startUp(s);
   DoorTable table;  // in place, all empty, for the rest of the run
   s.console.clearScreen();
@@ -141,8 +147,11 @@ Ranked run(Services& s, const Publishing& publishing, const Period* period) {
     s.channels.requireWritable({kListingFile, PlainBulletin::kFileName, ColourBulletin::kFileName});
   }
   // The time is the lock holder's: a run that waited is never older than the history it reads.
+  const UtcSeconds now = clock.now ? clock.now() : 0;
+  const ZoneOffset zone = [&clock](UtcSeconds t) { return clock.offsetAt ? clock.offsetAt(t) : 0; };
+  const std::string generated = clock.now ? localIsoText(now, zone(now)) : std::string();
   std::optional<PeriodRanking> growth;
-  if (period) growth.emplace(s.channels, period->days, period->clock(), period->forgetFuture);
+  if (period) growth.emplace(s.channels, period->days, now, zone, period->forgetFuture);
   std::string colourBytes;
   const Row entries =
       makeBulletins(s.shell, s.channels, table, publishing.pagePath ? &colourBytes : nullptr,
@@ -151,7 +160,8 @@ Ranked run(Services& s, const Publishing& publishing, const Period* period) {
   showBulletin(s, "type bltg.");
   placeCursor(s.console, 22, 80);
   publish(s.channels, publishing, colourBytes, table, entries,
-          growth ? rankingMeasure(*growth) : RankingMeasure{});
+          growth ? rankingMeasure(*growth, zone) : RankingMeasure{}, generated,
+          growth ? &*growth : nullptr);
   if (entries == 0) return {};
   return {entries, shownName(rankedDoors(table, 1).front().name)};
 }
@@ -165,10 +175,11 @@ int failReport(Services& services, const RunFailure& failure, RunLog* log) {
 
 }  // namespace
 
-int runReport(Services& services, const Publishing& publishing, const Period* period, RunLog* log) {
+int runReport(Services& services, const Publishing& publishing, const Period* period, RunLog* log,
+              const RunClock& clock) {
   Ranked ranked;
   try {
-    ranked = run(services, publishing, period);
+    ranked = run(services, publishing, period, clock);
   } catch (const RunFailure& failure) {
     return failReport(services, failure, log);
   } catch (const std::bad_alloc&) {

@@ -20,25 +20,33 @@ namespace doorrpt {
 Row makeBulletins(Shell& shell, ChannelTable& channels, DoorTable& table,
                   std::string* colourCopy = nullptr, PeriodRanking* period = nullptr);
 
-// A ranking by growth over the last `days` days; `clock` gives the run's time, read once the
-// run holds its directory. With `forgetFuture`, the history's runs later than that time are
-// dropped instead of failing the run (a clock that was ahead when they were made).
+// A ranking by growth over the last `days` days. With `forgetFuture`, the history's runs later
+// than the run's time are dropped instead of failing the run (a clock that was ahead when they
+// were made).
 struct Period {
   int days;
-  UtcSeconds (*clock)();
   bool forgetFuture = false;
+};
+
+// The wall clock of a run: `now` is read once, when the run holds its directory (so a run that
+// waited is never older than the history it reads), and that one reading is the time of
+// everything the run stamps: the history's lines, the page's and the feed's time, the window
+// of a period. `offsetAt` is the local zone's offset east of UTC at an instant, for the times
+// the page and the feed state and the days of a period.
+struct RunClock {
+  UtcSeconds (*now)() = nullptr;
+  int64_t (*offsetAt)(UtcSeconds) = nullptr;
 };
 
 // What a completed run (bulletins shown, cursor parked) writes besides the bulletins, each
 // from what the run computed: the web page of its colour bulletin and ranking
 // (report/html_page.h) and the feed of its whole ranking (report/json_feed.h), each to its host
 // path when one is given (page first). Each is replaced only when complete, a new one readable
-// by all; one that cannot be written fails the run as a bulletin would. `now` gives the time
-// of the run they state (ISO 8601 with the zone).
+// by all; one that cannot be written fails the run as a bulletin would. They state the run's
+// time (RunClock) in ISO 8601 with the zone; without a clock, an empty text.
 struct Publishing {
   const std::string* pagePath = nullptr;
   const std::string* feedPath = nullptr;
-  std::string (*now)() = nullptr;
 };
 
 // Runs the report once in the current directory, then writes what `publishing` asks for. With
@@ -47,6 +55,6 @@ struct Publishing {
 // With `log`, the run's end is told there (report/run_log.h). Returns the exit status: 0 after
 // a completed run, the failure code after a failed one (whose message is then on the screen).
 int runReport(Services& services, const Publishing& publishing = {}, const Period* period = nullptr,
-              RunLog* log = nullptr);
+              RunLog* log = nullptr, const RunClock& clock = {});
 
 }  // namespace doorrpt

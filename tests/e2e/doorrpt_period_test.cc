@@ -116,7 +116,7 @@ TEST(DoorrptDays, ThreeRunsDaysApartRankByGrowth) {
   EXPECT_EQ(dir.read("bltg"),
             retitled(plain.read("bltg"), ColourBulletin::kTitle,
                      " TOP 20 BBS DOORS OF THE LAST 7 DAYS: Lumetrix v2.3 Report        "));
-  EXPECT_EQ(historyLines(dir), (std::vector<std::string>{"LORD     1000", "TW2002   50000"}));
+  EXPECT_EQ(historyLines(dir), (std::vector<std::string>{"LORD     1000 7", "TW2002   50000 7"}));
   // The feed says so.
   EXPECT_NE(dir.read("first.json")
                 .find("\"measure\": \"size\", \"days\": 7, \"doors\": [\n"
@@ -131,35 +131,39 @@ TEST(DoorrptDays, ThreeRunsDaysApartRankByGrowth) {
   run = doorrpt(dir, {"--days=7"});
   ASSERT_TRUE(run.outcome.exitedWith(0)) << run.outcome.describe() << run.err;
   EXPECT_EQ(ranking(dir.read("blt")), (Ranking{{"LORD", 63}, {"TW2002", 1}}));
-  EXPECT_EQ(historyLines(dir), (std::vector<std::string>{"LORD     1000", "TW2002   50000",
-                                                         "LORD     6000", "TW2002   50100"}));
+  EXPECT_EQ(historyLines(dir), (std::vector<std::string>{"LORD     1000 7", "TW2002   50000 7",
+                                                         "LORD     6000 7", "TW2002   50100 7"}));
   // The colour bulletin ranks the same way: LORD's name first.
   EXPECT_LT(dir.read("bltg").find("LORD"), dir.read("bltg").find("TW2002"));
 
   // Three days later again TW2002 grew by 20,000 and LORD was rotated to 500 bytes. Over two
-  // days the run starts from the second run's snapshot and drops the first one.
+  // days the run starts from the second run's snapshot, the newest (no run is within half a day
+  // of two days ago); the first stays, for the runs of 7 days before it.
   moveBack(dir, 3);
   dir.write("LORD.LOG", std::string(500, 'l'));
   grow(dir, "TW2002.LOG", 20000);
   run = doorrpt(dir, {"--days", "2", "--html", "doors.html", "--json", "doors.json"});
   ASSERT_TRUE(run.outcome.exitedWith(0)) << run.outcome.describe() << run.err;
   EXPECT_EQ(ranking(dir.read("blt")), (Ranking{{"TW2002", 63}, {"LORD", 2}}));
-  EXPECT_EQ(historyLines(dir), (std::vector<std::string>{"LORD     6000", "TW2002   50100",
-                                                         "LORD     500", "TW2002   70100"}));
+  EXPECT_EQ(historyLines(dir),
+            (std::vector<std::string>{"LORD     1000 7", "TW2002   50000 7", "LORD     6000 7",
+                                      "TW2002   50100 7", "LORD     500 2", "TW2002   70100 2"}));
   // The page and the feed say what they rank by, and give the growth.
   const std::string page = dir.read("doors.html");
   for (const char* part : {
            "<h2 id=\"ranking\">Doors by how much their logs grew in the last 2 days</h2>",
            "<th class=\"n\" scope=\"col\">Growth (bytes)</th>",
-           "<tr><td class=\"n\">1</td><td>TW2002</td><td class=\"n\">20,000</td></tr>\n"
-           "<tr><td class=\"n\">2</td><td>LORD</td><td class=\"n\">500</td></tr>\n",
+           "<tr><td class=\"n\">1</td><td>TW2002</td><td class=\"n\">20,000</td><td class=\"c\">",
+           "<tr><td class=\"n\">2</td><td>LORD</td><td class=\"n\">500</td><td class=\"c\">",
        })
     EXPECT_NE(page.find(part), std::string::npos) << part;
-  EXPECT_NE(dir.read("doors.json")
-                .find("\"measure\": \"growth\", \"days\": 2, \"doors\": [\n"
-                      "  {\"rank\": 1, \"name\": \"TW2002\", \"bytes\": 20000},\n"
-                      "  {\"rank\": 2, \"name\": \"LORD\", \"bytes\": 500}\n]}\n"),
-            std::string::npos)
+  EXPECT_NE(
+      dir.read("doors.json")
+          .find(
+              "\"doors\": [\n"
+              "  {\"rank\": 1, \"name\": \"TW2002\", \"bytes\": 20000, \"daily\": [null, null]},\n"
+              "  {\"rank\": 2, \"name\": \"LORD\", \"bytes\": 500, \"daily\": [null, null]}\n]}\n"),
+      std::string::npos)
       << dir.read("doors.json");
   for (const std::string& name : dir.entries()) EXPECT_NE(name[0], '.') << name;
 }
@@ -195,7 +199,9 @@ TEST(DoorrptDays, RunsStartedTogetherEachAddTheirSnapshot) {
   const std::string history = dir.read("doorrpt.his");
   EXPECT_EQ(historyLines(dir).size(), 3u * kRuns);
   const auto now = static_cast<doorrpt::UtcSeconds>(std::time(nullptr));
-  EXPECT_EQ(doorrpt::scanHistory(history, now, now).fault, doorrpt::HistoryScan::None) << history;
+  EXPECT_EQ(doorrpt::scanHistory(history, now, 1, doorrpt::utcZone).fault,
+            doorrpt::HistoryScan::None)
+      << history;
 }
 
 // Every entry of the directory with its bytes (or its kind) and its modification time.
@@ -276,7 +282,7 @@ constexpr doorrpt::UtcSeconds kDay = doorrpt::kSecondsPerDay;
 TEST(DoorrptDays, TheRunsOfAClockThatWasAheadAreDroppedOnRequest) {
   ScratchDir dir;
   testing_support::writeThreeLogBoard(dir);  // LORD 1200, ARENA 950, BRE 80 bytes
-  const std::string good = lineAt(-8 * kDay, "ARENA", 900) + lineAt(-8 * kDay, "LORD", 200) +
+  const std::string good = lineAt(-7 * kDay, "ARENA", 900) + lineAt(-7 * kDay, "LORD", 200) +
                            lineAt(-2 * kDay, "LORD", 700);
   const std::string ahead = lineAt(365 * kDay, "ARENA", 5000) + lineAt(365 * kDay, "LORD", 9000);
   dir.write("doorrpt.his", good + ahead);
@@ -296,14 +302,12 @@ TEST(DoorrptDays, TheRunsOfAClockThatWasAheadAreDroppedOnRequest) {
   ASSERT_TRUE(run.outcome.exitedWith(0)) << run.outcome.describe() << run.err;
   EXPECT_EQ(historyLines(dir),
             (std::vector<std::string>{"ARENA    900", "LORD     200", "LORD     700",
-                                      "ARENA    950", "BRE      80", "LORD     1200"}));
-  EXPECT_NE(dir.read("doors.json")
-                .find("\"measure\": \"growth\", \"days\": 7, \"doors\": [\n"
-                      "  {\"rank\": 1, \"name\": \"LORD\", \"bytes\": 1000},\n"
-                      "  {\"rank\": 2, \"name\": \"ARENA\", \"bytes\": 50},\n"
-                      "  {\"rank\": 3, \"name\": \"BRE\", \"bytes\": 0}\n]}\n"),
-            std::string::npos)
-      << dir.read("doors.json");
+                                      "ARENA    950 7", "BRE      80 7", "LORD     1200 7"}));
+  const std::string feed = dir.read("doors.json");
+  for (const char* door : {"{\"rank\": 1, \"name\": \"LORD\", \"bytes\": 1000, ",
+                           "{\"rank\": 2, \"name\": \"ARENA\", \"bytes\": 50, ",
+                           "{\"rank\": 3, \"name\": \"BRE\", \"bytes\": 0, "})
+    EXPECT_NE(feed.find(door), std::string::npos) << door << feed;
 
   run = doorrpt(dir, {"--days", "7"});
   ASSERT_TRUE(run.outcome.exitedWith(0)) << run.outcome.describe() << run.err;
@@ -335,7 +339,7 @@ TEST(DoorrptDays, AGrowthPastThirteenDigitsFailsTheRun) {
   testing_support::writeThreeLogBoard(dir);
   dir.write("blt", "the plain bulletin of an earlier run");
   const std::string history =
-      lineAt(-10 * kDay, "LORD", 1) + lineAt(-2 * kDay, "LORD", 9'999'999'999'999);
+      lineAt(-7 * kDay, "LORD", 1) + lineAt(-2 * kDay, "LORD", 9'999'999'999'999);
   dir.write("doorrpt.his", history);
   auto run = doorrpt(dir, {"--days", "7", "--json", "doors.json"});
   EXPECT_TRUE(run.outcome.exitedWith(6)) << run.outcome.describe();

@@ -21,10 +21,12 @@ using doorrpt::UtcSeconds;
 const UtcSeconds kNow = *doorrpt::readUtcText("2026-12-24T04:15:00Z");
 constexpr UtcSeconds kHour = 3600;
 
-// One run's record: when (relative to kNow) and each door's size.
+// One run's record: when (relative to kNow), each door's size, and the N it ranked (0 for a run
+// that did not record it).
 struct Snapshot {
   UtcSeconds at;
   std::map<std::string, uint64_t> sizes;
+  int days = 0;
 };
 
 std::string historyOf(const std::vector<Snapshot>& snapshots) {
@@ -36,7 +38,7 @@ std::string historyOf(const std::vector<Snapshot>& snapshots) {
       names.push_back(name);
       sizes.push_back(size);
     }
-    file += doorrpt::snapshotLines(kNow + s.at, names, sizes);
+    file += doorrpt::snapshotLines(kNow + s.at, names, sizes, s.days);
   }
   return file;
 }
@@ -53,9 +55,9 @@ std::vector<std::string_view> blocksOf(std::string_view file, size_t size) {
 }
 
 // The scan of `file` fed in blocks of `size` bytes, stopping where the scanner asks to.
-HistoryScan scanInBlocks(std::string_view file, size_t size, UtcSeconds now, UtcSeconds start,
+HistoryScan scanInBlocks(std::string_view file, size_t size, UtcSeconds now, int days,
                          bool forgetLater = false) {
-  doorrpt::HistoryScanner scanner(now, start, forgetLater);
+  doorrpt::HistoryScanner scanner(now, days, doorrpt::utcZone, forgetLater);
   for (std::string_view block : blocksOf(file, size))
     if (!scanner.feed(block)) break;
   return scanner.finish();
@@ -66,7 +68,7 @@ HistoryScan scanInBlocks(std::string_view file, size_t size, UtcSeconds now, Utc
 std::map<std::string, uint64_t> growthOver(int days, const std::vector<Snapshot>& snapshots,
                                            const std::map<std::string, uint64_t>& now) {
   const std::string file = historyOf(snapshots);
-  const HistoryScan scan = doorrpt::scanHistory(file, kNow, doorrpt::windowStart(kNow, days));
+  const HistoryScan scan = doorrpt::scanHistory(file, kNow, days, doorrpt::utcZone);
   EXPECT_EQ(scan.fault, HistoryScan::None);
   EXPECT_EQ(scan.end, file.size());
   std::vector<DoorSize> doors;
@@ -97,28 +99,33 @@ TEST(GrowthRule, SmallTablesOfSnapshots) {
     std::map<std::string, uint64_t> now;
     std::map<std::string, uint64_t> growth;
   } cases[] = {
-      {"steady growth, from the newest snapshot before the window",
+      {"steady growth, from the run N days ago",
        7,
-       {{-days(9), {{"LORD", 10}}},
-        {-days(8), {{"LORD", 100}}},
+       {{-days(8), {{"LORD", 10}}},
+        {-days(7), {{"LORD", 100}}},
         {-days(6), {{"LORD", 150}}},
         {-days(3), {{"LORD", 220}}}},
        {{"LORD", 300}},
        {{"LORD", 200}}},
+      {"no run on the day N days ago: from the next day's, never the day before's",
+       7,
+       {{-days(8), {{"LORD", 10}}}, {-days(6), {{"LORD", 150}}}, {-days(3), {{"LORD", 220}}}},
+       {{"LORD", 300}},
+       {{"LORD", 150}}},
       {"a rotation in the middle counts the new size as growth from zero",
        7,
-       {{-days(8), {{"LORD", 1000}}}, {-days(4), {{"LORD", 1500}}}, {-days(2), {{"LORD", 200}}}},
+       {{-days(7), {{"LORD", 1000}}}, {-days(4), {{"LORD", 1500}}}, {-days(2), {{"LORD", 200}}}},
        {{"LORD", 500}},
        {{"LORD", 500 + 200 + 300}}},
       {"a rotation in this run",
        7,
-       {{-days(8), {{"LORD", 1000}}}, {-days(4), {{"LORD", 1500}}}},
+       {{-days(7), {{"LORD", 1000}}}, {-days(4), {{"LORD", 1500}}}},
        {{"LORD", 40}},
        {{"LORD", 500 + 40}}},
       {"a door that disappears and comes back",
        7,
        {{-days(10), {{"BRE", 5000}}},
-        {-days(8), {{"LORD", 100}}},
+        {-days(7), {{"LORD", 100}}},
         {-days(5), {{"TW2002", 1}}},
         {-days(3), {{"LORD", 400}, {"BRE", 5200}}}},
        {{"LORD", 450}, {"BRE", 5300}},
@@ -126,26 +133,36 @@ TEST(GrowthRule, SmallTablesOfSnapshots) {
        {{"LORD", 350}, {"BRE", 100}}},
       {"doors first seen inside the window and now count from the size they had then",
        7,
-       {{-days(8), {{"LORD", 100}}}, {-days(2), {{"LORD", 110}, {"BIGOLD", 10000}}}},
+       {{-days(7), {{"LORD", 100}}}, {-days(2), {{"LORD", 110}, {"BIGOLD", 10000}}}},
        {{"LORD", 120}, {"BIGOLD", 10100}, {"NEW", 99999}},
        {{"LORD", 20}, {"BIGOLD", 100}, {"NEW", 0}}},
-      {"the window's edge exactly on a snapshot starts there",
+      {"the run nearest N days ago, later or earlier",
        7,
-       {{-days(7) - 1, {{"LORD", 50}}},
+       {{-days(7) - 2 * kHour, {{"LORD", 50}}},
         {-days(7) + kHour, {{"LORD", 100}}},
-        {-days(7) + kHour + 1, {{"LORD", 130}}}},
+        {-days(6), {{"LORD", 130}}}},
        {{"LORD", 180}},
        {{"LORD", 80}}},
-      {"a daily run up to an hour later in the day still starts the window",
+      {"of two runs as near, the older",
+       7,
+       {{-days(7) - kHour, {{"LORD", 50}}}, {-days(7) + kHour, {{"LORD", 100}}}},
+       {{"LORD", 180}},
+       {{"LORD", 130}}},
+      {"a daily run a few seconds later in the day still starts the window",
        7,
        {{-days(8), {{"LORD", 10}}},
         {-days(7) + 2, {{"LORD", 100}}},
         {-days(6) - kHour, {{"LORD", 130}}}},
        {{"LORD", 180}},
        {{"LORD", 80}}},
-      {"no snapshot before the window: the first inside it",
+      {"a history that began inside the window: from its first run",
        7,
-       {{-days(7) + kHour + 1, {{"LORD", 100}}}, {-days(1), {{"LORD", 160}}}},
+       {{-days(5), {{"LORD", 100}}}, {-days(1), {{"LORD", 160}}}},
+       {{"LORD", 180}},
+       {{"LORD", 80}}},
+      {"every run older than the window: from the newest of them",
+       2,
+       {{-days(9), {{"LORD", 10}}}, {-days(5), {{"LORD", 100}}}},
        {{"LORD", 180}},
        {{"LORD", 80}}},
       {"N = 1 with four runs a day",
@@ -165,7 +182,7 @@ TEST(GrowthRule, SmallTablesOfSnapshots) {
        {{"LORD", 49}}},
       {"rotations past 2^64 - 1 stay there, never wrap",
        7,
-       {{-days(8), {{"LORD", 1}}},
+       {{-days(7), {{"LORD", 1}}},
         {-days(4), {{"LORD", 9999999999999999999u}}},
         {-days(3), {{"LORD", 1}}},
         {-days(2), {{"LORD", 9999999999999999999u}}}},
@@ -187,38 +204,79 @@ TEST(GrowthRule, NamesAreTheirEightBytes) {
             (std::map<std::string, uint64_t>{{"LORD", 0}}));
 }
 
-// The next history keeps the snapshot before the window and everything after it, then adds
-// this run; a later run with the same window still finds all it needs.
-TEST(HistoryFile, KeepsTheWindowAndTheSnapshotBeforeIt) {
+// The next history keeps the window's start run and everything after it, then adds this run
+// with its N; a later run with the same window still finds all it needs.
+TEST(HistoryFile, KeepsTheWindowFromItsStartRun) {
   const std::string file = historyOf({{-days(20), {{"LORD", 1}}},
                                       {-days(9), {{"LORD", 2}, {"BRE", 9}}},
-                                      {-days(8), {{"LORD", 3}}},
+                                      {-days(7), {{"LORD", 3}}},
                                       {-days(6), {{"LORD", 4}}}});
-  auto keptFrom = [&](UtcSeconds start) {
-    const HistoryScan scan = doorrpt::scanHistory(file, kNow, start);
+  auto keptFrom = [&](int n) {
+    const HistoryScan scan = doorrpt::scanHistory(file, kNow, n, doorrpt::utcZone);
     EXPECT_EQ(scan.fault, HistoryScan::None);
     EXPECT_TRUE(scan.earlierRun);
-    return file.substr(scan.needed);
+    EXPECT_EQ(scan.kept, scan.needed);
+    return file.substr(scan.kept);
   };
   const std::vector<std::string_view> names{"LORD    ", "ZORK"};
   const std::vector<uint64_t> sizes{5, 12345678901234};
-  EXPECT_EQ(keptFrom(doorrpt::windowStart(kNow, 7)) + doorrpt::snapshotLines(kNow, names, sizes),
-            "2026-12-16T04:15:00Z LORD     3\n"
+  EXPECT_EQ(keptFrom(7) + doorrpt::snapshotLines(kNow, names, sizes, 7),
+            "2026-12-17T04:15:00Z LORD     3\n"
             "2026-12-18T04:15:00Z LORD     4\n"
-            "2026-12-24T04:15:00Z LORD     5\n"
-            "2026-12-24T04:15:00Z ZORK     12345678901234\n");
-  EXPECT_EQ(keptFrom(doorrpt::windowStart(kNow, 30)), file);
-  // Both lines of the run before the start.
-  EXPECT_EQ(keptFrom(kNow - days(8.5)).substr(0, 64),
+            "2026-12-24T04:15:00Z LORD     5 7\n"
+            "2026-12-24T04:15:00Z ZORK     12345678901234 7\n");
+  EXPECT_EQ(keptFrom(30), file);
+  // Both lines of the start run.
+  EXPECT_EQ(keptFrom(9).substr(0, 64),
             "2026-12-15T04:15:00Z BRE      9\n2026-12-15T04:15:00Z LORD     2\n");
-  EXPECT_EQ(doorrpt::snapshotLines(kNow, {}, {}), "");
+  EXPECT_EQ(doorrpt::snapshotLines(kNow, {}, {}, 7), "");
+}
+
+// Runs of several periods share one history. Each run ranks its own window, and keeps what the
+// longest period that a run asked for within that period's own window needs; a period no run
+// has asked for in as many days stops being kept.
+TEST(HistoryFile, RunsOfSeveralPeriodsKeepWhatTheLongestNeeds) {
+  const struct Case {
+    const char* what;
+    int days;                     // this run's N
+    std::vector<int> recorded;    // the N of the runs 40, 30, 20, 10, 7 and 3 days ago
+    size_t keptFrom, neededFrom;  // of those runs, where the next history begins and the growth
+  } cases[] = {
+      {"a 30-day run three days ago: a 7-day run keeps 30 days", 7, {30, 30, 7, 30, 7, 30}, 1, 4},
+      {"a 30-day run 40 days ago is no longer kept for", 7, {30, 7, 7, 7, 7, 7}, 4, 4},
+      {"runs that did not record their N keep nothing more", 7, {0, 0, 0, 0, 0, 0}, 4, 4},
+      {"a 30-day run keeps its own window whatever the others asked", 30, {7, 7, 7, 7, 7, 7}, 1, 1},
+      {"a year asked for three days ago keeps all there is", 7, {0, 0, 0, 0, 0, 365}, 0, 4},
+      {"a period is kept by a run on the day its window began", 7, {0, 0, 20, 0, 0, 0}, 2, 4},
+  };
+  const UtcSeconds ago[] = {-days(40), -days(30), -days(20), -days(10), -days(7), -days(3)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string file;
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < 6; ++i) {
+      offsets.push_back(file.size());
+      file += historyOf({{ago[i], {{"BRE", 10 * i}, {"LORD", 100 * i}}, c.recorded[i]}});
+    }
+    const HistoryScan scan = doorrpt::scanHistory(file, kNow, c.days, doorrpt::utcZone);
+    ASSERT_EQ(scan.fault, HistoryScan::None);
+    EXPECT_EQ(scan.kept, offsets[c.keptFrom]);
+    EXPECT_EQ(scan.needed, offsets[c.neededFrom]);
+    EXPECT_EQ(scan.from, kNow + ago[c.neededFrom]);
+  }
 }
 
 // A run is a first run when no snapshot is older than it.
 TEST(HistoryFile, AFirstRunHasNoEarlierSnapshot) {
-  EXPECT_FALSE(doorrpt::scanHistory("", kNow, kNow).earlierRun);
-  EXPECT_FALSE(doorrpt::scanHistory(historyOf({{0, {{"LORD", 1}}}}), kNow, kNow).earlierRun);
-  EXPECT_TRUE(doorrpt::scanHistory(historyOf({{-1, {{"LORD", 1}}}}), kNow, kNow).earlierRun);
+  const auto scan = [](const std::string& file) {
+    return doorrpt::scanHistory(file, kNow, 1, doorrpt::utcZone);
+  };
+  EXPECT_FALSE(scan("").earlierRun);
+  EXPECT_FALSE(scan("").from);
+  EXPECT_FALSE(scan(historyOf({{0, {{"LORD", 1}}}})).earlierRun);
+  EXPECT_FALSE(scan(historyOf({{0, {{"LORD", 1}}}})).from);
+  EXPECT_TRUE(scan(historyOf({{-1, {{"LORD", 1}}}})).earlierRun);
+  EXPECT_EQ(scan(historyOf({{-1, {{"LORD", 1}}}})).from, kNow - 1);
 }
 
 TEST(HistoryFile, ReadsOnlyWholeWellFormedLinesInTimeOrder) {
@@ -236,6 +294,16 @@ TEST(HistoryFile, ReadsOnlyWholeWellFormedLinesInTimeOrder) {
        HistoryScan::None, 0},
       {"the largest size", "2026-12-20T00:00:00Z LORD     9999999999999999999\n", HistoryScan::None,
        0},
+      {"the run's N after its size, the largest size and N",
+       "2026-12-20T00:00:00Z LORD     9999999999999999999 3660\n2026-12-21T00:00:00Z LORD     1 "
+       "7\n",
+       HistoryScan::None, 0},
+      {"an N of 0", "2026-12-21T00:00:00Z LORD     1 0\n", HistoryScan::BadLine, 1},
+      {"an N past 3660", "2026-12-21T00:00:00Z LORD     1 3661\n", HistoryScan::BadLine, 1},
+      {"an N of five digits", "2026-12-21T00:00:00Z LORD     1 00007\n", HistoryScan::BadLine, 1},
+      {"a blank without an N", "2026-12-21T00:00:00Z LORD     1 \n", HistoryScan::BadLine, 1},
+      {"two blanks before the N", "2026-12-21T00:00:00Z LORD     1  7\n", HistoryScan::BadLine, 1},
+      {"more after the N", "2026-12-21T00:00:00Z LORD     1 7 7\n", HistoryScan::BadLine, 1},
       {"the run's own second", "2026-12-24T04:15:00Z LORD     1\n", HistoryScan::None, 0},
       {"the last line without its line feed", good + "2026-12-21T00:00:00Z LORD     12",
        HistoryScan::BadLine, 2},
@@ -257,11 +325,11 @@ TEST(HistoryFile, ReadsOnlyWholeWellFormedLinesInTimeOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const HistoryScan scan = doorrpt::scanHistory(c.file, kNow, kNow);
+    const HistoryScan scan = doorrpt::scanHistory(c.file, kNow, 1, doorrpt::utcZone);
     EXPECT_EQ(scan.fault, c.kind);
     EXPECT_EQ(scan.faultLine, c.line);
     for (size_t size : kBlockSizes) {
-      const HistoryScan inBlocks = scanInBlocks(c.file, size, kNow, kNow);
+      const HistoryScan inBlocks = scanInBlocks(c.file, size, kNow, 1);
       EXPECT_EQ(inBlocks.fault, c.kind) << "in blocks of " << size;
       EXPECT_EQ(inBlocks.faultLine, c.line) << "in blocks of " << size;
     }
@@ -271,9 +339,8 @@ TEST(HistoryFile, ReadsOnlyWholeWellFormedLinesInTimeOrder) {
 // A clock that was ahead left runs later than now at the end of the history. On request they
 // end the lines kept, are counted, and must still be lines; the runs before them are used.
 TEST(HistoryFile, RunsLaterThanNowAreForgottenOnRequest) {
-  const std::string kept = historyOf({{-days(9), {{"LORD", 1}}}, {-days(2), {{"LORD", 2}}}});
+  const std::string kept = historyOf({{-days(7), {{"LORD", 1}}}, {-days(2), {{"LORD", 2}}}});
   const std::string later = historyOf({{days(365), {{"BRE", 3}, {"LORD", 4}}}});
-  const UtcSeconds start = doorrpt::windowStart(kNow, 7);
   const struct Case {
     const char* what;
     std::string file;
@@ -289,7 +356,7 @@ TEST(HistoryFile, RunsLaterThanNowAreForgottenOnRequest) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (size_t size : kBlockSizes) {
-      const HistoryScan scan = scanInBlocks(c.file, size, kNow, start, true);
+      const HistoryScan scan = scanInBlocks(c.file, size, kNow, 7, true);
       EXPECT_EQ(scan.fault, c.kind) << "in blocks of " << size;
       EXPECT_EQ(scan.faultLine, c.line);
       if (c.kind != HistoryScan::None) continue;
@@ -300,7 +367,7 @@ TEST(HistoryFile, RunsLaterThanNowAreForgottenOnRequest) {
     }
   }
   // Without the request they are a fault, at the first of them.
-  const HistoryScan refused = doorrpt::scanHistory(kept + later, kNow, start);
+  const HistoryScan refused = doorrpt::scanHistory(kept + later, kNow, 7, doorrpt::utcZone);
   EXPECT_EQ(refused.fault, HistoryScan::FromFuture);
   EXPECT_EQ(refused.faultLine, 3u);
 }
@@ -323,7 +390,8 @@ TEST(HistoryFile, AClockOutsideItsYearsFailsTheRunFirst) {
     dir.write("doorrpt.his", "not a history\n");
     doorrpt::ChannelTable channels;
     // A run with a good clock reads the history and refuses it: the clock is checked first.
-    EXPECT_EQ(testing_support::failureCode([&] { doorrpt::PeriodRanking(channels, 7, c.now); }),
+    EXPECT_EQ(testing_support::failureCode(
+                  [&] { doorrpt::PeriodRanking(channels, 7, c.now, doorrpt::utcZone); }),
               c.code == 0 ? 13 : c.code);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"doorrpt.his"});
   }

@@ -161,37 +161,59 @@ TEST(HtmlPage, AnEmptyBoardSaysSo) {
 }
 
 // With --days the table and the feed say what they rank by: the growth, or on the first run
-// the size; the doors' numbers are passed on as they are.
+// the size; the doors' numbers are passed on as they are. By growth both say from which run the
+// growth counts, and give each door's days: the page as a chart beside its row, the feed as a
+// list with null for a day without a run.
 TEST(HtmlPage, TheMeasureOfARankingByGrowth) {
+  const std::vector<std::string> dates{"2026-12-22", "2026-12-23", "2026-12-24"};
   const struct Case {
     doorrpt::RankingMeasure measure;
     const char* heading;
+    const char* words;  // below the heading, or nothing
     const char* column;
     const char* feed;
+    const char* door;
   } cases[] = {
-      {{true, 7},
+      {{true, 7, "2026-12-17T04:15:00+01:00", 7, dates},
        "Doors by how much their logs grew in the last 7 days",
+       "<p>Grown since <time datetime=\"2026-12-17T04:15:00+01:00\">2026-12-17 04:15:00 "
+       "+01:00</time>, 7 of 7 days.</p>",
        "Growth (bytes)",
-       "\"measure\": \"growth\", \"days\": 7, "},
-      {{true, 1},
+       "\"measure\": \"growth\", \"days\": 7, \"from\": \"2026-12-17T04:15:00+01:00\", ",
+       ", \"daily\": [5, null, 0]"},
+      {{true, 1, "2026-12-21T04:15:00+01:00", 0, dates},
        "Doors by how much their logs grew in the last 1 day",
+       "<p>Grown since <time datetime=\"2026-12-21T04:15:00+01:00\">2026-12-21 04:15:00 "
+       "+01:00</time>, 0 of 1 day.</p>",
        "Growth (bytes)",
-       "\"measure\": \"growth\", \"days\": 1, "},
+       "\"measure\": \"growth\", \"days\": 1, \"from\": \"2026-12-21T04:15:00+01:00\", ",
+       ", \"daily\": [5, null, 0]"},
       {{false, 30},
        "Doors by the size of their logs (by their growth in the last 30 days from the next run "
        "on)",
+       nullptr,
        "Size (bytes)",
-       "\"measure\": \"size\", \"days\": 30, "},
+       "\"measure\": \"size\", \"days\": 30, ",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.heading);
-    const std::vector<doorrpt::RankedDoor> doors{{"LORD    ", "   12"}};
+    const std::vector<doorrpt::RankedDoor> doors{{"LORD    ", "   12", {5, std::nullopt, 0}}};
     const std::string page = doorrpt::htmlPage(pc::PcScreen(), "t", doors, kTime, c.measure);
-    EXPECT_TRUE(has(page, std::string("<h2 id=\"ranking\">") + c.heading + "</h2>"));
+    EXPECT_TRUE(has(page, std::string("<h2 id=\"ranking\">") + c.heading + "</h2>\n" +
+                              (c.words ? std::string(c.words) + "\n" : "") + "<table"))
+        << page;
     EXPECT_TRUE(has(page, std::string("scope=\"col\">") + c.column + "</th>"));
+    EXPECT_EQ(has(page, "<th scope=\"col\">Day by day</th>"), c.measure.growth);
+    EXPECT_EQ(has(page, "<td class=\"c\"><svg class=\"chart\""), c.measure.growth);
+    EXPECT_EQ(has(page,
+                  "aria-label=\"LORD, growth by day: 2026-12-22 5 bytes; 2026-12-23 no run; "
+                  "2026-12-24 0 bytes\""),
+              c.measure.growth);
     EXPECT_EQ(doorrpt::jsonFeed(kTime, doors, c.measure),
               std::string("{\"generated\": \"2026-12-24T04:15:00+01:00\", ") + c.feed +
-                  "\"doors\": [\n  {\"rank\": 1, \"name\": \"LORD\", \"bytes\": 12}\n]}\n");
+                  "\"doors\": [\n  {\"rank\": 1, \"name\": \"LORD\", \"bytes\": 12" + c.door +
+                  "}\n]}\n");
   }
 }
 

@@ -196,11 +196,11 @@ TEST(PeriodWindow, HistoriesThatAreNotDailyRuns) {
        0,
        1,
        {0}},
-      {"a run more than half a day before its time is not taken for it",
-       {daysAgo(1) - 12 * kHour - 1},
+      {"every run more than half a day before its time: the newest, for the whole window",
+       {daysAgo(3), daysAgo(1) - 12 * kHour - 1},
        1,
-       std::nullopt,
-       0,
+       1,
+       1,
        {std::nullopt}},
   };
   const ZoneOffset utc = [](UtcSeconds) { return int64_t{0}; };
