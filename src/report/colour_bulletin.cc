@@ -26,7 +26,7 @@ constexpr std::string_view kBandInk = "[37;44m";     // light grey on blue
 }  // namespace
 
 void ColourBulletin::open() {
-  channels_.openChannel(kChannel, Text(kFileName), Direction::Output);
+  channels_.openChannel(kChannel, Text(fileName_), Direction::Output);
 }
 
 void ColourBulletin::put(const Text& text) {

@@ -22,12 +22,13 @@ class ColourBulletin {
   static_assert(kTitle.size() == 66);
 
   // With `copy`, every byte written to the file is also appended there; with `title` (kTitle's
-  // width, see bulletin_title.h) in place of kTitle.
+  // width, see bulletin_title.h) in place of kTitle, and the file `fileName`
+  // (bulletin_names.h) in place of "bltg.".
   explicit ColourBulletin(ChannelTable& channels, std::string* copy = nullptr,
-                          std::string_view title = kTitle)
-      : channels_(channels), copy_(copy), title_(title) {}
+                          std::string_view title = kTitle, std::string_view fileName = "bltg.")
+      : channels_(channels), copy_(copy), title_(title), fileName_(fileName) {}
 
-  // Channel 5 on "bltg.", created or emptied.
+  // Channel 5 on the file, created or emptied.
   void open();
   // The erase sequence, then the framed title, then CR LF: 113 bytes.
   void writeFirstLine();
@@ -49,6 +50,7 @@ class ColourBulletin {
   ChannelTable& channels_;
   std::string* copy_;
   std::string title_;
+  std::string fileName_;
 };
 
 }  // namespace doorrpt

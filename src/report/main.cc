@@ -43,6 +43,12 @@ int main(int argc, char** argv) {
   if (const auto wait = command.values.find("wait"); wait != command.values.end())
     waitSeconds = *doorrpt::readWaitSeconds(wait->second);
 
+  // The bulletins' names, blt and bltg unless --bulletin names others (the parser took only a
+  // good NAME).
+  const std::string* bulletin = pathOf("bulletin");
+  const doorrpt::BulletinNames names =
+      doorrpt::bulletinNames(bulletin ? *bulletin : doorrpt::kDefaultBulletin);
+
   // The log of --log, opened before the run: its time is the run's start.
   std::optional<doorrpt::RunLog> log;
   if (const std::string* logPath = pathOf("log"))
@@ -70,7 +76,8 @@ int main(int argc, char** argv) {
     channels.waitAtMost(waitSeconds);
     doorrpt::Services services{console, shell, channels};
     status = doorrpt::runReport(services, {pagePath, feedPath}, period ? &*period : nullptr,
-                                log ? &*log : nullptr, {host::wallClockSeconds, host::utcOffsetAt});
+                                log ? &*log : nullptr, {host::wallClockSeconds, host::utcOffsetAt},
+                                names);
   }
   // Said once the terminal is as it was found, so that the screen does not hide it.
   if (log) log->reportProblem();

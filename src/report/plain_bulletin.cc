@@ -13,7 +13,7 @@ constexpr int16_t kBar = 220;  // ▄
 }  // namespace
 
 void PlainBulletin::open() {
-  channels_.openChannel(kChannel, Text(kFileName), Direction::Output);
+  channels_.openChannel(kChannel, Text(fileName_), Direction::Output);
 }
 
 void PlainBulletin::writeTitleLine() {

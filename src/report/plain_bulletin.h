@@ -20,11 +20,13 @@ class PlainBulletin {
       " TOP 20 BBS DOORS: An Ambervolt Lumetrix v2.3 Activity Report   ";
   static_assert(kTitle.size() == 64);
 
-  // With `title` (kTitle's width, see bulletin_title.h) in place of kTitle.
-  explicit PlainBulletin(ChannelTable& channels, std::string_view title = kTitle)
-      : channels_(channels), title_(title) {}
+  // With `title` (kTitle's width, see bulletin_title.h) in place of kTitle, and the file
+  // `fileName` (bulletin_names.h) in place of "blt.".
+  explicit PlainBulletin(ChannelTable& channels, std::string_view title = kTitle,
+                         std::string_view fileName = "blt.")
+      : channels_(channels), title_(title), fileName_(fileName) {}
 
-  // Channel 4 on "blt.", created or emptied.
+  // Channel 4 on the file, created or emptied.
   void open();
   // A blank, 205 (═) 9 times, the title, CR LF: 76 bytes.
   void writeTitleLine();
@@ -37,6 +39,7 @@ class PlainBulletin {
  private:
   ChannelTable& channels_;
   std::string title_;
+  std::string fileName_;
 };
 
 }  // namespace doorrpt

@@ -159,9 +159,15 @@ ProgramArguments refuseUnsafeOutputs(ProgramArguments command) {
   if (!command.run) return command;
   // Every spelling of a board file's name is guarded: which of them the run takes depends on
   // the others beside it.
-  const auto boardFile = [](std::string_view hostName) {
+  // The bulletins of --bulletin are guarded beside blt and bltg, which another run in the same
+  // folder may write.
+  const auto bulletin = command.values.find("bulletin");
+  const BulletinNames names =
+      bulletinNames(bulletin != command.values.end() ? bulletin->second : kDefaultBulletin);
+  const auto boardFile = [&names](std::string_view hostName) {
     const std::string name = pc::toUpper(hostName);
-    return name == "LOG.TMP" || name == "BLT" || name == "BLTG" || name == "DOORRPT.HIS" ||
+    return name == "LOG.TMP" || name == "BLT" || name == "BLTG" || name == names.plainKey ||
+           name == names.colourKey || name == "DOORRPT.HIS" ||
            pc::dosPatternSelects("*.LOG", hostName);
   };
   const struct {

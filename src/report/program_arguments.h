@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "report/bulletin_names.h"
 #include "report/history.h"
 
 namespace doorrpt {
@@ -41,7 +42,7 @@ inline bool isWaitSeconds(std::string_view text) {
 
 // The value options doorrpt knows. A new option is a new row: the parser, the help text and the
 // abbreviations follow from the table.
-inline constexpr std::array<ValueOption, 6> kValueOptions{{
+inline constexpr std::array<ValueOption, 7> kValueOptions{{
     {"html", "FILE", "also write FILE: bltg as a web page once a run completes"},
     {"json", "FILE", "also write FILE: the ranking as JSON once a run completes"},
     {"days", "N", "rank by each log's growth in the last N days (1 to 3660)", isDayCount,
@@ -55,6 +56,8 @@ inline constexpr std::array<ValueOption, 6> kValueOptions{{
     {"log", "FILE", "append the run's time, outcome and warnings to FILE"},
     {"wait", "SECS", "wait at most SECS for a lock or unattended command (300)", isWaitSeconds,
      "a whole number of seconds from 1 to 86400"},
+    {"bulletin", "NAME", "write the bulletins NAME and NAMEg, not blt and bltg", isBulletinName,
+     "a DOS name of 1 to 7 characters without a point"},
 }};
 
 // What the command line asks for.

@@ -33,7 +33,7 @@ void placeCursor(Console& console, int16_t row, int16_t column) {
   }
 }
 
-void showBulletin(Services& s, const char* command) {
+void showBulletin(Services& s, const std::string& command) {
   s.console.clearScreen();
   s.shell.runCommand(Text(command));
   s.shell.pauseOrKey(1);
@@ -49,10 +49,12 @@ std::string colourTitle(int days) {
 // rank, so a failure leaves the colour file one line behind the plain one. With `days`, their
 // titles name the period.
 void writeBulletins(ChannelTable& channels, DoorTable& table, Single& rowCounter,
-                    std::string* colourCopy, int days) {
-  PlainBulletin plain(channels, days > 0 ? periodTitle(days, PlainBulletin::kTitle.size())
-                                         : std::string(PlainBulletin::kTitle));
-  ColourBulletin colour(channels, colourCopy, colourTitle(days));
+                    std::string* colourCopy, int days, const BulletinNames& names) {
+  PlainBulletin plain(channels,
+                      days > 0 ? periodTitle(days, PlainBulletin::kTitle.size())
+                               : std::string(PlainBulletin::kTitle),
+                      names.plain);
+  ColourBulletin colour(channels, colourCopy, colourTitle(days), names.colour);
   plain.open();
   colour.open();
   plain.writeTitleLine();
@@ -72,14 +74,14 @@ void writeBulletins(ChannelTable& channels, DoorTable& table, Single& rowCounter
 }  // namespace
 
 Row makeBulletins(Shell& shell, ChannelTable& channels, DoorTable& table, std::string* colourCopy,
-                  PeriodRanking* period) {
+                  PeriodRanking* period, const BulletinNames& names) {
   Single rowCounter = 1;
   scanListing(shell, channels, table, rowCounter);
   const Single rankingBound = rowCounter;
   channels.closeChannel(kListingChannel);  // the listing file itself stays
   if (period) period->apply(channels, table, rowOf(rankingBound) - 1);
   rankDoors(table, rankingBound);
-  writeBulletins(channels, table, rowCounter, colourCopy, period ? period->days() : 0);
+  writeBulletins(channels, table, rowCounter, colourCopy, period ? period->days() : 0, names);
   return rowOf(rankingBound) - 1;
 }
 
@@ -124,7 +126,8 @@ struct Ranked {
   std::string first;
 };
 
-Ranked run(Services& s, const Publishing& publishing, const Period* period, const RunClock& clock) {
+Ranked run(Services& s, const Publishing& publishing, const Period* period, const RunClock& clock,
+           const BulletinNames& names) {
   startUp(s);
   DoorTable table;  // in place, all empty, for the rest of the run
   s.console.clearScreen();
@@ -155,9 +158,9 @@ Ranked run(Services& s, const Publishing& publishing, const Period* period, cons
   std::string colourBytes;
   const Row entries =
       makeBulletins(s.shell, s.channels, table, publishing.pagePath ? &colourBytes : nullptr,
-                    growth ? &*growth : nullptr);
-  showBulletin(s, "TYPE BLT.");
-  showBulletin(s, "type bltg.");
+                    growth ? &*growth : nullptr, names);
+  showBulletin(s, names.showPlain);
+  showBulletin(s, names.showColour);
   placeCursor(s.console, 22, 80);
   publish(s.channels, publishing, colourBytes, table, entries,
           growth ? rankingMeasure(*growth, zone) : RankingMeasure{}, generated,
@@ -176,10 +179,10 @@ int failReport(Services& services, const RunFailure& failure, RunLog* log) {
 }  // namespace
 
 int runReport(Services& services, const Publishing& publishing, const Period* period, RunLog* log,
-              const RunClock& clock) {
+              const RunClock& clock, const BulletinNames& names) {
   Ranked ranked;
   try {
-    ranked = run(services, publishing, period, clock);
+    ranked = run(services, publishing, period, clock, names);
   } catch (const RunFailure& failure) {
     return failReport(services, failure, log);
   } catch (const std::bad_alloc&) {

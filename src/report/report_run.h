@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "report/bulletin_names.h"
 #include "report/door_table.h"
 #include "report/period_ranking.h"
 #include "report/run_log.h"
@@ -18,7 +19,8 @@ namespace doorrpt {
 // and the next history is put in place with the bulletins. Returns the number of entries
 // scanned.
 Row makeBulletins(Shell& shell, ChannelTable& channels, DoorTable& table,
-                  std::string* colourCopy = nullptr, PeriodRanking* period = nullptr);
+                  std::string* colourCopy = nullptr, PeriodRanking* period = nullptr,
+                  const BulletinNames& names = bulletinNames());
 
 // A ranking by growth over the last `days` days. With `forgetFuture`, the history's runs later
 // than the run's time are dropped instead of failing the run (a clock that was ahead when they
@@ -52,9 +54,11 @@ struct Publishing {
 // Runs the report once in the current directory, then writes what `publishing` asks for. With
 // `period`, the ranking is by growth (report/period_ranking.h): the history is read before the
 // listing and written with the bulletins, and the page and the feed say what they rank by.
-// With `log`, the run's end is told there (report/run_log.h). Returns the exit status: 0 after
-// a completed run, the failure code after a failed one (whose message is then on the screen).
+// With `log`, the run's end is told there (report/run_log.h). The bulletins are `names`
+// (report/bulletin_names.h). Returns the exit status: 0 after a completed run, the failure code
+// after a failed one (whose message is then on the screen).
 int runReport(Services& services, const Publishing& publishing = {}, const Period* period = nullptr,
-              RunLog* log = nullptr, const RunClock& clock = {});
+              RunLog* log = nullptr, const RunClock& clock = {},
+              const BulletinNames& names = bulletinNames());
 
 }  // namespace doorrpt

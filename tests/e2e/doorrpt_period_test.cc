@@ -168,6 +168,113 @@ TEST(DoorrptDays, ThreeRunsDaysApartRankByGrowth) {
   for (const std::string& name : dir.entries()) EXPECT_NE(name[0], '.') << name;
 }
 
+// Two periods from one folder, each with its own bulletins: a month's run, then nine days of a
+// week's runs (each dropping what no week needs), then the month's run again, which still finds
+// its first day. Each feed and page says from when its growth counts and how many of its days
+// that covers, and gives each door's days; the all-time bulletins are left to their own run.
+TEST(DoorrptDays, TwoPeriodsFromOneFolderEachWithItsBulletins) {
+  ScratchDir dir;
+  dir.write("LORD.LOG", std::string(1000, 'l'));
+  dir.write("BRE.LOG", std::string(10, 'b'));
+  auto run = doorrpt(dir, {});
+  ASSERT_TRUE(run.outcome.exitedWith(0)) << run.outcome.describe() << run.err;
+  const std::string allTime = dir.read("blt"), allTimeColour = dir.read("bltg");
+  const std::vector<std::string> month = {"--days", "30",     "--bulletin",
+                                          "month",  "--json", "month.json"};
+  const std::vector<std::string> week = {"--days", "7",         "--bulletin", "week",
+                                         "--json", "week.json", "--html",     "week.html"};
+  run = doorrpt(dir, month);
+  ASSERT_TRUE(run.outcome.exitedWith(0)) << run.outcome.describe() << run.err;
+  // LORD grows by 5,000 bytes a day, BRE by 100 more each day than the day before.
+  for (int day = 1; day <= 9; ++day) {
+    moveBack(dir, 1);
+    grow(dir, "LORD.LOG", 5000);
+    grow(dir, "BRE.LOG", 100 * day);
+    run = doorrpt(dir, week);
+    ASSERT_TRUE(run.outcome.exitedWith(0)) << "day " << day << run.outcome.describe() << run.err;
+  }
+  run = doorrpt(dir, month);
+  ASSERT_TRUE(run.outcome.exitedWith(0)) << run.outcome.describe() << run.err;
+
+  const std::string weekFeed = dir.read("week.json"), monthFeed = dir.read("month.json");
+  EXPECT_NE(weekFeed.find("\"measure\": \"growth\", \"days\": 7, \"from\": \""), std::string::npos);
+  EXPECT_NE(weekFeed.find("{\"rank\": 1, \"name\": \"LORD\", \"bytes\": 35000, \"daily\": "
+                          "[5000, 5000, 5000, 5000, 5000, 5000, 5000]},\n"
+                          "  {\"rank\": 2, \"name\": \"BRE\", \"bytes\": 4200, \"daily\": "
+                          "[300, 400, 500, 600, 700, 800, 900]}"),
+            std::string::npos)
+      << weekFeed;
+  // The month counts from its own first run, nine days back, though the week's runs between
+  // needed only seven; its days before that are gaps.
+  EXPECT_NE(monthFeed.find("{\"rank\": 1, \"name\": \"LORD\", \"bytes\": 45000, \"daily\": "
+                           "[null, null, null, null, null, null, null, null, null, null, null, "
+                           "null, null, null, null, null, null, null, null, null, null, 5000, "
+                           "5000, 5000, 5000, 5000, 5000, 5000, 5000, 5000]}"),
+            std::string::npos)
+      << monthFeed;
+  const std::string page = dir.read("week.html");
+  EXPECT_NE(page.find("<title>TOP 20 BBS DOORS OF THE LAST 7 DAYS: Lumetrix v2.3 Report</title>"),
+            std::string::npos);
+  EXPECT_NE(page.find(", 7 of 7 days.</p>"), std::string::npos);
+  EXPECT_NE(page.find("aria-label=\"LORD, growth by day: "), std::string::npos);
+
+  // Each run wrote its own bulletins, titled by its period; the all-time ones are as they were.
+  EXPECT_EQ(dir.read("blt"), allTime);
+  EXPECT_EQ(dir.read("bltg"), allTimeColour);
+  for (const auto& [name, title] :
+       std::map<std::string, std::string>{{"week", "OF THE LAST 7 DAYS"},
+                                          {"weekg", "OF THE LAST 7 DAYS"},
+                                          {"month", "OF THE LAST 30 DAYS"},
+                                          {"monthg", "OF THE LAST 30 DAYS"}})
+    EXPECT_NE(dir.read(name).find(" TOP 20 BBS DOORS " + title + ": Lumetrix v2.3 Report "),
+              std::string::npos)
+        << name;
+  EXPECT_EQ(ranking(dir.read("week")), (Ranking{{"LORD", 63}, {"BRE", 8}}));
+  for (const std::string& name : dir.entries()) EXPECT_NE(name[0], '.') << name;
+}
+
+// --bulletin takes what makes NAME and NAME followed by g DOS names, and nothing else; the
+// page, the feed and the log may not overwrite its bulletins, as they may not blt and bltg.
+TEST(DoorrptDays, ABulletinNameThatIsNoDosNameOrAPageOverItIsRefused) {
+  const std::string kTakes =
+      "doorrpt: option '--bulletin' takes a DOS name of 1 to 7 characters without a point\n"
+      "Try 'doorrpt --help' for more information.\n";
+  const struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"--bulletin", "weekend1"}, kTakes},
+      {{"--bulletin", "wk.txt"}, kTakes},
+      {{"--bulletin", "a b"}, kTakes},
+      {{"--bulletin", "w\xc3\xa9"}, kTakes},
+      {{"--bulletin", "a/b"}, kTakes},
+      {{"--bulletin=week", "--html", "WeekG"},
+       "doorrpt: the page 'WeekG' would overwrite the board's file 'WeekG'\n"
+       "Try 'doorrpt --help' for more information.\n"},
+      {{"--bulletin=week", "--json", "bltg"},
+       "doorrpt: the feed 'bltg' would overwrite the board's file 'bltg'\n"
+       "Try 'doorrpt --help' for more information.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    ScratchDir dir;
+    testing_support::writeThreeLogBoard(dir);
+    const auto run = doorrpt(dir, c.args);
+    EXPECT_TRUE(run.outcome.exitedWith(2)) << run.outcome.describe();
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"ARENA.LOG", "Lord.Log", "bre.log"}));
+  }
+  // Letters and the other characters DOS allows, in either case: the same bulletin.
+  ScratchDir dir;
+  testing_support::writeThreeLogBoard(dir);
+  dir.write("WEEK", "an earlier week");
+  const auto run = doorrpt(dir, {"--bulletin", "wEEk"});
+  ASSERT_TRUE(run.outcome.exitedWith(0)) << run.outcome.describe() << run.err;
+  EXPECT_EQ(dir.read("WEEK"), testing_support::readFile(kGolden + "blt"));
+  EXPECT_EQ(dir.read("weekg"), testing_support::readFile(kGolden + "bltg"));
+  EXPECT_FALSE(dir.exists("blt"));
+}
+
 // Without the option no history is read or written: a history that could not be used stays as
 // it is, and the bulletins are the golden ones.
 TEST(DoorrptDays, TheDefaultRunLeavesTheHistoryAlone) {
