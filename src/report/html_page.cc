@@ -218,7 +218,9 @@ std::string picture(const pc::PcScreen& screen) {
 
 constexpr std::string_view kMonospace = "\"DejaVu Sans Mono\",\"Liberation Mono\",monospace";
 
-std::string styleSheet() {
+// The page's style; `charts` adds the rules of the growth charts' column, so that a page without
+// them stays as it is.
+std::string styleSheet(bool charts) {
   const std::string text = colourOf(7), bright = colourOf(15);
   std::string css;
   css += "html{background:" + hexRgb(kPageRgb) + ";color:" + text +
@@ -238,8 +240,13 @@ std::string styleSheet() {
   css += "td{padding:.1em 1.5em .1em 0;vertical-align:top;overflow-wrap:anywhere}";
   css += "td.n,th.n{text-align:right}";
   css += "td.n{white-space:nowrap}";
-  // A chart keeps its own pixels: never scaled, never wrapped under its row's numbers.
-  css += "td.c{padding-right:0;vertical-align:middle}.chart{display:block}";
+  if (charts) {
+    // A chart keeps its own pixels, never scaled; on a narrow screen the columns draw closer,
+    // so that a phone keeps the names whole beside the charts.
+    css += "th,td{padding-right:min(1.5em,4vw)}td.c{padding-right:0;vertical-align:middle}";
+    css += "td:nth-child(2){white-space:nowrap;overflow-wrap:normal}";  // 8 characters at most
+    css += ".chart{display:block}";
+  }
   // Text for screen readers and search engines only.
   css +=
       ".alt{position:absolute;width:1px;height:1px;margin:-1px;padding:0;border:0;"
@@ -317,7 +324,7 @@ std::string htmlPage(const pc::PcScreen& screen, std::string_view title,
   out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
   out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
   appendText(out, trimBlanks(title));
-  out += "</title>\n<style>" + styleSheet() + "</style>\n</head>\n<body>\n<main>\n";
+  out += "</title>\n<style>" + styleSheet(measure.growth) + "</style>\n</head>\n<body>\n<main>\n";
   out += "<h1 class=\"alt\">";
   appendText(out, trimBlanks(title));
   out += "</h1>\n";

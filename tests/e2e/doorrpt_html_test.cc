@@ -81,6 +81,31 @@ TEST(DoorrptHtml, TheRunAsWithoutItThenThePage) {
   expectNoTemporaryFile(dir.path() + "/www");
 }
 
+// Without --days the page and the feed are the golden ones, byte for byte but for the run's
+// time, which both state alike.
+TEST(DoorrptHtml, ThePageAndTheFeedWithoutDaysAreTheGoldenOnes) {
+  ScratchDir dir;
+  writeThreeLogBoard(dir);
+  const auto run = testing_support::runWithoutTerminal(
+      {DOORRPT_BIN, "--html", "doors.html", "--json", "doors.json"},
+      {"PATH=/usr/bin:/bin", std::string("COMSPEC=") + DOSCMD_BIN}, dir.path());
+  ASSERT_TRUE(run.outcome.exitedWith(0)) << run.outcome.describe() << run.err;
+  std::string page = dir.read("doors.html"), feed = dir.read("doors.json");
+  // "2027-01-03T04:15:00+00:00", and for the reader "2027-01-03 04:15:00 +00:00".
+  const std::string iso = feed.substr(feed.find("\"generated\": \"") + 14, 25);
+  const std::string readable = iso.substr(0, 10) + " " + iso.substr(11, 8) + " " + iso.substr(19);
+  const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+    return text;
+  };
+  page = replaced(replaced(page, iso, "2026-12-24T04:15:00+01:00"), readable,
+                  "2026-12-24 04:15:00 +01:00");
+  feed = replaced(feed, iso, "2026-12-24T04:15:00+01:00");
+  EXPECT_EQ(page, testing_support::readFile(kGolden + "doors.html"));
+  EXPECT_EQ(feed, testing_support::readFile(kGolden + "doors.json"));
+}
+
 // The bulletins are published and shown; then the page fails the run with a channel's code.
 TEST(DoorrptHtml, APageThatCannotBeWrittenFailsTheRunAfterTheBulletins) {
   struct Case {

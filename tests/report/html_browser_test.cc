@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <utility>
 
 #include "report/html_page.h"
@@ -358,17 +359,20 @@ std::pair<int, int> span(const Picture& p, int x, int y) {
 
 class BrowserPage : public ::testing::Test {
  protected:
-  // Screenshots of the page made from the three-log golden board in each viewport, or a
-  // reason why none could be taken. With `loneFont`, Chromium sees that font file alone.
+  // Screenshots of the page made from the three-log golden board (ranked as `measure` says,
+  // with the days of `daily`) in each viewport, or a reason why none could be taken. With
+  // `loneFont`, Chromium sees that font file alone.
   std::string screenshots(const std::vector<Viewport>& viewports, bool loneFont,
-                          std::vector<Shot>& shots) {
+                          std::vector<Shot>& shots, const doorrpt::RankingMeasure& measure = {},
+                          const std::vector<std::vector<std::optional<uint64_t>>>& daily = {}) {
     pc::PcScreen screen;
     screen.feed(testing_support::readFile(std::string(TEST_DATA_DIR) + "/golden/three_logs/bltg"));
     screen.finish();
-    scratch_.write("page.html",
-                   doorrpt::htmlPage(screen, "golden",
-                                     {{"LORD    ", "1200"}, {"ARENA   ", "950"}, {"BRE", "80"}},
-                                     "2026-12-24T04:15:00+01:00"));
+    std::vector<doorrpt::RankedDoor> doors{
+        {"LORD    ", "1200"}, {"ARENA   ", "950"}, {"BRE", "80"}};
+    for (size_t i = 0; i < daily.size(); ++i) doors[i].daily = daily[i];
+    scratch_.write("page.html", doorrpt::htmlPage(screen, "golden", doors,
+                                                  "2026-12-24T04:15:00+01:00", measure));
     const std::string dir = scratch_.path();
     std::string fontConfig;
     if (loneFont) {
@@ -408,7 +412,8 @@ class BrowserPage : public ::testing::Test {
       // DOORRPT_SCREENSHOTS names a folder that keeps the screenshots (the README's pictures).
       if (const char* keep = std::getenv("DOORRPT_SCREENSHOTS")) {
         char name[80];
-        std::snprintf(name, sizeof name, "/%s%d-%g.png", loneFont ? "lone-" : "", v.width, v.scale);
+        std::snprintf(name, sizeof name, "/%s%s%d-%g.png", loneFont ? "lone-" : "",
+                      measure.growth ? "chart-" : "", v.width, v.scale);
         std::ofstream(keep + std::string(name), std::ios::binary) << png;
       }
       shots.push_back(std::move(shot));
@@ -525,6 +530,71 @@ TEST_F(BrowserPage, TheGoldenBoardAtEveryScaleAndOnAPhone) {
 // The frame and the bars are shapes: a font without block elements changes nothing of them.
 TEST_F(BrowserPage, TheGoldenBoardWithOneUnrelatedMonospaceFont) {
   expectGoldenBoardIn({{800, 720, 1, false}, {800, 720, 1.25, false}, kPhone}, true);
+}
+
+// The chart beside each row of a ranking by growth, on desktops and phones at whole device
+// scales: every pixel of it the bar's, the baseline's or the page's colour (nothing blended, as
+// shapes drawn to the pixel give), each day a column of 9 CSS pixels at a pitch of 12, a day
+// without a run a gap without its baseline, each bar's height its share of the tallest of 22
+// pixels, and the page still without sideways scrolling.
+TEST_F(BrowserPage, TheChartOfEachDoorsDaysOnDesktopsAndPhones) {
+  constexpr uint32_t kBar = 0xFF5555, kBase = 0x555555;
+  const std::vector<std::optional<uint64_t>> lord = {5000, 10000, std::nullopt, 0,
+                                                     2500, 7500,  10000};
+  const doorrpt::RankingMeasure measure{true,
+                                        7,
+                                        "2026-12-17T04:15:00+01:00",
+                                        7,
+                                        {"2026-12-18", "2026-12-19", "2026-12-20", "2026-12-21",
+                                         "2026-12-22", "2026-12-23", "2026-12-24"}};
+  const std::vector<Viewport> viewports = {
+      {800, 1000, 1, false}, {800, 1000, 2, false}, kPhone, {320, 700, 2, true}};
+  std::vector<Shot> shots;
+  if (const std::string why = screenshots(viewports, false, shots, measure,
+                                          {lord, {1, 1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0, 0}});
+      !why.empty())
+    GTEST_SKIP() << why;
+  for (size_t i = 0; i < shots.size(); ++i) {
+    const Viewport& v = viewports[i];
+    SCOPED_TRACE(std::to_string(v.width) + " px at " + std::to_string(v.scale));
+    const Picture& p = shots[i].picture;
+    EXPECT_LE(shots[i].scrollWidth, shots[i].innerWidth) << "the page scrolls sideways";
+    const int scale = static_cast<int>(v.scale);
+    // LORD's chart is the first: its baseline the first row below the screen with a day's width
+    // of the baseline's colour, its left end where that begins.
+    const int pitch = 12 * scale, bar = 9 * scale;
+    const Screen screen = locate(shots[i], v);
+    int base = -1, left = -1;
+    for (int y = screen.top + screen.height; y < p.height && base < 0; ++y)
+      for (int x = 0, run = 0; x < p.width; ++x) {
+        run = p.at(x, y) == kBase ? run + 1 : 0;
+        if (run == bar) {
+          base = y;
+          left = x - bar + 1;
+          break;
+        }
+      }
+    ASSERT_GE(base, 0) << "no chart";
+    const int top = base - 22 * scale;
+    EXPECT_LE(left + 7 * pitch, v.width * scale) << "the chart runs off the screen";
+    int blended = 0;
+    for (int y = top - 2 * scale; y < base + 2 * scale; ++y)
+      for (int x = left - scale; x < left + 7 * pitch; ++x)
+        if (const uint32_t c = p.at(x, y); c != kBar && c != kBase && c != doorrpt::kPageRgb)
+          ++blended;
+    EXPECT_EQ(blended, 0) << "pixels blended into the chart";
+    for (int day = 0; day < 7; ++day) {
+      SCOPED_TRACE("day " + std::to_string(day + 1));
+      const int x0 = left + day * pitch;
+      int baseline = 0, height = 0;
+      for (int x = x0 - 1; x < x0 + pitch - 1; ++x) baseline += p.at(x, base) == kBase;
+      for (int y = base - 1; y >= top - scale; --y) height += p.at(x0 + bar / 2, y) == kBar;
+      EXPECT_EQ(baseline, lord[day] ? bar : 0);
+      const uint64_t growth = lord[day].value_or(0);
+      const int expected = growth == 0 ? 0 : std::max<int>(1, (growth * 22 + 5000) / 10000);
+      EXPECT_EQ(height, expected * scale);
+    }
+  }
 }
 
 }  // namespace
