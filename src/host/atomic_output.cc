@@ -86,6 +86,16 @@ std::vector<std::string> tempShapedNames(Syscalls& sys, int dirFd, bool* whole =
   return names;
 }
 
+// Empties `out` without a call: what it held was released or handed on.
+void forget(OutputFile& out) {
+  out.fd = -1;
+  out.target = WriteTarget();
+  out.mode = OutputMode::Replace;
+  out.tempName.clear();
+  out.slot = -1;
+  out.sys = nullptr;
+}
+
 // Unlinks temporary name `name` beside `out`'s target; one that stays goes with a later run.
 void removeTempName(Syscalls& sys, const OutputFile& out, const std::string& name) {
   sys.unlinkat(out.target.dirFd, name.c_str());
@@ -158,6 +168,7 @@ FileFailure writeInPlace(Syscalls& sys, OutputFile& out, int fd) {
 FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& out, int newFileMode,
                            RunLocks* locks, InPlace inPlace) {
   out = OutputFile();
+  out.sys = &sys;
   WriteTarget target;
   if (FileFailure f = findWriteTarget(sys, path, target)) return f;
   if (target.exists && !S_ISREG(target.st.st_mode)) return notRegular(target);
@@ -280,7 +291,7 @@ FileFailure publishOutputFiles(Syscalls& sys, std::vector<OutputFile>& files, Ru
     if (f.mode == OutputMode::Replace) unregisterTempFile(f.slot);
     if (f.fd >= 0) sys.close(f.fd);
     if (locks) locks->release(t);
-    f = OutputFile();
+    forget(f);
   }
   return failure;
 }
@@ -292,7 +303,34 @@ void discardOutputFile(Syscalls& sys, OutputFile& out) {
     removeTempName(sys, out, out.tempName);
     unregisterTempFile(out.slot);
   }
-  out = OutputFile();
+  forget(out);
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : fd(other.fd),
+      target(std::move(other.target)),
+      mode(other.mode),
+      tempName(std::move(other.tempName)),
+      slot(other.slot),
+      sys(other.sys) {
+  forget(other);
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this == &other) return *this;
+  if (sys) discardOutputFile(*sys, *this);
+  fd = other.fd;
+  target = std::move(other.target);
+  mode = other.mode;
+  tempName = std::move(other.tempName);
+  slot = other.slot;
+  sys = other.sys;
+  forget(other);
+  return *this;
+}
+
+OutputFile::~OutputFile() {
+  if (sys) discardOutputFile(*sys, *this);
 }
 
 void StaleTempFiles::removeFor(Syscalls& sys, const WriteTarget& target) {

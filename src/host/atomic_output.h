@@ -68,13 +68,23 @@ class TargetLock {
 
 class RunLocks;
 
-// An output file being written.
+// An output file being written, or completed and waiting to be published. One that goes
+// without being published or discarded is discarded then: a temporary file never outlives its
+// owner, and its target stays as it was. Moved, it leaves an empty one behind.
 struct OutputFile {
   int fd = -1;
   WriteTarget target;  // the file that receives the bytes; a symbolic link followed to its end
   OutputMode mode = OutputMode::Replace;
-  std::string tempName;  // Replace: the temporary file, in the target's directory
-  int slot = -1;         // Replace: the temporary file's registry slot
+  std::string tempName;     // Replace: the temporary file, in the target's directory
+  int slot = -1;            // Replace: the temporary file's registry slot
+  Syscalls* sys = nullptr;  // the calls it was opened with, for the drop
+
+  OutputFile() = default;
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&& other) noexcept;  // this one discarded first
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
 };
 
 // Opens host path `path` for output. The target is found by findWriteTarget (run as root, a

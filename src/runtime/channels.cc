@@ -90,8 +90,8 @@ class TextChannel {
   TextChannel(host::Syscalls& sys, int16_t number, Direction direction)
       : sys_(sys), number_(number), direction_(direction) {}
   // A channel that goes without a release (a failure while opening, a table going away) drops
-  // its output: a temporary file never outlives its channel.
-  ~TextChannel() { release(true); }
+  // its output, by host::OutputFile's own end: a temporary file never outlives its channel.
+  ~TextChannel() { closeInput(); }
   TextChannel(const TextChannel&) = delete;
   TextChannel& operator=(const TextChannel&) = delete;
 
@@ -161,10 +161,10 @@ class TextChannel {
 
   // ---- Output ----
 
-  void openOutput(const std::string& path, host::RunLocks* locks,
+  void openOutput(host::Publication& publication, const std::string& path,
                   Location failed = kOpenOutputFailed, int newFileMode = host::kUmaskedMode,
                   host::InPlace inPlace = host::InPlace::Allowed) {
-    if (host::FileFailure f = host::openOutputFile(sys_, path, out_, newFileMode, locks, inPlace))
+    if (host::FileFailure f = publication.open(path, out_, newFileMode, inPlace))
       raiseHostFailure(sys_, f, failed);
   }
 
@@ -178,17 +178,8 @@ class TextChannel {
 
   // ---- Closing ----
 
-  // Releases the channel's file. An output file is completed (then waiting in takeOutput to be
-  // published), or with `keepTarget` dropped so that its target stays as it was. A failure is
-  // given back, not raised; a file that failed to complete is dropped.
-  host::FileFailure release(bool keepTarget) {
-    if (direction_ == Direction::Output) {
-      if (keepTarget) {
-        host::discardOutputFile(sys_, out_);
-        return {};
-      }
-      return host::completeOutputFile(sys_, out_);
-    }
+  // Closes an input channel's file. A failure is given back, not raised.
+  host::FileFailure closeInput() {
     if (fd_ < 0) return {};
     host::SysResult r = sys_.close(fd_);
     fd_ = -1;
@@ -196,6 +187,8 @@ class TextChannel {
     return {};
   }
 
+  // The output channel's file, to be staged or published; one never taken goes with the
+  // channel, dropped.
   host::OutputFile takeOutput() { return std::move(out_); }
 
  private:
@@ -216,7 +209,7 @@ class TextChannel {
 
 ChannelTable::ChannelTable() : ChannelTable(host::realSyscalls()) {}
 
-ChannelTable::ChannelTable(host::Syscalls& sys) : sys_(sys), locks_(sys) {}
+ChannelTable::ChannelTable(host::Syscalls& sys) : sys_(sys), publication_(sys) {}
 
 ChannelTable::~ChannelTable() {
   closeAllChannels(Ending::Failed);
@@ -233,11 +226,6 @@ void ChannelTable::requireWritable(std::initializer_list<std::string_view> dosNa
         denied ? "give " + refusal.user + " write permission on it, or run doorrpt as " +
                      (refusal.owner.empty() ? std::string("its owner") : refusal.owner)
                : std::string());
-}
-
-void ChannelTable::dropCompleted() {
-  for (host::OutputFile& f : completed_) host::discardOutputFile(sys_, f);
-  completed_.clear();
 }
 
 bool ChannelTable::outputOpen() const {
@@ -299,7 +287,7 @@ void ChannelTable::claimDirectory(const std::vector<RunOutput>& outputs) {
   }
   std::vector<const host::WriteTarget*> targets;
   for (const Found& f : found) targets.push_back(&f.target);
-  if (host::FileFailure f = locks_.claim(".", targets, waitSeconds_))
+  if (host::FileFailure f = publication_.claim(".", targets, waitSeconds_))
     raiseHostFailure(sys_, f, kClaimDirectoryFailed);
 }
 
@@ -312,7 +300,7 @@ void ChannelTable::openChannel(int16_t number, const Text& name, Direction direc
   if (direction == Direction::Input)
     channel->openInput(path);
   else
-    channel->openOutput(path, &locks_, kOpenOutputFailed, kNewChannelFileMode);
+    channel->openOutput(publication_, path, kOpenOutputFailed, kNewChannelFileMode);
   open_.push_front(std::move(channel));
 }
 
@@ -354,19 +342,14 @@ void ChannelTable::closeChannel(int16_t number) {
     std::unique_ptr<TextChannel> channel = std::move(*it);
     open_.erase(it);
     if (channel->direction() == Direction::Input) {
-      if (host::FileFailure f = channel->release(false))
-        raiseHostFailure(sys_, f, kCloseInputFailed);
+      if (host::FileFailure f = channel->closeInput()) raiseHostFailure(sys_, f, kCloseInputFailed);
       return;
     }
-    if (host::FileFailure f = channel->release(false)) {
-      dropCompleted();  // the set cannot be published whole
+    // A file that fails to complete drops the set, which cannot be published whole.
+    if (host::FileFailure f = publication_.stage(channel->takeOutput()))
       raiseHostFailure(sys_, f, kCloseOutputFailed);
-    }
-    completed_.push_back(channel->takeOutput());
     if (outputOpen()) return;
-    host::FileFailure f = host::publishOutputFiles(sys_, completed_, &locks_);
-    completed_.clear();
-    if (f) raiseHostFailure(sys_, f, kPublishFailed);
+    if (host::FileFailure f = publication_.commit()) raiseHostFailure(sys_, f, kPublishFailed);
     return;
   }
 }
@@ -378,32 +361,25 @@ void ChannelTable::closeAllChannels(Ending ending) {
   while (!open_.empty()) {
     std::unique_ptr<TextChannel> channel = std::move(open_.front());
     open_.pop_front();
-    if (channel->direction() == Direction::Input || failed) {
-      channel->release(failed);
-    } else if (channel->release(false)) {
+    // The output channel of a failed run goes with its file, dropped.
+    if (channel->direction() == Direction::Input)
+      channel->closeInput();
+    else if (!failed && publication_.stage(channel->takeOutput()))
       failed = true;
-    } else {
-      completed_.push_back(channel->takeOutput());
-    }
   }
-  if (failed) {
-    dropCompleted();
-  } else {
-    host::publishOutputFiles(sys_, completed_, &locks_);
-    completed_.clear();
-  }
-  locks_.releaseTargets();
+  if (failed)
+    publication_.rollback();
+  else
+    publication_.commit();
+  publication_.releaseTargets();
 }
 
 void ChannelTable::writeWholeFile(const std::string& path, std::string_view bytes,
                                   int newFileMode) {
   TextChannel file(sys_, 0, Direction::Output);  // dropped unless published
-  file.openOutput(path, &locks_, kWholeFileOpen, newFileMode);
+  file.openOutput(publication_, path, kWholeFileOpen, newFileMode);
   file.write(bytes.data(), bytes.size(), kWholeFileShort, kWholeFileFailed);
-  if (host::FileFailure f = file.release(false)) raiseHostFailure(sys_, f, kWholeFileCommit);
-  std::vector<host::OutputFile> done;
-  done.push_back(file.takeOutput());
-  if (host::FileFailure f = host::publishOutputFiles(sys_, done, &locks_))
+  if (host::FileFailure f = publication_.publishAlone(file.takeOutput()))
     raiseHostFailure(sys_, f, kWholeFileCommit);
 }
 
@@ -434,13 +410,13 @@ std::optional<SizedInput> ChannelTable::openSizedFile(const Text& name) {
 void ChannelTable::stageWholeFile(const Text& name,
                                   const std::function<void(const PieceWriter&)>& fill) {
   const std::string path = hostPathOf(sys_, name, [] {});
-  TextChannel file(sys_, 0, Direction::Output);  // dropped unless completed
-  file.openOutput(path, &locks_, kStagedOpen, host::kUmaskedMode, host::InPlace::Never);
+  TextChannel file(sys_, 0, Direction::Output);  // dropped unless staged
+  file.openOutput(publication_, path, kStagedOpen, host::kUmaskedMode, host::InPlace::Never);
   fill([&](std::string_view piece) {
     if (!piece.empty()) file.write(piece.data(), piece.size(), kStagedShort, kStagedFailed);
   });
-  if (host::FileFailure f = file.release(false)) raiseHostFailure(sys_, f, kStagedCommit);
-  completed_.push_back(file.takeOutput());
+  if (host::FileFailure f = publication_.stage(file.takeOutput()))
+    raiseHostFailure(sys_, f, kStagedCommit);
 }
 
 void ChannelTable::stageWholeFile(const Text& name,

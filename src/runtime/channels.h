@@ -2,7 +2,9 @@
 // unbuffered with CR LF line ends. An output channel writes into a fresh temporary file beside
 // its target (a new target readable by everyone, 0644, whatever the umask); the files of the output
 // channels are put in place together when the last of them closes, so readers never see a bulletin
-// half written, nor one new bulletin beside an old one.
+// half written, nor one new bulletin beside an old one. The locks, the files waiting and their
+// commit belong to the table's publication (host/publication.h); the table decides when a set
+// is whole and turns failures into the run's codes.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +20,7 @@
 
 #include "host/atomic_output.h"
 #include "host/input_file.h"
-#include "host/run_locks.h"
+#include "host/publication.h"
 #include "runtime/text.h"
 
 namespace doorrpt {
@@ -130,13 +132,11 @@ class ChannelTable {
   void stageWholeFile(const Text& name, std::initializer_list<std::string_view> pieces);
 
  private:
-  void dropCompleted();
   bool outputOpen() const;
 
   host::Syscalls& sys_;
-  std::list<std::unique_ptr<TextChannel>> open_;  // newest first
-  std::vector<host::OutputFile> completed_;       // closed, waiting to be put in place
-  host::RunLocks locks_;
+  host::Publication publication_;
+  std::list<std::unique_ptr<TextChannel>> open_;  // newest first; declared last, so gone first
   int waitSeconds_ = host::kDefaultWaitSeconds;
 };
 

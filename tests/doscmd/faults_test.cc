@@ -11,42 +11,12 @@
 #include "host/output_stream.h"
 #include "host/syscalls.h"
 #include "support/fakes.h"
+#include "support/fault_syscalls.h"
 
 namespace {
 
-using host::SysResult;
+using testing_support::FaultSyscalls;
 using testing_support::ScratchDir;
-
-// Real calls, except that writes, reads or closes of descriptors opened for writing fail with
-// `err` once armed.
-class FailingSyscalls : public host::Syscalls {
- public:
-  std::string call;  // "write", "read" or "close"
-  int err = 0;
-
- protected:
-  SysResult sysWrite(int fd, const void* buf, size_t count) override {
-    if (call == "write") return {-1, err};
-    return Syscalls::sysWrite(fd, buf, count);
-  }
-  SysResult sysRead(int fd, void* buf, size_t count) override {
-    if (call == "read") return {-1, err};
-    return Syscalls::sysRead(fd, buf, count);
-  }
-  SysResult sysClose(int fd) override {
-    SysResult r = Syscalls::sysClose(fd);
-    if (call == "close" && fd == written_) return {-1, err};
-    return r;
-  }
-  SysResult sysOpenat(int dirFd, const char* name, int flags, unsigned mode) override {
-    SysResult r = Syscalls::sysOpenat(dirFd, name, flags, mode);
-    if (r.ok() && (flags & O_ACCMODE) != O_RDONLY) written_ = static_cast<int>(r.value);
-    return r;
-  }
-
- private:
-  int written_ = -1;
-};
 
 TEST(DoscmdFaults, AFailingDiskIsToldAndTheCommandFails) {
   const struct Case {
@@ -73,13 +43,23 @@ TEST(DoscmdFaults, AFailingDiskIsToldAndTheCommandFails) {
     const int errFd = ::open("stderr", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(outFd, 0);
     ASSERT_GE(errFd, 0);
-    FailingSyscalls sys;
+    FaultSyscalls sys;
     {
       auto out = host::OutputStream::standard(outFd);
       auto err = host::OutputStream::standard(errFd);
       doscmd::Interpreter interpreter(out, err, sys);
-      sys.call = c.call;
-      sys.err = c.err;
+      // Armed once the interpreter stands: every write or read fails from now on, or the
+      // first close of a file opened for writing.
+      const std::string call = c.call;
+      if (call == "write") {
+        sys.writeErr = c.err;
+        sys.writeErrTimes = FaultSyscalls::kAlways;
+      } else if (call == "read") {
+        sys.readErr = c.err;
+        sys.readErrTimes = FaultSyscalls::kAlways;
+      } else {
+        sys.fault = {"close", 1, c.err};
+      }
       EXPECT_EQ(interpreter.run(c.line), 1);
     }
     ::close(outFd);

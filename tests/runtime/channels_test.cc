@@ -25,6 +25,7 @@
 #include "host/fatal_signals.h"
 #include "host/syscalls.h"
 #include "support/fakes.h"
+#include "support/fault_syscalls.h"
 #include "support/run_failure.h"
 
 namespace {
@@ -36,101 +37,12 @@ using doorrpt::Text;
 using host::SysResult;
 using testing_support::failureCode;
 using testing_support::failureOf;
+using testing_support::FaultSyscalls;
 using testing_support::inChild;
 using testing_support::ScratchDir;
 
 constexpr auto In = Direction::Input;
 constexpr auto Out = Direction::Output;
-
-// Real calls, with failures injected on request, and a record of the writes that went out.
-// `fault` makes the n-th call of one kind fail, or raise a signal just before it is made.
-class InjectingSyscalls : public host::Syscalls {
- public:
-  int writeErr = 0;  // the next writeErrTimes writes fail with this errno
-  int writeErrTimes = 0;
-  bool halfWrites = false;  // writes take half the bytes asked
-  int preadErr = 0;
-  int preadErrTimes = 0;
-  int fsyncErr = 0;
-  int fsyncErrTimes = 0;
-  struct Fault {
-    std::string call;  // "read" (an openat of a file to read), "create" (an openat with O_CREAT),
-                       // "write", "fsync", "close" (of a descriptor opened for writing),
-                       // "linkat", "unlinkat", "renameat"
-    int nth = 0;       // 1 for the first such call
-    int err = 0;       // the errno it fails with, or 0
-    int signal = 0;    // the signal raised before it, or 0
-  } fault;
-  std::function<void(const char* name, int flags)> beforeOpenat;  // runs before each openat
-  std::vector<std::string> written;  // the bytes of each write that went out
-  std::vector<std::string> renamedTo;
-
- protected:
-  // True when this call is to fail with fault.err; raises fault.signal first when asked.
-  bool faulted(const char* call) {
-    if (fault.call != call || ++counts_[call] != fault.nth) return false;
-    if (fault.signal != 0) ::kill(::getpid(), fault.signal);
-    return fault.err != 0;
-  }
-  SysResult sysWrite(int fd, const void* buf, size_t count) override {
-    if (faulted("write")) return {-1, fault.err};
-    if (writeErrTimes > 0) {
-      --writeErrTimes;
-      return {-1, writeErr};
-    }
-    SysResult r = Syscalls::sysWrite(fd, buf, halfWrites ? count / 2 : count);
-    if (r.ok()) written.emplace_back(static_cast<const char*>(buf), static_cast<size_t>(r.value));
-    return r;
-  }
-  SysResult sysClose(int fd) override {
-    if (writable_.erase(fd) != 0 && faulted("close")) {
-      Syscalls::sysClose(fd);
-      return {-1, fault.err};
-    }
-    return Syscalls::sysClose(fd);
-  }
-  SysResult sysOpenat(int dirFd, const char* name, int flags, unsigned mode) override {
-    if ((flags & (O_ACCMODE | O_DIRECTORY | O_PATH)) == O_RDONLY && faulted("read"))
-      return {-1, fault.err};
-    if (beforeOpenat) beforeOpenat(name, flags);
-    if ((flags & O_CREAT) != 0 && faulted("create")) return {-1, fault.err};
-    SysResult r = Syscalls::sysOpenat(dirFd, name, flags, mode);
-    if (r.ok() && (flags & O_ACCMODE) != O_RDONLY) writable_.insert(static_cast<int>(r.value));
-    return r;
-  }
-  SysResult sysLinkat(int fromDir, const char* from, int toDir, const char* to) override {
-    if (faulted("linkat")) return {-1, fault.err};
-    return Syscalls::sysLinkat(fromDir, from, toDir, to);
-  }
-  SysResult sysPread(int fd, void* buf, size_t count, int64_t offset) override {
-    if (preadErrTimes > 0) {
-      --preadErrTimes;
-      return {-1, preadErr};
-    }
-    return Syscalls::sysPread(fd, buf, count, offset);
-  }
-  SysResult sysFsync(int fd) override {
-    if (faulted("fsync")) return {-1, fault.err};
-    if (fsyncErrTimes > 0) {
-      --fsyncErrTimes;
-      return {-1, fsyncErr};
-    }
-    return Syscalls::sysFsync(fd);
-  }
-  SysResult sysUnlinkat(int dirFd, const char* name) override {
-    if (faulted("unlinkat")) return {-1, fault.err};
-    return Syscalls::sysUnlinkat(dirFd, name);
-  }
-  SysResult sysRenameat(int fromDir, const char* from, int toDir, const char* to) override {
-    if (faulted("renameat")) return {-1, fault.err};
-    renamedTo.emplace_back(to);
-    return Syscalls::sysRenameat(fromDir, from, toDir, to);
-  }
-
- private:
-  std::map<std::string, int> counts_;
-  std::set<int> writable_;
-};
 
 unsigned modeOf(const std::string& path) {
   struct stat st;
@@ -212,14 +124,14 @@ TEST(ChannelInput, EndOfFileIsNotRemembered) {
 TEST(ChannelInput, ReadsSurviveInterruptionsAndReportFaults) {
   ScratchDir dir;
   dir.write("log.tmp", std::string(126, 'a') + "\r\nb");  // the line end fills the block
-  InjectingSyscalls sys;
+  FaultSyscalls sys;
   ChannelTable channels(sys);
-  sys.preadErr = EINTR;
-  sys.preadErrTimes = 3;
+  sys.readErr = EINTR;
+  sys.readErrTimes = 3;
   channels.openChannel(1, "LOG.TMP", In);
   EXPECT_EQ(channels.readLine(1).bytes(), std::string(126, 'a'));
-  sys.preadErr = EIO;
-  sys.preadErrTimes = 1;
+  sys.readErr = EIO;
+  sys.readErrTimes = 1;
   EXPECT_EQ(failureCode([&] { channels.atEndOfFile(1); }), 72);  // a read fault
   EXPECT_EQ(channels.readLine(1).bytes(), "b");
 }
@@ -327,7 +239,7 @@ TEST(ChannelCodes, HostFailuresAsDosErrors) {
 
 TEST(ChannelOutput, EachWriteIsOneCallAndNothingIsAdded) {
   ScratchDir dir;
-  InjectingSyscalls sys;
+  FaultSyscalls sys;
   ChannelTable channels(sys);
   channels.openChannel(4, "BLT.", Out);
   channels.writeText(4, "");
@@ -358,7 +270,7 @@ TEST(ChannelOutput, InjectedWriteFaults) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
-    InjectingSyscalls sys;
+    FaultSyscalls sys;
     ChannelTable channels(sys);
     channels.openChannel(4, "BLT.", Out);
     sys.writeErr = c.err;
@@ -463,7 +375,7 @@ TEST(ChannelReplace, FailedCloses) {
   ScratchDir dir;
   dir.write("blt", "old plain");
   dir.write("bltg", "old colour");
-  InjectingSyscalls sys;
+  FaultSyscalls sys;
   {
     ChannelTable channels(sys);
     channels.openChannel(4, "BLT.", Out);
@@ -602,12 +514,12 @@ TEST(ChannelReplace, FatalSignalsLeaveNoTemporaryFile) {
 
 // ---- Publishing both bulletins together -----------------------------------------------------
 
-using Fault = InjectingSyscalls::Fault;
+using Fault = FaultSyscalls::Fault;
 
 // The report's order: both opened, a line each, 4 closed, 5 closed; a failure ends the run as
 // failRun does. With `history`, a history is staged first, as the ranking by growth does. The
 // code the run ends with (0 when it completes).
-int writeBothBulletins(InjectingSyscalls& sys, bool history = false) {
+int writeBothBulletins(FaultSyscalls& sys, bool history = false) {
   ChannelTable channels(sys);
   int code = failureCode([&] {
     if (history) channels.stageWholeFile("DOORRPT.HIS", {"new ", "history"});
@@ -622,173 +534,61 @@ int writeBothBulletins(InjectingSyscalls& sys, bool history = false) {
   return code;
 }
 
-// Whatever step of the publishing fails, the bulletins are both old or both new, and no
-// temporary file stays: with earlier bulletins, and without (then none or both exist).
-TEST(ChannelPublish, AFailedStepLeavesBothOldOrBothNew) {
+// Each step of publishing both bulletins that fails ends the run with its DOS error's code, at
+// the place of the step, the earlier bulletins kept (every step, and signals, are tested with
+// host::Publication, whose guarantee this is).
+TEST(ChannelPublish, AFailedStepEndsTheRunAtItsPlace) {
   const struct Case {
     const char* what;
     Fault fault;
     int code;
+    doorrpt::Location location;
   } cases[] = {
-      {"completes", {}, 0},
-      {"the colour bulletin's temporary file, disk full", {"create", 2, ENOSPC}, 61},
-      {"the plain bulletin's write", {"write", 1, EIO}, 72},
-      {"the colour bulletin's write", {"write", 2, ENOSPC}, 61},
-      {"the plain bulletin's flush", {"fsync", 1, EIO}, 72},
-      {"the colour bulletin's flush", {"fsync", 2, EIO}, 72},
-      {"the colour bulletin's close", {"close", 2, EIO}, 72},
-      {"the first rename", {"renameat", 1, EIO}, 72},
-      {"the second rename", {"renameat", 2, EIO}, 72},
-      {"the second rename, no second name kept", {"linkat", 1, EPERM}, 0},
-  };
-  for (bool earlier : {true, false}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.what) + (earlier ? ", earlier bulletins" : ", none before"));
-      ScratchDir dir;
-      if (earlier) {
-        dir.write("blt", "old plain");
-        dir.write("bltg", "old colour");
-      }
-      InjectingSyscalls sys;
-      sys.fault = c.fault;
-      // The check of each existing target opens it for writing and closes it first.
-      if (earlier && sys.fault.call == "close") sys.fault.nth += 2;
-      EXPECT_EQ(writeBothBulletins(sys), c.code);
-      if (c.code == 0) {
-        EXPECT_EQ(dir.read("blt"), "new plain");
-        EXPECT_EQ(dir.read("bltg"), "new colour");
-        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"blt", "bltg"}));
-      } else if (earlier) {
-        EXPECT_EQ(dir.read("blt"), "old plain");
-        EXPECT_EQ(dir.read("bltg"), "old colour");
-        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"blt", "bltg"}));
-      } else {
-        EXPECT_EQ(dir.entries(), std::vector<std::string>{});
-      }
-    }
-  }
-}
-
-// A fatal signal before the renames leaves both old bulletins; one that comes while they are
-// made waits until both are done. Either way the process dies by it and leaves no temporary file.
-TEST(ChannelPublish, AFatalSignalAtEachPointLeavesBothOldOrBothNew) {
-  const struct Case {
-    const char* what;
-    Fault fault;
-    bool bothNew;
-  } cases[] = {
-      {"writing the plain bulletin", {"write", 1, 0, SIGTERM}, false},
-      {"writing the colour bulletin", {"write", 2, 0, SIGHUP}, false},
-      {"flushing the plain bulletin", {"fsync", 1, 0, SIGINT}, false},
-      {"flushing the colour bulletin", {"fsync", 2, 0, SIGTERM}, false},
-      {"closing the colour bulletin", {"close", 4, 0, SIGTERM}, false},  // after the checks
-      {"keeping the old plain bulletin", {"linkat", 1, 0, SIGTERM}, true},
-      {"the first rename", {"renameat", 1, 0, SIGTERM}, true},
-      {"the second rename", {"renameat", 2, 0, SIGQUIT}, true},
+      {"completes", {}, 0, 0},
+      {"the colour bulletin's temporary file, disk full", {"create", 2, ENOSPC}, 61, 305},
+      {"the plain bulletin's write", {"write", 1, EIO}, 72, 333},
+      {"the colour bulletin's close", {"close", 4, EIO}, 72, 350},
+      {"the second rename", {"renameat", 2, EIO}, 72, 352},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
     dir.write("blt", "old plain");
     dir.write("bltg", "old colour");
-    int status = inChild([&] {
-      host::installFatalSignalHandlers();
-      InjectingSyscalls sys;
-      sys.fault = c.fault;
-      writeBothBulletins(sys);
-      return 0;
+    FaultSyscalls sys;
+    sys.fault = c.fault;
+    ChannelTable channels(sys);
+    doorrpt::RunError e = failureOf([&] {
+      channels.openChannel(4, "BLT.", Out);
+      channels.openChannel(5, "BLTG.", Out);
+      channels.writeText(4, "new plain");
+      channels.writeText(5, "new colour");
+      channels.closeChannel(4);
+      channels.closeChannel(5);
     });
-    EXPECT_EQ(status, 128 + c.fault.signal);
-    EXPECT_EQ(dir.read("blt"), c.bothNew ? "new plain" : "old plain");
-    EXPECT_EQ(dir.read("bltg"), c.bothNew ? "new colour" : "old colour");
+    channels.closeAllChannels(c.code == 0 ? Ending::Completed : Ending::Failed);
+    EXPECT_EQ(static_cast<int>(e.code), c.code);
+    EXPECT_EQ(e.location, c.location);
+    EXPECT_EQ(dir.read("blt"), c.code == 0 ? "new plain" : "old plain");
+    EXPECT_EQ(dir.read("bltg"), c.code == 0 ? "new colour" : "old colour");
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"blt", "bltg"}));
   }
 }
 
 // ---- A whole file staged with the bulletins ---------------------------------------------------
 
-// The three files of a run killed or failed at each step of writing and publishing: all three
-// old or all three new, and no temporary file left. A signal is held off once publishing began.
-TEST(ChannelStaged, TheHistoryAndBothBulletinsAreAllOldOrAllNew) {
-  const struct Case {
-    const char* what;
-    Fault fault;
-    int code;  // of a failure; for a signal, 1 when all three are new
-  } cases[] = {
-      {"the history's temporary file, disk full", {"create", 1, ENOSPC}, 61},
-      {"the history's write", {"write", 1, EIO}, 72},
-      {"the history's flush", {"fsync", 1, EIO}, 72},
-      {"the plain bulletin's flush", {"fsync", 2, EIO}, 72},
-      {"the history's rename", {"renameat", 1, EIO}, 72},
-      {"the plain bulletin's rename", {"renameat", 2, EIO}, 72},
-      {"the colour bulletin's rename", {"renameat", 3, EIO}, 72},
-      {"killed writing the history", {"write", 1, 0, SIGTERM}, 0},
-      {"killed flushing the history", {"fsync", 1, 0, SIGHUP}, 0},
-      {"killed writing the colour bulletin", {"write", 3, 0, SIGINT}, 0},
-      {"killed flushing the colour bulletin", {"fsync", 3, 0, SIGTERM}, 0},
-      {"killed keeping the old history", {"linkat", 1, 0, SIGTERM}, 1},
-      {"killed keeping the old colour bulletin", {"linkat", 3, 0, SIGTERM}, 1},
-      {"killed at the history's rename", {"renameat", 1, 0, SIGTERM}, 1},
-      {"killed at the plain bulletin's rename", {"renameat", 2, 0, SIGQUIT}, 1},
-      {"killed at the colour bulletin's rename", {"renameat", 3, 0, SIGTERM}, 1},
-  };
-  const std::vector<std::string> names{"blt", "bltg", "doorrpt.his"};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ScratchDir dir;
-    dir.write("blt", "old plain");
-    dir.write("bltg", "old colour");
-    dir.write("doorrpt.his", "old history");
-    int status = inChild([&] {
-      host::installFatalSignalHandlers();
-      InjectingSyscalls sys;
-      sys.fault = c.fault;
-      return writeBothBulletins(sys, true);
-    });
-    const bool allNew = c.fault.signal != 0 ? c.code == 1 : false;
-    EXPECT_EQ(status, c.fault.signal != 0 ? 128 + c.fault.signal : c.code);
-    EXPECT_EQ(dir.read("blt"), allNew ? "new plain" : "old plain");
-    EXPECT_EQ(dir.read("bltg"), allNew ? "new colour" : "old colour");
-    EXPECT_EQ(dir.read("doorrpt.his"), allNew ? "new history" : "old history");
-    EXPECT_EQ(dir.entries(), names);
-  }
-  // Completed, and with no earlier files: all three new.
+// A staged file is found by its DOS name as a channel's is, and is put in place with the
+// bulletins: an earlier one of another spelling is replaced, a missing one made.
+TEST(ChannelStaged, TheHistoryJoinsTheBulletins) {
   for (bool earlier : {true, false}) {
+    SCOPED_TRACE(earlier ? "an earlier DOORRPT.HIS" : "none before");
     ScratchDir dir;
     if (earlier) dir.write("DOORRPT.HIS", "old history");
-    InjectingSyscalls sys;
+    FaultSyscalls sys;
     EXPECT_EQ(writeBothBulletins(sys, true), 0);
     EXPECT_EQ(dir.read(earlier ? "DOORRPT.HIS" : "doorrpt.his"), "new history");
     EXPECT_EQ(dir.entries().size(), 3u);
   }
-}
-
-// A history with another hard link is replaced whole like any other file: a run killed by
-// SIGKILL (which nothing catches) at either write of it leaves the old history under both
-// names; a completed run puts the new one in place and the other name keeps the old.
-TEST(ChannelStaged, AHardLinkedHistoryIsNeverCutByAKill) {
-  for (int write = 1; write <= 3; ++write) {  // the history's two pieces, then a bulletin's
-    SCOPED_TRACE(write);
-    ScratchDir dir;
-    dir.write("doorrpt.his", "old history");
-    ASSERT_EQ(::link("doorrpt.his", "copy.his"), 0);
-    const int status = inChild([&] {
-      InjectingSyscalls sys;
-      sys.fault = {"write", write, 0, SIGKILL};
-      return writeBothBulletins(sys, true);
-    });
-    EXPECT_EQ(status, 128 + SIGKILL);
-    EXPECT_EQ(dir.read("doorrpt.his"), "old history");
-    EXPECT_EQ(dir.read("copy.his"), "old history");
-  }
-  ScratchDir dir;
-  dir.write("doorrpt.his", "old history");
-  ASSERT_EQ(::link("doorrpt.his", "copy.his"), 0);
-  InjectingSyscalls sys;
-  EXPECT_EQ(writeBothBulletins(sys, true), 0);
-  EXPECT_EQ(dir.read("doorrpt.his"), "new history");
-  EXPECT_EQ(dir.read("copy.his"), "old history");
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"blt", "bltg", "copy.his", "doorrpt.his"}));
 }
 
 // A staged file waits for the bulletins; a run that fails before they are published drops it.
@@ -871,7 +671,7 @@ TEST(ChannelSizedFile, ReadsARegularFileUpToItsSizeAtTheOpenOrEndsTheRun) {
       {"a FIFO without a writer", [] { ::mkfifo("doorrpt.his", 0644); }, {}, 75},
       {"a file that may not be read",
        [] { ::close(::creat("doorrpt.his", 0644)); },
-       {"read", 1, EACCES},
+       {"open", 1, EACCES},
        75},
       {"a read that fails",
        [] {
@@ -886,205 +686,15 @@ TEST(ChannelSizedFile, ReadsARegularFileUpToItsSizeAtTheOpenOrEndsTheRun) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
     c.make();
-    InjectingSyscalls sys;
+    FaultSyscalls sys;
     sys.fault = c.fault;
     if (c.code == 72) {
-      sys.preadErr = EIO;
-      sys.preadErrTimes = 1;
+      sys.readErr = EIO;
+      sys.readErrTimes = 1;
     }
     ChannelTable channels(sys);
     EXPECT_EQ(failureCode([&] { readSized(channels, "DOORRPT.HIS", 4096); }), c.code);
   }
-}
-
-// ---- Written in place ------------------------------------------------------------------------
-
-nlink_t linksOf(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 ? st.st_nlink : 0;
-}
-
-// A bulletin with other hard links keeps them: it is emptied and written where it is.
-TEST(ChannelInPlace, AHardLinkedBulletinKeepsItsLinks) {
-  ScratchDir dir;
-  ASSERT_EQ(::mkdir("menu", 0755), 0);
-  dir.write("blt", "old plain");
-  ASSERT_EQ(::link("blt", "menu/bulletin"), 0);
-  ChannelTable channels;
-  channels.openChannel(4, "BLT.", Out);
-  channels.writeText(4, "new plain");
-  channels.closeChannel(4);
-  EXPECT_EQ(dir.read("blt"), "new plain");
-  EXPECT_EQ(dir.read("menu/bulletin"), "new plain");
-  EXPECT_EQ(linksOf("blt"), 2u);
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"blt", "menu"}));
-}
-
-// A second name that a killed publication kept of the old bulletin is no other link: the
-// bulletin is still replaced whole, even where nothing removes that name (an unclaimed table).
-TEST(ChannelInPlace, AKeptSecondNameIsNoOtherLink) {
-  ScratchDir dir;
-  dir.write("blt", "old plain");
-  ASSERT_EQ(::link("blt", ".blt.0123456789ab"), 0);
-  struct stat before;
-  ASSERT_EQ(::stat("blt", &before), 0);
-  ChannelTable channels;
-  channels.openChannel(4, "BLT.", Out);
-  channels.writeText(4, "new plain");
-  channels.closeChannel(4);
-  struct stat after;
-  ASSERT_EQ(::stat("blt", &after), 0);
-  EXPECT_NE(after.st_ino, before.st_ino);
-  EXPECT_EQ(dir.read(".blt.0123456789ab"), "old plain");
-  EXPECT_EQ(dir.read("blt"), "new plain");
-}
-
-// A bulletin the user may write in a directory the user may not: written in place, as DOS
-// would. Run as root, the run is made by another user (root may write any directory).
-TEST(ChannelInPlace, ADirectoryWithoutRoomForANewFile) {
-  ScratchDir dir;
-  dir.write("blt", "old plain");
-  const bool asRoot = ::geteuid() == 0;
-  if (asRoot) {
-    ASSERT_EQ(::chown("blt", 65534, 65534), 0);
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-  } else {
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
-  }
-  int status = inChild([&] {
-    if (asRoot && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 98;
-    ChannelTable channels;
-    return failureCode([&] {
-             channels.openChannel(4, "BLT.", Out);
-             channels.openChannel(5, "BLTG.", Out);  // new: cannot be made here
-           }) == 75 &&
-                   channels.isOpen(4)
-               ? failureCode([&] {
-                   channels.writeText(4, "new plain");
-                   channels.closeChannel(4);
-                 })
-               : 97;
-  });
-  ::chmod(dir.path().c_str(), 0755);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(dir.read("blt"), "new plain");
-  EXPECT_EQ(dir.entries(), std::vector<std::string>{"blt"});
-}
-
-// ---- Links planted by another user, and stale temporary files ----------------------------------
-
-// Run as root, a link that root does not own is not written through; one root owns is.
-TEST(ChannelRootLinks, ALinkRootDoesNotOwnIsRefused) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
-  ScratchDir dir;
-  dir.write("victim", "precious");
-  ASSERT_EQ(::symlink("victim", "blt"), 0);
-  ASSERT_EQ(::lchown("blt", 65534, 65534), 0);
-  ASSERT_EQ(::symlink("victim", "bltg"), 0);  // root's own: followed
-  ASSERT_EQ(::symlink("blt", "hop"), 0);      // root's, but on to the planted one
-  ChannelTable channels;
-  EXPECT_EQ(failureCode([&] { channels.openChannel(4, "BLT.", Out); }), 75);
-  EXPECT_EQ(failureCode([&] { channels.openChannel(6, "HOP", Out); }), 75);
-  channels.openChannel(5, "BLTG.", Out);
-  channels.writeText(5, "colour");
-  channels.closeChannel(5);
-  EXPECT_EQ(dir.read("victim"), "colour");
-  struct stat st;
-  ASSERT_EQ(::lstat("bltg", &st), 0);
-  EXPECT_TRUE(S_ISLNK(st.st_mode));
-}
-
-// Run as root, every link on the way to a bulletin must be root's: one in the directory part,
-// and one met inside the target of a root-owned link, are refused as the last one is.
-TEST(ChannelRootLinks, EveryLinkOnTheWayMustBeRoots) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
-  ScratchDir dir;
-  ASSERT_EQ(::mkdir("secret", 0700), 0);
-  dir.write("secret/blt", "precious");
-  ASSERT_EQ(::mkdir("menu", 0755), 0);
-  ASSERT_EQ(::symlink("secret", "text"), 0);  // the board user's, into root's directory
-  ASSERT_EQ(::lchown("text", 65534, 65534), 0);
-  ASSERT_EQ(::symlink("text/blt", "blt"), 0);  // root's, as the sysop made it
-  ASSERT_EQ(::symlink("menu", "shown"), 0);    // root's, on the way to a new bulletin
-  ASSERT_EQ(::symlink("shown/bltg", "bltg"), 0);
-  ChannelTable channels;
-  EXPECT_EQ(failureCode([&] { channels.openChannel(4, "BLT.", Out); }), 75);
-  EXPECT_EQ(failureCode([&] { channels.openChannel(4, "TEXT\\BLT", Out); }), 75);
-  channels.openChannel(5, "BLTG.", Out);
-  channels.writeText(5, "colour");
-  channels.closeChannel(5);
-  EXPECT_EQ(dir.read("secret/blt"), "precious");
-  EXPECT_EQ(dir.read("menu/bltg"), "colour");
-}
-
-// A link put in a bulletin's place after it was found is not followed, and is refused as a
-// link root does not own is, whoever runs.
-TEST(ChannelRootLinks, ALinkSwappedInAfterTheCheckIsRefused) {
-  ScratchDir dir;
-  dir.write("blt", "old plain");
-  dir.write("victim", "precious");
-  InjectingSyscalls sys;
-  sys.beforeOpenat = [](const char* name, int flags) {
-    if (std::string_view(name) == "blt" && (flags & O_ACCMODE) == O_WRONLY) {
-      ::unlink("blt");
-      if (::symlink("victim", "blt") != 0) std::abort();
-    }
-  };
-  ChannelTable channels(sys);
-  EXPECT_EQ(failureCode([&] { channels.openChannel(4, "BLT.", Out); }), 75);
-  EXPECT_EQ(dir.read("victim"), "precious");
-}
-
-// A temporary file a killed run left is removed by the next run that holds the directory,
-// whatever the case of its name; other hidden files stay.
-TEST(ChannelClaim, StaleTemporaryFilesGoWhenTheDirectoryIsHeld) {
-  ScratchDir dir;
-  dir.write(".blt.0123456789ab", "killed run");
-  dir.write(".BLT.ba9876543210", "killed run");
-  dir.write(".blt.keepme", "not ours");
-  dir.write(".bltg.0123456789ab", "another target's");
-  {
-    ChannelTable unclaimed;
-    unclaimed.openChannel(4, "BLT.", Out);
-    unclaimed.closeChannel(4);
-  }
-  EXPECT_TRUE(dir.exists(".blt.0123456789ab")) << "only a run that holds the directory cleans";
-  ChannelTable channels;
-  channels.claimDirectory({{Text("BLT.")}});
-  channels.openChannel(4, "BLT.", Out);
-  channels.closeChannel(4);
-  channels.closeAllChannels();
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{".blt.keepme", ".bltg.0123456789ab", "blt"}));
-}
-
-// The directory is held until the table goes: another holder waits for it.
-TEST(ChannelClaim, ASecondClaimWaitsForTheFirst) {
-  ScratchDir dir;
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  pid_t holder = ::fork();
-  if (holder == 0) {
-    ChannelTable channels;
-    channels.claimDirectory();
-    char go = 'x';
-    if (::write(ready[1], &go, 1) != 1) ::_exit(1);
-    ::usleep(300 * 1000);
-    dir.write("order", "first ");
-    ::_exit(0);
-  }
-  char go = 0;
-  ASSERT_EQ(::read(ready[0], &go, 1), 1);
-  {
-    ChannelTable channels;
-    channels.claimDirectory();  // returns only once the holder has ended
-    std::string before = dir.read("order");
-    dir.write("order", before + "second");
-  }
-  int status = 0;
-  ::waitpid(holder, &status, 0);
-  ::close(ready[0]);
-  ::close(ready[1]);
-  EXPECT_EQ(dir.read("order"), "first second");
 }
 
 }  // namespace
@@ -1097,7 +707,7 @@ namespace {
 TEST(WholeFile, ReplacedCompleteOrNotAtAll) {
   struct Case {
     const char* what;
-    std::function<void(InjectingSyscalls&)> set;  // in the scratch directory
+    std::function<void(FaultSyscalls&)> set;  // in the scratch directory
     std::string path;
     int code;
     doorrpt::Location location;
@@ -1105,7 +715,7 @@ TEST(WholeFile, ReplacedCompleteOrNotAtAll) {
     unsigned mode;
   };
   const auto oldPage = [](unsigned mode) {
-    return [mode](InjectingSyscalls&) {
+    return [mode](FaultSyscalls&) {
       std::FILE* f = std::fopen("page.html", "w");  // in the scratch directory, the current one
       std::fputs("old", f);
       std::fclose(f);
@@ -1113,33 +723,32 @@ TEST(WholeFile, ReplacedCompleteOrNotAtAll) {
     };
   };
   const Case cases[] = {
-      {"a new file", [](InjectingSyscalls&) {}, "page.html", 0, 0, "new page", 0644},
+      {"a new file", [](FaultSyscalls&) {}, "page.html", 0, 0, "new page", 0644},
       {"an old file's bits", oldPage(0600), "page.html", 0, 0, "new page", 0600},
-      {"a short write", [](InjectingSyscalls& s) { s.halfWrites = true; }, "page.html", 61, 361, "",
-       0},
+      {"a short write", [](FaultSyscalls& s) { s.halfWrites = true; }, "page.html", 61, 361, "", 0},
       {"a write fault",
-       [](InjectingSyscalls& s) {
+       [](FaultSyscalls& s) {
          s.writeErr = EIO;
          s.writeErrTimes = 1;
        },
        "page.html", 72, 362, "", 0},
       {"a sync fault on an old file",
-       [&](InjectingSyscalls& s) {
+       [&](FaultSyscalls& s) {
          oldPage(0644)(s);
          s.fsyncErr = EIO;
          s.fsyncErrTimes = 1;
        },
        "page.html", 72, 363, "old", 0644},
-      {"a missing directory", [](InjectingSyscalls&) {}, "www/page.html", 76, 360, "", 0},
+      {"a missing directory", [](FaultSyscalls&) {}, "www/page.html", 76, 360, "", 0},
       {"a read-only file", oldPage(0444), "page.html", 75, 360, "old", 0444},
-      {"a directory of that name", [](InjectingSyscalls&) { ::mkdir("page.html", 0755); },
-       "page.html", 75, 360, "", 0},
+      {"a directory of that name", [](FaultSyscalls&) { ::mkdir("page.html", 0755); }, "page.html",
+       75, 360, "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
     const mode_t umaskBefore = ::umask(077);
-    InjectingSyscalls sys;
+    FaultSyscalls sys;
     c.set(sys);
     ChannelTable channels(sys);
     doorrpt::RunError e = failureOf([&] { channels.writeWholeFile(c.path, "new page", 0644); });

@@ -1,0 +1,104 @@
+// A publication: the set of files one run puts in place together, all or none, and everything
+// that takes. It owns the run's locks (host/run_locks.h: the directory's and each target's),
+// the files completed and waiting (staged), and their commit and rollback. A reader of the
+// targets sees every old file or every new one, never a mix and never a part of one; a run
+// that fails, throws or is killed leaves every target it had not committed as it was.
+//
+// Calling sequence
+// ----------------
+//
+//   Publication pub(sys);
+//   pub.claim(".", targets, waitSeconds);   // optional: every lock, in the run's one order
+//   OutputFile f;
+//   pub.open(path, f);                      // a temporary file beside the target, its lock held
+//   sys.write(f.fd, ...);                   // the bytes, as many writes as needed
+//   pub.stage(std::move(f));                // synced, closed, waiting for the commit
+//   ...                                     // more files opened, written and staged
+//   pub.commit();                           // every staged file in place at once
+//
+// A file open for writing belongs to its OutputFile, which drops it when it goes (its target as
+// it was); a staged file belongs to the publication. commit() and rollback() each empty the
+// staged set, so a publication may publish several sets one after another. publishAlone() puts
+// one file in place by itself, leaving the staged set alone. releaseTargets() ends the run's
+// writing: the targets' locks are let go, the directory's is kept until the publication goes.
+//
+// Error handling
+// --------------
+//
+// Every call that can fail returns a FileFailure (false when nothing failed), never throws,
+// and leaves the targets as they were:
+//   - open: nothing was made; the OutputFile is empty. Nothing staged is touched.
+//   - stage: the file could not be completed (a late write error at its sync or close); it is
+//     dropped, and with it the staged set, which can no longer be published whole.
+//   - commit: a rename failed; those before it are taken back (each replaced target was kept
+//     under a second name first), so every target is as it was, and no temporary file stays.
+// Fatal signals that can be held are held while the renames run, so a set is never cut in two
+// by one; a signal before the commit removes the temporary files (host/temp_registry.h) and
+// SIGKILL leaves them to the next run's claim (StaleTempFiles).
+//
+// Life cycle of one file
+// ----------------------
+//
+//           open                stage              commit
+//   (none) ------> open for ---------> staged -----------------> published
+//                  writing      |        |                       (target new, lock let go)
+//                     |         |        | rollback, commit
+//                     |         | fails  | fails, a failed stage,
+//                     | dropped v        v the publication's end
+//                     +-----> dropped: temporary file gone, target as it was
+//
+// The publication's destructor rolls back whatever is still staged, then lets go of every
+// lock, the directory's last. Every call goes through the Syscalls it was made with.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/atomic_output.h"
+#include "host/run_locks.h"
+#include "host/syscalls.h"
+#include "host/write_target.h"
+
+namespace host {
+
+class Publication {
+ public:
+  explicit Publication(Syscalls& sys) : sys_(sys), locks_(sys) {}
+  ~Publication();  // rolls back what is staged; then every lock let go
+  Publication(const Publication&) = delete;
+  Publication& operator=(const Publication&) = delete;
+
+  // Takes the lock of directory `dirPath` and of every one of `targets` in the run's order,
+  // waiting for all of them at most `waitSeconds`, and removes what killed writers left for
+  // each (RunLocks::claim, whose failures it returns). Without a claim nothing is locked and no
+  // leftover removed.
+  FileFailure claim(const std::string& dirPath, const std::vector<const WriteTarget*>& targets,
+                    int waitSeconds);
+  bool claimed() const { return locks_.claimed(); }
+
+  // Opens host path `path` for output into `out` (openOutputFile), under the target's lock once
+  // the publication is claimed.
+  FileFailure open(const std::string& path, OutputFile& out, int newFileMode = kUmaskedMode,
+                   InPlace inPlace = InPlace::Allowed);
+  // Completes `out` and adds it to the staged set. On failure the file and the staged set are
+  // dropped.
+  FileFailure stage(OutputFile&& out);
+  bool hasStaged() const { return !staged_.empty(); }
+  // Puts every staged file in place, all or none, and empties the set; each published
+  // target's lock is let go.
+  FileFailure commit();
+  // Drops every staged file: their targets stay as they were. Never fails.
+  void rollback();
+  // Completes `out` and puts it in place by itself, its lock let go; the staged set is not
+  // touched. On failure the target is as it was.
+  FileFailure publishAlone(OutputFile&& out);
+  // Lets go of every target's lock; the directory's stays held.
+  void releaseTargets() { locks_.releaseTargets(); }
+
+ private:
+  Syscalls& sys_;
+  RunLocks locks_;
+  std::vector<OutputFile> staged_;  // declared after the locks: dropped before they go
+};
+
+}  // namespace host
