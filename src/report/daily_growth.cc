@@ -26,6 +26,11 @@ void DailyGrowth::add(UtcSeconds run, DoorKey key, uint64_t bytes) {
     // The run that closes the day the door opened with.
     door->second.days[index - 1] =
         addGrowth(door->second.growth, sizeIncrease(door->second.last, bytes));
+  } else if (door->second.openedAt == index && index > 0 && door->second.days[index - 1]) {
+    // Another run in the bound's own second (this run after one that started with it): what
+    // it adds belongs to the day the bound closed.
+    std::optional<uint64_t>& day = door->second.days[index - 1];
+    day = addGrowth(*day, sizeIncrease(door->second.last, bytes));
   }
   door->second.openedAt = index;
   door->second.last = bytes;

@@ -92,6 +92,14 @@ TEST(DailyGrowth, SmallTablesOfRuns) {
         {0, {{"LORD", 135}}}},
        {gap, gap, 5}},
       {"a door not seen at all: every day a gap", threeDays, {}, {gap, gap, gap}},
+      {"a run in this run's own second adds to the last day",
+       threeDays,
+       {{-3 * kDay, {{"LORD", 100}}},
+        {-2 * kDay, {{"LORD", 110}}},
+        {-kDay, {{"LORD", 120}}},
+        {0, {{"LORD", 150}}},
+        {0, {{"LORD", 170}}}},
+       {10, 10, 50}},
   };
   for (const auto& c : cases) EXPECT_EQ(lordDays(c.bounds, c.runs), c.days) << c.what;
 }
