@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "host/display.h"
@@ -93,9 +94,10 @@ void BM_ReportLogic(benchmark::State& state) {
   NoKeys keys;
   doorrpt::Shell shell(console, {"COMSPEC=/bin/true"}, runner, clock, keys);
   doorrpt::ChannelTable channels;
+  std::optional<doorrpt::PeriodRanking> bySize;
   for (auto _ : state) {
     doorrpt::DoorTable table;
-    doorrpt::makeBulletins(shell, channels, table);
+    doorrpt::makeBulletins(shell, channels, table, bySize);
     benchmark::DoNotOptimize(table.lastRow());
   }
   state.SetItemsProcessed(state.iterations() * logs);

@@ -9,7 +9,6 @@
 
 namespace doorrpt {
 
-inline constexpr int16_t kRanksShown = 20;
 inline constexpr Extended kTopBar = 63;      // the bar of a size equal to rank 1's
 inline constexpr Extended kBarAndBand = 64;  // columns of bar and band in the colour line
 

@@ -31,12 +31,12 @@ void ColourBulletin::open() {
 
 void ColourBulletin::put(const Text& text) {
   channels_.writeText(kChannel, text);
-  if (copy_) copy_->append(text.bytes());
+  written_.append(text.bytes());
 }
 
 void ColourBulletin::endLine() {
   channels_.endLine(kChannel);
-  if (copy_) copy_->append("\r\n");
+  written_.append("\r\n");
 }
 
 void ColourBulletin::writeSequence(std::string_view afterEscape) {

@@ -21,12 +21,11 @@ class ColourBulletin {
       " TOP 20 BBS DOORS: An Ambervolt Lumetrix v2.3 Activity Report     ";
   static_assert(kTitle.size() == 66);
 
-  // With `copy`, every byte written to the file is also appended there; with `title` (kTitle's
-  // width, see bulletin_title.h) in place of kTitle, and the file `fileName`
-  // (bulletin_names.h) in place of "bltg.".
-  explicit ColourBulletin(ChannelTable& channels, std::string* copy = nullptr,
-                          std::string_view title = kTitle, std::string_view fileName = "bltg.")
-      : channels_(channels), copy_(copy), title_(title), fileName_(fileName) {}
+  // With `title` (kTitle's width, see bulletin_title.h) in place of kTitle, and the file
+  // `fileName` (bulletin_names.h) in place of "bltg.".
+  explicit ColourBulletin(ChannelTable& channels, std::string_view title = kTitle,
+                          std::string_view fileName = "bltg.")
+      : channels_(channels), title_(title), fileName_(fileName) {}
 
   // Channel 5 on the file, created or emptied.
   void open();
@@ -40,6 +39,9 @@ class ColourBulletin {
   void writeClosingLine();
   void close();
 
+  // Every byte written to the file so far, as the file holds them (the web page draws them).
+  const std::string& written() const { return written_; }
+
  private:
   void put(const Text& text);
   void endLine();
@@ -48,9 +50,9 @@ class ColourBulletin {
   void writeFramedTitle();
 
   ChannelTable& channels_;
-  std::string* copy_;
   std::string title_;
   std::string fileName_;
+  std::string written_;
 };
 
 }  // namespace doorrpt

@@ -32,9 +32,6 @@ inline constexpr int kMaxDays = 3660;
 
 // The N of `--days N`: a whole number from kMinDays to kMaxDays, in decimal digits alone.
 std::optional<int> readDays(std::string_view text);
-inline bool isDayCount(std::string_view text) {
-  return readDays(text).has_value();
-}
 
 // A door's name as the history keys it: the 8 bytes of the name field.
 using DoorKey = uint64_t;

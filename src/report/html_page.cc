@@ -274,7 +274,9 @@ std::string timeElement(std::string_view iso) {
 // The ranking as a table named by its heading, or in words when no door was ranked. By growth,
 // the words say from which run the growth counts and how many of the days that covers, and a
 // column charts each door's days.
-std::string rankingTable(const std::vector<RankedDoor>& ranking, const RankingMeasure& measure) {
+std::string rankingTable(const Ranking& ranking) {
+  const RankingMeasure& measure = ranking.measure();
+  const Ranking shown = ranking.first(kRanksShown);
   const std::string days =
       std::to_string(measure.days).append(measure.days == 1 ? " day" : " days");
   std::string out = "<h2 id=\"ranking\">";
@@ -289,7 +291,7 @@ std::string rankingTable(const std::vector<RankedDoor>& ranking, const RankingMe
   if (measure.growth)
     out += "<p>Grown since " + timeElement(measure.from) + ", " +
            std::to_string(measure.daysCovered) + " of " + days + ".</p>\n";
-  if (ranking.empty())
+  if (shown.empty())
     return out + "<p>No door was ranked: the BBS directory holds no door logs (*.LOG).</p>\n";
   out +=
       "<table aria-labelledby=\"ranking\">\n"
@@ -297,19 +299,20 @@ std::string rankingTable(const std::vector<RankedDoor>& ranking, const RankingMe
       "<th class=\"n\" scope=\"col\">" +
       std::string(measure.growth ? "Growth" : "Size") + " (bytes)</th>" +
       (measure.growth ? "<th scope=\"col\">Day by day</th>" : "") + "</tr></thead>\n<tbody>\n";
-  for (size_t i = 0; i < ranking.size(); ++i) {
-    const std::string digits = sizeDigits(ranking[i].size);
-    out += "<tr><td class=\"n\">" + std::to_string(i + 1) + "</td><td>";
-    appendEscaped(out, shownName(ranking[i].name));
+  for (Row rank = 1; rank <= shown.size(); ++rank) {
+    const RankedDoor door = shown.door(rank);
+    const std::string digits = sizeDigits(door.size);
+    out += "<tr><td class=\"n\">" + std::to_string(rank) + "</td><td>";
+    appendEscaped(out, shownName(door.name));
     out += "</td><td class=\"n\">";
     if (digits.empty())
-      appendText(out, trimBlanks(ranking[i].size));
+      appendText(out, trimBlanks(door.size));
     else
       out += pc::groupThousands(digits);
     out += "</td>";
     if (measure.growth)
-      out += "<td class=\"c\">" +
-             growthChart(shownName(ranking[i].name), ranking[i].daily, measure.dates) + "</td>";
+      out += "<td class=\"c\">" + growthChart(shownName(door.name), door.daily, measure.dates) +
+             "</td>";
     out += "</tr>\n";
   }
   return out + "</tbody>\n</table>\n";
@@ -317,9 +320,9 @@ std::string rankingTable(const std::vector<RankedDoor>& ranking, const RankingMe
 
 }  // namespace
 
-std::string htmlPage(const pc::PcScreen& screen, std::string_view title,
-                     const std::vector<RankedDoor>& ranking, std::string_view generated,
-                     const RankingMeasure& measure) {
+std::string htmlPage(const pc::PcScreen& screen, std::string_view title, const Ranking& ranking,
+                     std::string_view generated) {
+  const RankingMeasure& measure = ranking.measure();
   std::string out;
   out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
   out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
@@ -329,7 +332,7 @@ std::string htmlPage(const pc::PcScreen& screen, std::string_view title,
   appendText(out, trimBlanks(title));
   out += "</h1>\n";
   if (screen.rowsFilled() > 0) out += picture(screen);
-  out += rankingTable(ranking, measure);
+  out += rankingTable(ranking);
   out += "<p>Made on " + timeElement(generated) + ".</p>\n</main>\n</body>\n</html>\n";
   return out;
 }

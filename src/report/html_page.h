@@ -5,10 +5,9 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "pc/pc_screen.h"
-#include "report/json_feed.h"
+#include "report/ranking.h"
 
 namespace doorrpt {
 
@@ -30,12 +29,11 @@ constexpr uint32_t kPageRgb = 0x202020;
 // The page. Its picture is rows 1 to screen.rowsFilled() of `screen`, all its columns: each
 // cell its glyph in the VGA colours of its attribute (the blink bit is not drawn). `title`
 // (trimmed) is the page's title and its heading for screen readers. The table below the
-// picture lists `ranking` in order (rank, name, size in bytes with thousands grouped), or says
-// in words that no door was ranked; its heading and column say what `measure` the numbers are.
-// `generated` (ISO 8601 with the zone) is when the run made the page. Text is escaped for HTML
-// wherever it comes from.
-std::string htmlPage(const pc::PcScreen& screen, std::string_view title,
-                     const std::vector<RankedDoor>& ranking, std::string_view generated,
-                     const RankingMeasure& measure = {});
+// picture lists the first kRanksShown doors of `ranking` in order (rank, name, size in bytes
+// with thousands grouped), or says in words that no door was ranked; its heading and column say
+// what the ranking's measure is. `generated` (ISO 8601 with the zone) is when the run made the
+// page. Text is escaped for HTML wherever it comes from.
+std::string htmlPage(const pc::PcScreen& screen, std::string_view title, const Ranking& ranking,
+                     std::string_view generated);
 
 }  // namespace doorrpt

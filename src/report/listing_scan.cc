@@ -21,7 +21,7 @@ constexpr int16_t kSizeWidth = 13;
 
 }  // namespace
 
-void scanListing(Shell& shell, ChannelTable& channels, DoorTable& table, Single& rowCounter) {
+Single scanListing(Shell& shell, ChannelTable& channels, DoorTable& table) {
   // A listing the interpreter failed to write (or only began) would rank stale or missing
   // logs; the interpreter's general failure is all it tells of why.
   if (!shell.runCommand(Text(kListingCommand)).succeeded())
@@ -32,6 +32,7 @@ void scanListing(Shell& shell, ChannelTable& channels, DoorTable& table, Single&
   const Text blank(" ");
   const Text directory("<DIR>");
   Text line;
+  Single rowCounter = 1;
   while (channels.atEndOfFile(kListingChannel) == 0) {
     storeText(line, channels.readLine(kListingChannel));
     if (compareText(sliceText(line, kExtensionColumn, kExtensionWidth), logExtension) !=
@@ -45,6 +46,7 @@ void scanListing(Shell& shell, ChannelTable& channels, DoorTable& table, Single&
     table.store(DoorTable::kSizeField, row, removeAll(size, comma));
     rowCounter = nextCount(rowCounter);
   }
+  return rowCounter;
 }
 
 }  // namespace doorrpt

@@ -6,6 +6,7 @@
 // Arguments: see report/program_arguments.h.
 #include <optional>
 
+#include "host/bounded_wait.h"
 #include "host/fatal_signals.h"
 #include "host/key_watch.h"
 #include "host/locale.h"
@@ -26,33 +27,14 @@ int main(int argc, char** argv) {
   if (!command.run) return doorrpt::answerProgramArguments(command);
   if (const doorrpt::ProgramArguments checked = doorrpt::refuseUnsafeOutputs(command); !checked.run)
     return doorrpt::answerProgramArguments(checked);
-  // The host paths of the web page and the feed, when the options name them.
-  const auto pathOf = [&](std::string_view name) -> const std::string* {
-    const auto given = command.values.find(name);
-    return given != command.values.end() ? &given->second : nullptr;
-  };
-  const std::string* pagePath = pathOf("html");
-  const std::string* feedPath = pathOf("json");
-  // The ranking by growth, when --days asks for it (the parser took only a good N).
-  std::optional<doorrpt::Period> period;
-  if (const auto days = command.values.find("days"); days != command.values.end())
-    period =
-        doorrpt::Period{*doorrpt::readDays(days->second), command.values.contains("forget-future")};
+  const doorrpt::RunOptions& options = command.options;
   // The bound of every wait for a lock, and without a terminal for the interpreter.
-  int waitSeconds = host::kDefaultWaitSeconds;
-  if (const auto wait = command.values.find("wait"); wait != command.values.end())
-    waitSeconds = *doorrpt::readWaitSeconds(wait->second);
-
-  // The bulletins' names, blt and bltg unless --bulletin names others (the parser took only a
-  // good NAME).
-  const std::string* bulletin = pathOf("bulletin");
-  const doorrpt::BulletinNames names =
-      doorrpt::bulletinNames(bulletin ? *bulletin : doorrpt::kDefaultBulletin);
+  const int waitSeconds = options.waitSeconds.value_or(host::kDefaultWaitSeconds);
 
   // The log of --log, opened before the run: its time is the run's start.
   std::optional<doorrpt::RunLog> log;
-  if (const std::string* logPath = pathOf("log"))
-    log.emplace(*logPath, host::wallClockIso8601(),
+  if (options.log)
+    log.emplace(*options.log, host::wallClockIso8601(),
                 doorrpt::findInterpreter(host::currentEnvironment()).path);
 
   host::useEnvironmentCharacterType();
@@ -75,9 +57,9 @@ int main(int argc, char** argv) {
     doorrpt::ChannelTable channels;
     channels.waitAtMost(waitSeconds);
     doorrpt::Services services{console, shell, channels};
-    status = doorrpt::runReport(services, {pagePath, feedPath}, period ? &*period : nullptr,
-                                log ? &*log : nullptr, {host::wallClockSeconds, host::utcOffsetAt},
-                                names);
+    const doorrpt::RunOutcome outcome = doorrpt::runReport(services, options);
+    if (log) log->ended(outcome);
+    status = outcome.status;
   }
   // Said once the terminal is as it was found, so that the screen does not hide it.
   if (log) log->reportProblem();

@@ -33,7 +33,7 @@ std::string_view trimmedName(std::string_view name) {
 
 PeriodRanking::PeriodRanking(ChannelTable& channels, int days, UtcSeconds now,
                              const ZoneOffset& zone, bool forgetFuture)
-    : days_(days), now_(now) {
+    : days_(days), now_(now), zone_(zone) {
   if (!historyCanHold(now_))
     raise(FailCode::IllegalFunctionCall, kClockOutOfRange,
           "the clock, outside the years 1970 to 9999 that doorrpt.his can hold");
@@ -116,11 +116,8 @@ void PeriodRanking::apply(ChannelTable& channels, DoorTable& table, Row entries)
     table.store(DoorTable::kSizeField, row, Text(alignedNumber(growth[row - 1], width)));
 }
 
-std::vector<std::optional<uint64_t>> PeriodRanking::dailyOf(std::string_view name) const {
-  return daily_ ? daily_->of(doorKey(name)) : std::vector<std::optional<uint64_t>>();
-}
-
-RankingMeasure rankingMeasure(const PeriodRanking& period, const ZoneOffset& zone) {
+RankingMeasure rankingMeasure(const PeriodRanking& period) {
+  const ZoneOffset& zone = period.zone();
   RankingMeasure measure{!period.firstRun(), period.days()};
   if (!measure.growth) return measure;
   const HistoryScan& window = period.window();

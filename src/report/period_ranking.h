@@ -11,7 +11,7 @@
 #include "report/daily_growth.h"
 #include "report/door_table.h"
 #include "report/history.h"
-#include "report/json_feed.h"
+#include "report/ranking.h"
 #include "runtime/channels.h"
 
 namespace doorrpt {
@@ -43,12 +43,14 @@ class PeriodRanking {
   // Whether no snapshot older than this run was found: the ranking is by size.
   bool firstRun() const { return firstRun_; }
   int days() const { return days_; }
+  // The board's local zone, as the run gave it.
+  const ZoneOffset& zone() const { return zone_; }
   // The window (after the history's check): the time of the run the growth starts from, the
   // days of the N it covers, each day's local date.
   const HistoryScan& window() const { return scan_; }
-  // After apply: the growth on each day of the window of the door named `name` (as the table
-  // holds it), oldest first, nothing for a day without a run (report/daily_growth.h).
-  std::vector<std::optional<uint64_t>> dailyOf(std::string_view name) const;
+  // After apply, by growth: each door's growth day by day over the window
+  // (report/daily_growth.h).
+  const std::optional<DailyGrowth>& daily() const { return daily_; }
 
  private:
   // The lines the window needs, from scan_.needed to scan_.end, read again: each block goes to
@@ -57,6 +59,7 @@ class PeriodRanking {
 
   int days_;
   UtcSeconds now_;
+  ZoneOffset zone_;
   std::optional<DailyGrowth> daily_;
   std::optional<SizedInput> file_;
   HistoryScan scan_;
@@ -65,7 +68,7 @@ class PeriodRanking {
 };
 
 // What the ranking measures, for the page and the feed: the growth over the period, or on the
-// first run the size; by growth, its window, the start run's time in the local zone `zone`.
-RankingMeasure rankingMeasure(const PeriodRanking& period, const ZoneOffset& zone);
+// first run the size; by growth, its window, the start run's time in the run's local zone.
+RankingMeasure rankingMeasure(const PeriodRanking& period);
 
 }  // namespace doorrpt

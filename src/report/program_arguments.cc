@@ -1,7 +1,6 @@
 #include "report/program_arguments.h"
 
 #include <algorithm>
-#include <iterator>
 #include <optional>
 
 #include "host/input_file.h"
@@ -96,6 +95,7 @@ ProgramArguments readProgramArguments(const std::vector<std::string_view>& args,
   names.push_back("version");
 
   ProgramArguments command;
+  std::vector<bool> given(options.size());
   std::vector<std::string_view> words;
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -121,90 +121,86 @@ ProgramArguments readProgramArguments(const std::vector<std::string_view>& args,
       return answered(match.index == help ? helpText(options) : host::versionNotice("doorrpt"));
     }
     const ValueOption& option = options[match.index];
-    if (command.values.contains(option.name)) {
-      return refused("option '" + fullName + "' given more than once");
-    }
+    if (given[match.index]) return refused("option '" + fullName + "' given more than once");
+    given[match.index] = true;
+    std::string_view value;
     if (option.valueName.empty()) {  // a switch
       if (equals != std::string_view::npos)
         return refused("option '" + fullName + "' takes no value");
-      command.values[std::string(option.name)] = std::string();
-      continue;
+    } else {
+      // "--NAME=", "--NAME ''" and a NAME at the end of the line all give no value.
+      if (equals != std::string_view::npos) {
+        value = arg.substr(equals + 1);
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      }
+      if (value.empty()) {
+        return refused("option '" + fullName + "' needs a value (" + fullName + "=" +
+                       std::string(option.valueName) + ")");
+      }
     }
-    // "--NAME=", "--NAME ''" and a NAME at the end of the line all give no value.
-    std::string_view value;
-    if (equals != std::string_view::npos) {
-      value = arg.substr(equals + 1);
-    } else if (i + 1 < args.size()) {
-      value = args[++i];
-    }
-    if (value.empty()) {
-      return refused("option '" + fullName + "' needs a value (" + fullName + "=" +
-                     std::string(option.valueName) + ")");
-    }
-    if (option.accepts && !option.accepts(value))
+    if (option.output.path)
+      command.options.*option.output.path = std::string(value);
+    else if (!option.store(command.options, value))
       return refused("option '" + fullName + "' takes " + std::string(option.takes));
-    command.values[std::string(option.name)] = std::string(value);
   }
   if (!words.empty()) {
     return refused("unexpected argument '" + host::shownArgument(words[0]) + "'");
   }
-  for (const ValueOption& o : options)
-    if (!o.needs.empty() && command.values.contains(o.name) && !command.values.contains(o.needs))
-      return refused("option '--" + std::string(o.name) + "' needs '--" + std::string(o.needs) +
-                     "'");
+  const auto givenByName = [&](std::string_view name) -> bool {
+    for (size_t o = 0; o < options.size(); ++o)
+      if (options[o].name == name) return given[o];
+    return false;
+  };
+  for (size_t o = 0; o < options.size(); ++o)
+    if (given[o] && !options[o].needs.empty() && !givenByName(options[o].needs))
+      return refused("option '--" + std::string(options[o].name) + "' needs '--" +
+                     std::string(options[o].needs) + "'");
   return command;
 }
 
-ProgramArguments refuseUnsafeOutputs(ProgramArguments command) {
+ProgramArguments refuseUnsafeOutputs(ProgramArguments command,
+                                     std::span<const ValueOption> options) {
   if (!command.run) return command;
   // Every spelling of a board file's name is guarded: which of them the run takes depends on
   // the others beside it.
   // The bulletins of --bulletin are guarded beside blt and bltg, which another run in the same
   // folder may write.
-  const auto bulletin = command.values.find("bulletin");
-  const BulletinNames names =
-      bulletinNames(bulletin != command.values.end() ? bulletin->second : kDefaultBulletin);
+  const BulletinNames names = bulletinNames(
+      command.options.bulletin ? std::string_view(*command.options.bulletin) : kDefaultBulletin);
   const auto boardFile = [&names](std::string_view hostName) {
     const std::string name = pc::toUpper(hostName);
     return name == "LOG.TMP" || name == "BLT" || name == "BLTG" || name == names.plainKey ||
            name == names.colourKey || name == "DOORRPT.HIS" ||
            pc::dosPatternSelects("*.LOG", hostName);
   };
-  const struct {
-    const char* option;
-    const char* what;
-    const char* writes;  // what it does to a file
-    // Written after the bulletins, so that a directory would fail the run only once they were
-    // replaced: refused now (a log that cannot be written fails nothing, and is said).
-    bool noDirectory;
-  } outputs[] = {{"html", "page", "overwrite", true},
-                 {"json", "feed", "overwrite", true},
-                 {"log", "log", "write into", false}};
-  const auto given = [&](const char* option) -> const std::string* {
-    const auto path = command.values.find(option);
-    return path == command.values.end() || path->second.empty() ? nullptr : &path->second;
+  // The outputs given, in the table's order.
+  struct Given {
+    const ValueOption& option;
+    const std::string& path;
   };
-  for (const auto& output : outputs) {
-    const std::string* path = given(output.option);
-    if (!path) continue;
-    if (output.noDirectory && host::kindOf(*path) == host::PathKind::Directory)
-      return refused("the " + std::string(output.what) + " '" + host::shownArgument(*path) +
+  std::vector<Given> outputs;
+  for (const ValueOption& o : options)
+    if (o.output.path && command.options.*o.output.path)
+      outputs.push_back({o, *(command.options.*o.output.path)});
+  for (const Given& given : outputs) {
+    const OutputOption& output = given.option.output;
+    if (output.noDirectory && host::kindOf(given.path) == host::PathKind::Directory)
+      return refused("the " + std::string(output.what) + " '" + host::shownArgument(given.path) +
                      "' is a directory; name a file in it");
     const std::optional<std::string> hit =
-        host::guardedEntryWrittenBy(host::realSyscalls(), *path, boardFile);
+        host::guardedEntryWrittenBy(host::realSyscalls(), given.path, boardFile);
     if (hit)
-      return refused("the " + std::string(output.what) + " '" + host::shownArgument(*path) +
-                     "' would " + output.writes + " the board's file '" +
+      return refused("the " + std::string(output.what) + " '" + host::shownArgument(given.path) +
+                     "' would " + std::string(output.writes) + " the board's file '" +
                      host::shownArgument(*hit) + "'");
   }
   // One file for two would keep only the last one written, or a page with log lines in it.
-  for (size_t i = 0; i < std::size(outputs); ++i) {
-    for (size_t j = i + 1; j < std::size(outputs); ++j) {
-      const std::string* first = given(outputs[i].option);
-      const std::string* second = given(outputs[j].option);
-      if (first && second && host::sameWriteTarget(host::realSyscalls(), *first, *second))
-        return refused("'--" + std::string(outputs[i].option) + "' and '--" + outputs[j].option +
-                       "' name the same file");
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    for (size_t j = i + 1; j < outputs.size(); ++j) {
+      if (host::sameWriteTarget(host::realSyscalls(), outputs[i].path, outputs[j].path))
+        return refused("'--" + std::string(outputs[i].option.name) + "' and '--" +
+                       std::string(outputs[j].option.name) + "' name the same file");
     }
   }
   return command;

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <array>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,19 +14,32 @@
 
 #include "report/bulletin_names.h"
 #include "report/history.h"
+#include "report/run_options.h"
 
 namespace doorrpt {
+
+// A file that an option's value names and the run writes: where RunOptions holds its host path,
+// and how the refusals of refuseUnsafeOutputs speak of it.
+struct OutputOption {
+  std::optional<std::string> RunOptions::*path = nullptr;
+  std::string_view what = {};    // "page"
+  std::string_view writes = {};  // what writing it does to a file: "overwrite"
+  // Refused when it is a directory: a file written after the bulletins, which would otherwise
+  // fail the run only once they were replaced.
+  bool noDirectory = false;
+};
 
 // An option that takes a value, given as `--NAME=VALUE` or as `--NAME VALUE`, or a switch that
 // takes none (`--NAME`, no valueName; its value is then empty); NAME may be shortened to any
 // prefix that no other option of the line's table (help and version included) shares.
 struct ValueOption {
-  std::string_view name;       // without the leading "--"
-  std::string_view valueName;  // how the help and the usage line show the value ("FILE")
-  std::string_view help;       // one line of the help text
-  // The values it takes, when not every value that is not empty: a value `accepts` refuses is
-  // refused as "option '--NAME' takes `takes`".
-  bool (*accepts)(std::string_view value) = nullptr;
+  std::string_view name = {};       // without the leading "--"
+  std::string_view valueName = {};  // how the help and the usage line show the value ("FILE")
+  std::string_view help = {};       // one line of the help text
+  // Where the value goes in RunOptions: the host path of `output`, or else what `store` makes of
+  // it; a value `store` refuses (false) is refused as "option '--NAME' takes `takes`".
+  OutputOption output = {};
+  bool (*store)(RunOptions& options, std::string_view value) = nullptr;
   std::string_view takes = {};
   // The option it means something only beside: given without it, it is refused as "option
   // '--NAME' needs '--NEEDS'".
@@ -36,28 +48,61 @@ struct ValueOption {
 
 // The bound of --wait: a whole number of seconds from 1 to a day, or nothing.
 std::optional<int> readWaitSeconds(std::string_view text);
-inline bool isWaitSeconds(std::string_view text) {
-  return readWaitSeconds(text).has_value();
-}
 
-// The value options doorrpt knows. A new option is a new row: the parser, the help text and the
-// abbreviations follow from the table.
+// The value options doorrpt knows. A new option is a new row and a field of RunOptions: the
+// parser, the help text, the abbreviations and, for a file the run writes, the refusals of
+// refuseUnsafeOutputs follow from the table.
 inline constexpr std::array<ValueOption, 7> kValueOptions{{
-    {"html", "FILE", "also write FILE: bltg as a web page once a run completes"},
-    {"json", "FILE", "also write FILE: the ranking as JSON once a run completes"},
-    {"days", "N", "rank by each log's growth in the last N days (1 to 3660)", isDayCount,
-     "a whole number of days from 1 to 3660"},
-    {"forget-future",
-     "",
-     "with --days: drop the history's runs later than the clock",
-     nullptr,
-     {},
-     "days"},
-    {"log", "FILE", "append the run's time, outcome and warnings to FILE"},
-    {"wait", "SECS", "wait at most SECS for a lock or unattended command (300)", isWaitSeconds,
-     "a whole number of seconds from 1 to 86400"},
-    {"bulletin", "NAME", "write the bulletins NAME and NAMEg, not blt and bltg", isBulletinName,
-     "a DOS name of 1 to 7 characters without a point"},
+    {.name = "html",
+     .valueName = "FILE",
+     .help = "also write FILE: bltg as a web page once a run completes",
+     .output = {&RunOptions::page, "page", "overwrite", true}},
+    {.name = "json",
+     .valueName = "FILE",
+     .help = "also write FILE: the ranking as JSON once a run completes",
+     .output = {&RunOptions::feed, "feed", "overwrite", true}},
+    {.name = "days",
+     .valueName = "N",
+     .help = "rank by each log's growth in the last N days (1 to 3660)",
+     .store =
+         [](RunOptions& options, std::string_view value) {
+           options.days = readDays(value);
+           return options.days.has_value();
+         },
+     .takes = "a whole number of days from 1 to 3660"},
+    {.name = "forget-future",
+     .help = "with --days: drop the history's runs later than the clock",
+     .store =
+         [](RunOptions& options, std::string_view) {
+           options.forgetFuture = true;
+           return true;
+         },
+     .needs = "days"},
+    // Written whatever the run's end, so a directory is no refusal: a log that cannot be
+    // written fails nothing, and is said.
+    {.name = "log",
+     .valueName = "FILE",
+     .help = "append the run's time, outcome and warnings to FILE",
+     .output = {&RunOptions::log, "log", "write into", false}},
+    {.name = "wait",
+     .valueName = "SECS",
+     .help = "wait at most SECS for a lock or unattended command (300)",
+     .store =
+         [](RunOptions& options, std::string_view value) {
+           options.waitSeconds = readWaitSeconds(value);
+           return options.waitSeconds.has_value();
+         },
+     .takes = "a whole number of seconds from 1 to 86400"},
+    {.name = "bulletin",
+     .valueName = "NAME",
+     .help = "write the bulletins NAME and NAMEg, not blt and bltg",
+     .store =
+         [](RunOptions& options, std::string_view value) {
+           if (!isBulletinName(value)) return false;
+           options.bulletin = std::string(value);
+           return true;
+         },
+     .takes = "a DOS name of 1 to 7 characters without a point"},
 }};
 
 // What the command line asks for.
@@ -66,7 +111,7 @@ struct ProgramArguments {
   int status = 0;      // 0 after --help or --version, kRefused otherwise
   std::string output;  // for standard output: the help or the version text
   std::string error;   // for standard error: the refusal
-  std::map<std::string, std::string, std::less<>> values;  // value options given, by name
+  RunOptions options;  // on a line that runs: what the run is asked for
 };
 
 // Exit status of a refused command line.
@@ -87,14 +132,16 @@ inline constexpr int kRefused = 2;
 ProgramArguments readProgramArguments(const std::vector<std::string_view>& args,
                                       std::span<const ValueOption> options = kValueOptions);
 
-// `command` refused when the page of --html or the feed of --json is a directory (by a path
-// that ends in "/" or one that names a directory), or when an output it asks for (the page, the
-// feed, the log of --log) would write into a file of the board in the current directory: the
+// `command` refused when an output it asks for (a row of `options` that names a file) is a
+// directory where its row says so (the page of --html and the feed of --json, by a path that
+// ends in "/" or one that names a directory), or when an output (the page, the feed, the log of
+// --log) would write into a file of the board in the current directory: the
 // listing file, a bulletin, the history of --days or a door's log (an entry "*.LOG" selects),
 // named there by any spelling of its name, or the same file by another path; or when two of the
 // outputs would land in one file, by whatever paths.
 // Otherwise `command` as it is. Looks at the file system and writes nothing.
-ProgramArguments refuseUnsafeOutputs(ProgramArguments command);
+ProgramArguments refuseUnsafeOutputs(ProgramArguments command,
+                                     std::span<const ValueOption> options = kValueOptions);
 
 // Writes the help or version text to standard output and the refusal to standard error; the
 // status to exit with. A help or version text that cannot be written is a refusal too.

@@ -1,6 +1,5 @@
 #include "report/report_run.h"
 
-#include <algorithm>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -47,19 +46,19 @@ std::string colourTitle(int days) {
 
 // Both bulletins, line by line in step: each plain line before the colour line of the same
 // rank, so a failure leaves the colour file one line behind the plain one. With `days`, their
-// titles name the period.
-void writeBulletins(ChannelTable& channels, DoorTable& table, Single& rowCounter,
-                    std::string* colourCopy, int days, const BulletinNames& names) {
+// titles name the period. Returns the colour bulletin's bytes.
+std::string writeBulletins(ChannelTable& channels, DoorTable& table, int days,
+                           const BulletinNames& names) {
   PlainBulletin plain(channels,
                       days > 0 ? periodTitle(days, PlainBulletin::kTitle.size())
                                : std::string(PlainBulletin::kTitle),
                       names.plain);
-  ColourBulletin colour(channels, colourCopy, colourTitle(days), names.colour);
+  ColourBulletin colour(channels, colourTitle(days), names.colour);
   plain.open();
   colour.open();
   plain.writeTitleLine();
   colour.writeFirstLine();
-  for (rowCounter = 1; rowCounter <= kRanksShown; rowCounter = nextCount(rowCounter)) {
+  for (Single rowCounter = 1; rowCounter <= kRanksShown; rowCounter = nextCount(rowCounter)) {
     const Row rank = rowOf(rowCounter);
     const Extended scaled = scaleBar(table, rank);
     plain.writeRankLine(table.read(DoorTable::kNameField, rank), scaled);
@@ -69,20 +68,28 @@ void writeBulletins(ChannelTable& channels, DoorTable& table, Single& rowCounter
   colour.writeClosingLine();
   plain.close();
   colour.close();
+  return colour.written();
 }
 
 }  // namespace
 
-Row makeBulletins(Shell& shell, ChannelTable& channels, DoorTable& table, std::string* colourCopy,
-                  PeriodRanking* period, const BulletinNames& names) {
-  Single rowCounter = 1;
-  scanListing(shell, channels, table, rowCounter);
-  const Single rankingBound = rowCounter;
+Report makeBulletins(Shell& shell, ChannelTable& channels, DoorTable& table,
+                     std::optional<PeriodRanking>& growth, const BulletinNames& names) {
+  const Single rankingBound = scanListing(shell, channels, table);
+  const Row entries = rowOf(rankingBound) - 1;
   channels.closeChannel(kListingChannel);  // the listing file itself stays
-  if (period) period->apply(channels, table, rowOf(rankingBound) - 1);
+  if (growth) growth->apply(channels, table, entries);
   rankDoors(table, rankingBound);
-  writeBulletins(channels, table, rowCounter, colourCopy, period ? period->days() : 0, names);
-  return rowOf(rankingBound) - 1;
+  RankingMeasure measure = growth ? rankingMeasure(*growth) : RankingMeasure{};
+  std::string colourBulletin = writeBulletins(channels, table, measure.days, names);
+  // By growth, each door carries its days.
+  if (growth && measure.growth && growth->daily()) {
+    const DailyGrowth& daily = *growth->daily();
+    return {Ranking(table, entries, std::move(measure),
+                    [&daily](std::string_view name) { return daily.of(doorKey(name)); }),
+            std::move(colourBulletin)};
+  }
+  return {Ranking(table, entries, std::move(measure)), std::move(colourBulletin)};
 }
 
 namespace {
@@ -93,41 +100,26 @@ enum : Location { kOutOfMemoryInRun = 1099 };
 constexpr int kPublishedMode = 0644;
 
 // The page of the colour bulletin's bytes and the top of the ranking, and the feed of all of
-// it, as `publishing` asks; both say what the ranking measures.
-// By growth, each door carries its days from `period`.
-void publish(ChannelTable& channels, const Publishing& publishing, const std::string& colourBytes,
-             const DoorTable& table, Row entries, const RankingMeasure& measure,
-             std::string_view generated, const PeriodRanking* period) {
-  const auto ranked = [&](Row count) {
-    std::vector<RankedDoor> doors = rankedDoors(table, count);
-    if (period && measure.growth)
-      for (RankedDoor& door : doors) door.daily = period->dailyOf(door.name);
-    return doors;
-  };
-  if (publishing.pagePath) {
+// it, as `options` ask, each stating the time `generated`.
+void publish(ChannelTable& channels, const RunOptions& options, const Report& report,
+             std::string_view generated) {
+  if (options.page) {
     pc::PcScreen screen;
-    screen.feed(colourBytes);
+    screen.feed(report.colourBulletin);
     screen.finish();
     channels.writeWholeFile(
-        *publishing.pagePath,
-        htmlPage(screen, colourTitle(measure.days), ranked(std::min<Row>(entries, kRanksShown)),
-                 generated, measure),
+        *options.page,
+        htmlPage(screen, colourTitle(report.ranking.measure().days), report.ranking, generated),
         kPublishedMode);
   }
-  if (publishing.feedPath)
-    channels.writeWholeFile(*publishing.feedPath, jsonFeed(generated, ranked(entries), measure),
-                            kPublishedMode);
+  if (options.feed)
+    channels.writeWholeFile(*options.feed, jsonFeed(generated, report.ranking), kPublishedMode);
 }
 
-// What a completed run ranked: how many doors, and the first one's name as the bulletin shows
-// it.
-struct Ranked {
-  Row doors = 0;
-  std::string first;
-};
-
-Ranked run(Services& s, const Publishing& publishing, const Period* period, const RunClock& clock,
-           const BulletinNames& names) {
+// A completed run's outcome.
+RunOutcome run(Services& s, const RunOptions& options, const RunClock& clock) {
+  const BulletinNames names =
+      bulletinNames(options.bulletin ? std::string_view(*options.bulletin) : kDefaultBulletin);
   startUp(s);
   DoorTable table;  // in place, all empty, for the rest of the run
   s.console.clearScreen();
@@ -138,60 +130,50 @@ Ranked run(Services& s, const Publishing& publishing, const Period* period, cons
   // before anything is written.
   std::vector<RunOutput> outputs{{Text(PlainBulletin::kFileName)},
                                  {Text(ColourBulletin::kFileName)}};
-  if (period) outputs.push_back({Text(kHistoryFile)});
-  for (const std::string* path : {publishing.pagePath, publishing.feedPath})
-    if (path) outputs.push_back({Text(), *path});
+  if (options.days) outputs.push_back({Text(kHistoryFile)});
+  if (options.page) outputs.push_back({Text(), *options.page});
+  if (options.feed) outputs.push_back({Text(), *options.feed});
   s.channels.claimDirectory(outputs);
   // Found here, not as the interpreter's failure to make the listing.
-  if (period) {
+  if (options.days) {
     s.channels.requireWritable(
         {kListingFile, PlainBulletin::kFileName, ColourBulletin::kFileName, kHistoryFile});
   } else {
     s.channels.requireWritable({kListingFile, PlainBulletin::kFileName, ColourBulletin::kFileName});
   }
   // The time is the lock holder's: a run that waited is never older than the history it reads.
-  const UtcSeconds now = clock.now ? clock.now() : 0;
-  const ZoneOffset zone = [&clock](UtcSeconds t) { return clock.offsetAt ? clock.offsetAt(t) : 0; };
-  const std::string generated = clock.now ? localIsoText(now, zone(now)) : std::string();
+  const UtcSeconds now = clock.now();
+  const ZoneOffset zone = [&clock](UtcSeconds t) { return clock.offsetAt(t); };
+  const std::string generated = localIsoText(now, zone(now));
   std::optional<PeriodRanking> growth;
-  if (period) growth.emplace(s.channels, period->days, now, zone, period->forgetFuture);
-  std::string colourBytes;
-  const Row entries =
-      makeBulletins(s.shell, s.channels, table, publishing.pagePath ? &colourBytes : nullptr,
-                    growth ? &*growth : nullptr, names);
+  if (options.days) growth.emplace(s.channels, *options.days, now, zone, options.forgetFuture);
+  const Report report = makeBulletins(s.shell, s.channels, table, growth, names);
   showBulletin(s, names.showPlain);
   showBulletin(s, names.showColour);
   placeCursor(s.console, 22, 80);
-  publish(s.channels, publishing, colourBytes, table, entries,
-          growth ? rankingMeasure(*growth, zone) : RankingMeasure{}, generated,
-          growth ? &*growth : nullptr);
-  if (entries == 0) return {};
-  return {entries, shownName(rankedDoors(table, 1).front().name)};
-}
-
-int failReport(Services& services, const RunFailure& failure, RunLog* log) {
-  const int status = failRun(services, failure);
-  // The log's lines name the folder themselves.
-  if (log) log->failed(failureLine(failure, {}));
-  return status;
+  publish(s.channels, options, report, generated);
+  const Ranking& ranking = report.ranking;
+  return {0, ranking.size(), ranking.empty() ? "" : shownName(ranking.door(1).name)};
 }
 
 }  // namespace
 
-int runReport(Services& services, const Publishing& publishing, const Period* period, RunLog* log,
-              const RunClock& clock, const BulletinNames& names) {
-  Ranked ranked;
+RunOutcome runReport(Services& services, const RunOptions& options, const RunClock& clock) {
+  RunOutcome outcome;
   try {
-    ranked = run(services, publishing, period, clock, names);
-  } catch (const RunFailure& failure) {
-    return failReport(services, failure, log);
+    outcome = run(services, options, clock);
+  } catch (RunFailure& failure) {
+    outcome.status = failRun(services, failure);
+    outcome.failure = std::move(failure);
+    return outcome;
   } catch (const std::bad_alloc&) {
     // Memory ran out outside the texts (which report code 7 themselves): the same failure.
-    return failReport(services, RunError{FailCode::OutOfMemory, kOutOfMemoryInRun}, log);
+    outcome.failure = RunFailure(RunError{FailCode::OutOfMemory, kOutOfMemoryInRun});
+    outcome.status = failRun(services, *outcome.failure);
+    return outcome;
   }
-  const int status = endRun(services);
-  if (log) log->completed(ranked.doors, ranked.first);
-  return status;
+  outcome.status = endRun(services);
+  return outcome;
 }
 
 }  // namespace doorrpt

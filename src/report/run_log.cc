@@ -50,7 +50,7 @@ void RunLog::append(std::string_view what) {
   if (err != 0) problem_ = problemOf({err, pc::IoOp::Write, path_});
 }
 
-void RunLog::appendEnd(std::string_view outcome) try {
+void RunLog::ended(const RunOutcome& outcome) try {
   file_.disarm();  // the run's end is told, not a signal's
   // doscmd, when nobody watches the screen, already names itself and the folder: said once.
   const std::string own = interpreterName_ + ": " + folder_ + ": ";
@@ -60,21 +60,18 @@ void RunLog::appendEnd(std::string_view outcome) try {
   });
   if (interpreterErrors_.size() >= host::SpawnProcessRunner::kErrorCopyLimit)
     append(interpreterName_ + ": ... (its further lines are not logged)");
+  std::string end;
+  if (outcome.failure) {
+    end = failureLine(*outcome.failure, {});  // the log's lines name the folder themselves
+  } else {
+    end = "doorrpt: " + std::to_string(outcome.doors) + (outcome.doors == 1 ? " door" : " doors");
+    end += " ranked";
+    if (outcome.doors > 0) end.append(", first ").append(outcome.first);
+  }
   // A failure's line that holds several lines gives one line of the log for each.
-  forEachLine(outcome, [&](std::string_view line) { append(line); });
+  forEachLine(end, [&](std::string_view line) { append(line); });
 } catch (const std::bad_alloc&) {
   outOfMemory_ = true;
-}
-
-void RunLog::completed(Row doors, std::string_view first) {
-  std::string outcome = "doorrpt: " + std::to_string(doors) + (doors == 1 ? " door" : " doors");
-  outcome += " ranked";
-  if (doors > 0) outcome.append(", first ").append(first);
-  appendEnd(outcome);
-}
-
-void RunLog::failed(std::string_view failureLine) {
-  appendEnd(failureLine);
 }
 
 void RunLog::reportProblem() const {

@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "host/line_log.h"
-#include "report/door_table.h"
+#include "report/report_run.h"
 
 namespace doorrpt {
 
@@ -30,17 +30,15 @@ class RunLog {
   // Where the interpreter's standard error is copied (host::SpawnProcessRunner).
   std::string* interpreterErrors() { return &interpreterErrors_; }
 
-  // The lines of a completed run that ranked `doors` doors, the first named `first` (UTF-8).
-  void completed(Row doors, std::string_view first);
-  // The lines of a failed run whose failure's line is `failureLine`.
-  void failed(std::string_view failureLine);
+  // The lines of the run's end: those of the interpreter's standard error, then the outcome's
+  // (a completed run's doors and first door, or a failed one's failure line).
+  void ended(const RunOutcome& outcome);
 
   // The log's failure, if one came, as one line on standard error.
   void reportProblem() const;
 
  private:
   void append(std::string_view what);
-  void appendEnd(std::string_view outcome);
 
   host::LineLog file_;
   std::string path_;

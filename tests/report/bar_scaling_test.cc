@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "report/ranking.h"
 #include "report_harness.h"
 #include "support/extended_values.h"
 

@@ -69,6 +69,7 @@ TEST(ColourBulletin, ABandBelowZeroLeavesTheLineAtItsEndCap) {
   colour.close();
   EXPECT_EQ(h.dir.read("bltg"), "\x1b[2J" + kFramedTitle + "\r\n" + kColourLabel + "\x1b[31;40m" +
                                     std::string(66, '\xdc') + "\x1b[0m\xdc");
+  EXPECT_EQ(colour.written(), h.dir.read("bltg"));  // what the web page draws
 }
 
 TEST(ColourBulletin, ABarBeyondTheRangeLeavesTheLineAtTheBarColour) {
@@ -90,6 +91,7 @@ TEST(ColourBulletin, BarAndBandEachTakeTheirOwnRounding) {
   colour.close();
   EXPECT_EQ(h.dir.read("bltg"), kColourLabel + "\x1b[31;40m" + std::string(64, '\xdc') +
                                     "\x1b[0m\xdc\x1b[37;44m\x1b[0m\r\n" + kFramedTitle);
+  EXPECT_EQ(colour.written(), h.dir.read("bltg"));
 }
 
 // A period's title takes the place of the all-time one in both frames, whatever N: the title
@@ -107,8 +109,7 @@ TEST(Bulletins, APeriodsTitleNamesItWithinTheFrame) {
     SCOPED_TRACE(c.days);
     Harness h;
     PlainBulletin plain(h.channels, doorrpt::periodTitle(c.days, PlainBulletin::kTitle.size()));
-    ColourBulletin colour(h.channels, nullptr,
-                          doorrpt::periodTitle(c.days, ColourBulletin::kTitle.size()));
+    ColourBulletin colour(h.channels, doorrpt::periodTitle(c.days, ColourBulletin::kTitle.size()));
     plain.open();
     colour.open();
     plain.writeTitleLine();

@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "report/html_page.h"
+#include "report_harness.h"
 #include "support/fakes.h"
 
 extern char** environ;
@@ -368,11 +369,15 @@ class BrowserPage : public ::testing::Test {
     pc::PcScreen screen;
     screen.feed(testing_support::readFile(std::string(TEST_DATA_DIR) + "/golden/three_logs/bltg"));
     screen.finish();
-    std::vector<doorrpt::RankedDoor> doors{
-        {"LORD    ", "1200"}, {"ARENA   ", "950"}, {"BRE", "80"}};
-    for (size_t i = 0; i < daily.size(); ++i) doors[i].daily = daily[i];
-    scratch_.write("page.html", doorrpt::htmlPage(screen, "golden", doors,
-                                                  "2026-12-24T04:15:00+01:00", measure));
+    const std::string_view names[] = {"LORD    ", "ARENA   ", "BRE"};
+    const report_test::RankedTable ranked({{names[0], "1200"}, {names[1], "950"}, {names[2], "80"}},
+                                          measure, [&](std::string_view name) {
+                                            for (size_t i = 0; i < daily.size(); ++i)
+                                              if (names[i] == name) return daily[i];
+                                            return std::vector<std::optional<uint64_t>>();
+                                          });
+    scratch_.write("page.html", doorrpt::htmlPage(screen, "golden", ranked.ranking,
+                                                  "2026-12-24T04:15:00+01:00"));
     const std::string dir = scratch_.path();
     std::string fontConfig;
     if (loneFont) {

@@ -5,17 +5,18 @@
 #include <gtest/gtest.h>
 
 #include "report/json_feed.h"
+#include "report_harness.h"
 #include "support/fakes.h"
 
 namespace {
 
 using doorrpt::htmlPage;
-using doorrpt::RankedDoor;
+using report_test::RankedTable;
 
 constexpr const char* kTime = "2026-12-24T04:15:00+01:00";
 
 std::string pageOf(std::string_view bytes, std::string_view title = "T",
-                   const std::vector<RankedDoor>& ranking = {}) {
+                   const doorrpt::Ranking& ranking = {}) {
   pc::PcScreen screen(8, 3);
   screen.feed(bytes);
   screen.finish();
@@ -129,9 +130,9 @@ TEST(HtmlPage, ColoursInTheVgaPalette) {
 }
 
 TEST(HtmlPage, TitleAndRankingTableEscaped) {
-  const std::string page =
-      pageOf("x", "  Top <doors> & more  ",
-             {{"LORD    ", "1234567"}, {"A&B\x80    ", "  12"}, {"<X>", "9a"}});
+  const std::string page = pageOf(
+      "x", "  Top <doors> & more  ",
+      RankedTable({{"LORD    ", "1234567"}, {"A&B\x80    ", "  12"}, {"<X>", "9a"}}).ranking);
   EXPECT_TRUE(has(page, "<html lang=\"en\">"));
   EXPECT_TRUE(has(page, "<title>Top &lt;doors&gt; &amp; more</title>"));
   EXPECT_TRUE(has(page, "<h1 class=\"alt\">Top &lt;doors&gt; &amp; more</h1>"));
@@ -149,6 +150,21 @@ TEST(HtmlPage, TitleAndRankingTableEscaped) {
   EXPECT_TRUE(has(page,
                   "<p>Made on <time datetime=\"2026-12-24T04:15:00+01:00\">"
                   "2026-12-24 04:15:00 +01:00</time>.</p>"));
+}
+
+// The page's table has the bulletins' twenty ranks, the feed every door.
+TEST(HtmlPage, TheTableShowsTheBulletinsRanksAndTheFeedEveryDoor) {
+  doorrpt::DoorTable table;
+  for (doorrpt::Row rank = 1; rank <= 21; ++rank) {
+    table.store(doorrpt::DoorTable::kNameField, rank,
+                doorrpt::Text(report_test::numbered("D", rank)));
+    table.store(doorrpt::DoorTable::kSizeField, rank, doorrpt::Text("1"));
+  }
+  const doorrpt::Ranking ranking(table, 21);
+  const std::string page = pageOf("x", "T", ranking);
+  EXPECT_TRUE(has(page, "<td>D20</td>"));
+  EXPECT_FALSE(has(page, "<td>D21</td>"));
+  EXPECT_TRUE(has(doorrpt::jsonFeed(kTime, ranking), "{\"rank\": 21, \"name\": \"D21\""));
 }
 
 TEST(HtmlPage, AnEmptyBoardSaysSo) {
@@ -198,8 +214,12 @@ TEST(HtmlPage, TheMeasureOfARankingByGrowth) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.heading);
-    const std::vector<doorrpt::RankedDoor> doors{{"LORD    ", "   12", {5, std::nullopt, 0}}};
-    const std::string page = doorrpt::htmlPage(pc::PcScreen(), "t", doors, kTime, c.measure);
+    const RankedTable ranked({{"LORD    ", "   12"}}, c.measure, [](std::string_view name) {
+      EXPECT_EQ(name, "LORD    ");
+      return std::vector<std::optional<uint64_t>>{5, std::nullopt, 0};
+    });
+    const doorrpt::Ranking& ranking = ranked.ranking;
+    const std::string page = doorrpt::htmlPage(pc::PcScreen(), "t", ranking, kTime);
     EXPECT_TRUE(has(page, std::string("<h2 id=\"ranking\">") + c.heading + "</h2>\n" +
                               (c.words ? std::string(c.words) + "\n" : "") + "<table"))
         << page;
@@ -210,7 +230,7 @@ TEST(HtmlPage, TheMeasureOfARankingByGrowth) {
                   "aria-label=\"LORD, growth by day: 2026-12-22 5 bytes; 2026-12-23 no run; "
                   "2026-12-24 0 bytes\""),
               c.measure.growth);
-    EXPECT_EQ(doorrpt::jsonFeed(kTime, doors, c.measure),
+    EXPECT_EQ(doorrpt::jsonFeed(kTime, ranking),
               std::string("{\"generated\": \"2026-12-24T04:15:00+01:00\", ") + c.feed +
                   "\"doors\": [\n  {\"rank\": 1, \"name\": \"LORD\", \"bytes\": 12" + c.door +
                   "}\n]}\n");
@@ -252,11 +272,12 @@ TEST(JsonFeed, StringsEscaped) {
 // Names as the bulletin shows them (code page 437 glyphs, blanks at the end dropped), sizes
 // exact up to the 13 digits of the listing's size column.
 TEST(JsonFeed, EveryDoorInOrder) {
-  EXPECT_EQ(doorrpt::jsonFeed(kTime, {{"TW2002  ", "        41230"},
-                                      {"A\"\\\x80\x01  ", "9999999999999"},
-                                      {"ZERO", "0000000000000"},
-                                      {"ODD", "12a"},
-                                      {"", ""}}),
+  const RankedTable ranked({{"TW2002  ", "        41230"},
+                            {"A\"\\\x80\x01  ", "9999999999999"},
+                            {"ZERO", "0000000000000"},
+                            {"ODD", "12a"},
+                            {"", ""}});
+  EXPECT_EQ(doorrpt::jsonFeed(kTime, ranked.ranking),
             "{\"generated\": \"2026-12-24T04:15:00+01:00\", \"doors\": [\n"
             "  {\"rank\": 1, \"name\": \"TW2002\", \"bytes\": 41230},\n"
             "  {\"rank\": 2, \"name\": \"A\\\"\\\\\u00c7\u263a\", \"bytes\": 9999999999999},\n"

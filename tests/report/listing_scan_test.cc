@@ -97,10 +97,8 @@ TEST(ListingScan, TakesEntriesByColumnsAlone) {
     Harness h;
     h.leaveListing(c.listing);
     DoorTable table;
-    Single rowCounter = 1;
-    doorrpt::scanListing(h.shell, h.channels, table, rowCounter);
-
-    EXPECT_EQ(rowCounter, static_cast<Single>(c.entries.size() + 1));
+    EXPECT_EQ(doorrpt::scanListing(h.shell, h.channels, table),
+              static_cast<Single>(c.entries.size() + 1));
     for (size_t i = 0; i < c.entries.size(); ++i) {
       const auto row = static_cast<doorrpt::Row>(i + 1);
       EXPECT_EQ(table.read(DoorTable::kNameField, row).bytes(), c.entries[i].first)
@@ -122,8 +120,7 @@ TEST(ListingScan, RunsTheListingCommandOnce) {
   Harness h;
   h.leaveListing(kHeading);
   DoorTable table;
-  Single rowCounter = 1;
-  doorrpt::scanListing(h.shell, h.channels, table, rowCounter);
+  doorrpt::scanListing(h.shell, h.channels, table);
   ASSERT_EQ(h.runner.calls.size(), 1u);
   EXPECT_EQ(h.runner.calls[0],
             (std::vector<std::string>{"/opt/bbs/command.com", "/C", "dir *.log > log.tmp"}));
@@ -132,10 +129,8 @@ TEST(ListingScan, RunsTheListingCommandOnce) {
 TEST(ListingScan, MissingListingFileIs53) {
   Harness h;  // the interpreter leaves nothing
   DoorTable table;
-  Single rowCounter = 1;
-  EXPECT_EQ(failureOf([&] { doorrpt::scanListing(h.shell, h.channels, table, rowCounter); }),
+  EXPECT_EQ(failureOf([&] { doorrpt::scanListing(h.shell, h.channels, table); }),
             FailCode::FileNotFound);
-  EXPECT_EQ(rowCounter, 1.0F);
 }
 
 TEST(ListingScan, TableGrowsPastItsFirstHundredRows) {
@@ -145,9 +140,7 @@ TEST(ListingScan, TableGrowsPastItsFirstHundredRows) {
   Harness h;
   h.leaveListing(listing);
   DoorTable table;
-  Single rowCounter = 1;
-  doorrpt::scanListing(h.shell, h.channels, table, rowCounter);
-  EXPECT_EQ(rowCounter, 151.0F);
+  EXPECT_EQ(doorrpt::scanListing(h.shell, h.channels, table), 151.0F);
   EXPECT_EQ(table.lastRow(), 150);
   EXPECT_EQ(table.read(DoorTable::kNameField, 101).bytes(), "D101    ");
   EXPECT_EQ(table.read(DoorTable::kNameField, 150).bytes(), "D150    ");

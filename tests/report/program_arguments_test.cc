@@ -5,17 +5,51 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+namespace doorrpt {
+
+// For the failures: the fields given.
+void PrintTo(const RunOptions& o, std::ostream* out) {
+  const auto field = [&](const char* name, const auto& value) {
+    if (value) *out << " " << name << "=" << *value;
+  };
+  *out << "{";
+  field("page", o.page);
+  field("feed", o.feed);
+  field("days", o.days);
+  if (o.forgetFuture) *out << " forgetFuture";
+  field("log", o.log);
+  field("waitSeconds", o.waitSeconds);
+  *out << " }";
+}
+
+}  // namespace doorrpt
+
 namespace {
 
 using doorrpt::readProgramArguments;
+using doorrpt::RunOptions;
 using doorrpt::ValueOption;
 
+constexpr ValueOption optionNamed(std::string_view name) {
+  for (const ValueOption& o : doorrpt::kValueOptions)
+    if (o.name == name) return o;
+  return {};
+}
+
+constexpr ValueOption renamed(ValueOption option, std::string_view name) {
+  option.name = name;
+  return option;
+}
+
+// Options whose names only the test gives, each stored in a field of the run's options.
 constexpr std::array<ValueOption, 5> kOptions{{
-    {"page", "FILE", "also write FILE"},
-    {"pages", "N", "write N pages"},
-    {"count", "N", "count to N"},
-    {"days", "N", "over N days", doorrpt::isDayCount, "a whole number of days from 1 to 3660"},
-    {"fresh", "", "start afresh", nullptr, {}, "days"},
+    {.name = "page", .valueName = "FILE", .help = "also write FILE", .output = {&RunOptions::page}},
+    {.name = "pages", .valueName = "N", .help = "write N pages", .output = {&RunOptions::feed}},
+    {.name = "count", .valueName = "N", .help = "count to N", .output = {&RunOptions::log}},
+    optionNamed("days"),
+    renamed(optionNamed("forget-future"), "fresh"),  // needs "days"
 }};
 
 const std::string kTry = "\nTry 'doorrpt --help' for more information.\n";
@@ -23,24 +57,24 @@ const std::string kTry = "\nTry 'doorrpt --help' for more information.\n";
 TEST(ProgramArguments, ValueOptionsAbbreviationsAndRefusals) {
   struct Case {
     std::vector<std::string_view> args;
-    std::map<std::string, std::string, std::less<>> values;  // on a line that runs
-    std::string error;  // the refusal's first line ("" : the line runs)
+    RunOptions options;  // on a line that runs
+    std::string error;   // the refusal's first line ("" : the line runs)
   };
   const std::vector<Case> cases = {
       {{}, {}, ""},
-      {{"--page=out.html"}, {{"page", "out.html"}}, ""},
-      {{"--page", "out.html"}, {{"page", "out.html"}}, ""},
-      {{"--page", "--help"}, {{"page", "--help"}}, ""},  // the next argument, whatever it is
+      {{"--page=out.html"}, {.page = "out.html"}, ""},
+      {{"--page", "out.html"}, {.page = "out.html"}, ""},
+      {{"--page", "--help"}, {.page = "--help"}, ""},  // the next argument, whatever it is
       {{"--page=a", "--page=b"}, {}, "doorrpt: option '--page' given more than once"},
       {{"--cou=1", "--pages", "2", "--count", "3"},
        {},
        "doorrpt: option '--count' given more than once"},
-      {{"--page=a=b"}, {{"page", "a=b"}}, ""},
+      {{"--page=a=b"}, {.page = "a=b"}, ""},
       // The exact name wins over a longer one it is a prefix of; a prefix of one name alone is
       // that name, with "=VALUE" or the next argument alike.
-      {{"--pages=3", "--page=x"}, {{"page", "x"}, {"pages", "3"}}, ""},
-      {{"--co", "5", "--pages", "4"}, {{"pages", "4"}, {"count", "5"}}, ""},
-      {{"--c=6"}, {{"count", "6"}}, ""},
+      {{"--pages=3", "--page=x"}, {.page = "x", .feed = "3"}, ""},
+      {{"--co", "5", "--pages", "4"}, {.feed = "4", .log = "5"}, ""},
+      {{"--c=6"}, {.log = "6"}, ""},
       {{"--pag", "x"},
        {},
        "doorrpt: option '--pag' is ambiguous; possibilities: '--page' '--pages'"},
@@ -57,11 +91,11 @@ TEST(ProgramArguments, ValueOptionsAbbreviationsAndRefusals) {
       {{"--page=x", "word"}, {}, "doorrpt: unexpected argument 'word'"},
       {{"tab\there"}, {}, "doorrpt: unexpected argument 'tab?here'"},
       // An option that takes only some values refuses the others, in either form.
-      {{"--d", "3660"}, {{"days", "3660"}}, ""},
+      {{"--d", "3660"}, {.days = 3660}, ""},
       {{"--days=0"}, {}, "doorrpt: option '--days' takes a whole number of days from 1 to 3660"},
       {{"--da", "x"}, {}, "doorrpt: option '--days' takes a whole number of days from 1 to 3660"},
       // A switch takes no value, and means something only beside the option it needs.
-      {{"--fr", "--days=1"}, {{"days", "1"}, {"fresh", ""}}, ""},
+      {{"--fr", "--days=1"}, {.days = 1, .forgetFuture = true}, ""},
       {{"--fresh=yes", "--days=1"}, {}, "doorrpt: option '--fresh' takes no value"},
       {{"--fresh", "7"}, {}, "doorrpt: unexpected argument '7'"},
       {{"--fresh", "--fresh"}, {}, "doorrpt: option '--fresh' given more than once"},
@@ -75,7 +109,7 @@ TEST(ProgramArguments, ValueOptionsAbbreviationsAndRefusals) {
     EXPECT_EQ(line.output, "");
     if (c.error.empty()) {
       EXPECT_TRUE(line.run);
-      EXPECT_EQ(line.values, c.values);
+      EXPECT_EQ(line.options, c.options);
       EXPECT_EQ(line.error, "");
     } else {
       EXPECT_FALSE(line.run);
@@ -100,7 +134,20 @@ TEST(ProgramArguments, HelpAndVersionAbbreviated) {
   }
   EXPECT_EQ(readProgramArguments({"--h"}).error,
             "doorrpt: option '--h' is ambiguous; possibilities: '--html' '--help'" + kTry);
-  EXPECT_EQ(readProgramArguments({"--ht", "page.html"}).values.at("html"), "page.html");
+  EXPECT_EQ(readProgramArguments({"--ht", "page.html"}).options.page, "page.html");
+}
+
+// doorrpt's own table: each option lands in its own field.
+TEST(ProgramArguments, EachOfDoorrptsOptionsFillsItsField) {
+  const auto line = readProgramArguments({"--log", "run.log", "--forget-future", "--json=f.json",
+                                          "--days", "7", "--html", "p.html", "--wait=60"});
+  ASSERT_TRUE(line.run) << line.error;
+  EXPECT_EQ(line.options, (RunOptions{.page = "p.html",
+                                      .feed = "f.json",
+                                      .days = 7,
+                                      .forgetFuture = true,
+                                      .log = "run.log",
+                                      .waitSeconds = 60}));
 }
 
 TEST(ProgramArguments, HelpShowsTheValueOptions) {

@@ -3,10 +3,12 @@
 // see which failure an operation ends with.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "report/ranking.h"
 #include "runtime/channels.h"
 #include "runtime/console.h"
 #include "runtime/failure.h"
@@ -38,6 +40,24 @@ struct Harness {
   doorrpt::ChannelTable channels;
   doorrpt::Services services{console, shell, channels};
   std::optional<std::string> listing;
+};
+
+// A ranked door table of `doors` from row 1, and its ranking by `measure`, with the days of
+// `daily`.
+struct RankedTable {
+  explicit RankedTable(std::initializer_list<doorrpt::RankedDoor> doors,
+                       doorrpt::RankingMeasure measure = {}, doorrpt::DailyOf daily = {}) {
+    doorrpt::Row row = 0;
+    for (const doorrpt::RankedDoor& door : doors) {
+      table.store(doorrpt::DoorTable::kNameField, ++row, doorrpt::Text(door.name));
+      table.store(doorrpt::DoorTable::kSizeField, row, doorrpt::Text(door.size));
+    }
+    ranking = doorrpt::Ranking(table, row, std::move(measure), std::move(daily));
+  }
+  RankedTable(const RankedTable&) = delete;  // the ranking is of this table
+
+  doorrpt::DoorTable table;
+  doorrpt::Ranking ranking;
 };
 
 // The code that `operation` fails with, or nothing when it completes.

@@ -88,7 +88,7 @@ TEST(ReportRun, GoldenDirectoriesGiveTheirBulletinsByteForByte) {
     h.dir.write("blt", std::string(5000, 'p'));
     h.dir.write("bltg", std::string(5000, 'g'));
 
-    EXPECT_EQ(doorrpt::runReport(h.services), 0);
+    EXPECT_EQ(doorrpt::runReport(h.services).status, 0);
     expectSameBytes("blt", readFile(folder + "blt"), h.dir.read("blt"));
     expectSameBytes("bltg", readFile(folder + "bltg"), h.dir.read("bltg"));
     EXPECT_EQ(h.dir.entries(), (std::vector<std::string>{"blt", "bltg", "log.tmp"}));
@@ -99,7 +99,10 @@ TEST(ReportRun, GoldenDirectoriesGiveTheirBulletinsByteForByte) {
 TEST(ReportRun, CompletedRunRunsTheThreeCommandsAndParksTheCursor) {
   Harness h;
   h.leaveListing(dirLine("LORD", "LOG", "950") + "\r\n");
-  ASSERT_EQ(doorrpt::runReport(h.services), 0);
+  const doorrpt::RunOutcome outcome = doorrpt::runReport(h.services);
+  ASSERT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.doors, 1);  // what the run's log tells
+  EXPECT_EQ(outcome.first, "LORD");
   ASSERT_EQ(h.runner.calls.size(), 3u);
   EXPECT_EQ(h.runner.calls[0][2], "dir *.log > log.tmp");
   EXPECT_EQ(h.runner.calls[1][2], "TYPE BLT.");
@@ -153,7 +156,7 @@ TEST(ReportRun, FailuresLeaveEarlierBulletinsAndTheListingInPlace) {
     h.dir.write("blt", "earlier plain bulletin\r\n");
     h.dir.write("bltg", "earlier colour bulletin");
 
-    EXPECT_EQ(doorrpt::runReport(h.services), c.code);
+    EXPECT_EQ(doorrpt::runReport(h.services).status, c.code);
     EXPECT_EQ(h.dir.read("blt"), "earlier plain bulletin\r\n");
     EXPECT_EQ(h.dir.read("bltg"), "earlier colour bulletin");
     std::vector<std::string> files = {"blt", "bltg"};
