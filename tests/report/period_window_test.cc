@@ -215,6 +215,40 @@ TEST(PeriodWindow, HistoriesThatAreNotDailyRuns) {
   }
 }
 
+// The runs NearbyRuns keeps give every window the same start, days and bounds as all the runs,
+// whatever their rhythm: hourly runs with the odd gap, then daily ones, across a change.
+TEST(PeriodWindow, TheNearbyRunsChooseAsAllTheRunsDo) {
+  const UtcSeconds now = kNewYork.instantOf(at("2027-03-20T04:15:05Z"));
+  std::vector<UtcSeconds> runs;
+  for (UtcSeconds t = now - 40 * kSecondsPerDay; t < now - 10 * kSecondsPerDay; t += 3533)
+    if ((t / 3533) % 7 != 0) runs.push_back(t);  // every seventh hour missed
+  for (int back = 10; back >= 1; --back)
+    runs.push_back(kNewYork.instantOf(at("2027-03-20T04:15:05Z") - back * kSecondsPerDay) +
+                   (back % 3) * 600);
+  doorrpt::NearbyRuns nearby(now, 45, kNewYork.function());
+  for (size_t i = 0; i < runs.size(); ++i) nearby.add(runs[i], i);
+  nearby.finish();
+  EXPECT_LT(nearby.times().size(), runs.size() / 4);
+  const auto timesOf = [](const PeriodWindow& w, std::span<const UtcSeconds> times) {
+    std::vector<std::optional<UtcSeconds>> out{w.start ? std::optional(times[*w.start])
+                                                       : std::nullopt};
+    for (const auto& b : w.bounds)
+      out.push_back(b && *b < times.size() ? std::optional(times[*b]) : std::nullopt);
+    return out;
+  };
+  for (int days : {1, 2, 7, 10, 11, 30, 39, 40, 41, 45}) {
+    SCOPED_TRACE(days);
+    const PeriodWindow all = doorrpt::periodWindow(runs, now, days, kNewYork.function());
+    const PeriodWindow kept = doorrpt::periodWindow(nearby.times(), now, days, kNewYork.function());
+    EXPECT_EQ(timesOf(kept, nearby.times()), timesOf(all, runs));
+    EXPECT_EQ(kept.daysCovered, all.daysCovered);
+    // And where its lines begin.
+    if (all.start) {
+      EXPECT_EQ(nearby.offsets()[*kept.start], *all.start);
+    }
+  }
+}
+
 TEST(PeriodWindow, EachDayIsNamedByTheLocalDateItEndsOn) {
   // 04:15 in Chatham on 2027-04-04 is 2027-04-03 in UTC; the last day is the run's own date.
   const UtcSeconds now = kChatham.instantOf(at("2027-04-05T04:15:00Z"));
