@@ -49,6 +49,13 @@ struct ValueOption {
 // The bound of --wait: a whole number of seconds from 1 to a day, or nothing.
 std::optional<int> readWaitSeconds(std::string_view text);
 
+// A row's `store` for a value that `read` takes, into `field`: the value read, or a refusal.
+template <auto field, auto read>
+bool storeRead(RunOptions& options, std::string_view value) {
+  options.*field = read(value);
+  return (options.*field).has_value();
+}
+
 // The value options doorrpt knows. A new option is a new row and a field of RunOptions: the
 // parser, the help text, the abbreviations and, for a file the run writes, the refusals of
 // refuseUnsafeOutputs follow from the table.
@@ -64,11 +71,7 @@ inline constexpr std::array<ValueOption, 7> kValueOptions{{
     {.name = "days",
      .valueName = "N",
      .help = "rank by each log's growth in the last N days (1 to 3660)",
-     .store =
-         [](RunOptions& options, std::string_view value) {
-           options.days = readDays(value);
-           return options.days.has_value();
-         },
+     .store = storeRead<&RunOptions::days, readDays>,
      .takes = "a whole number of days from 1 to 3660"},
     {.name = "forget-future",
      .help = "with --days: drop the history's runs later than the clock",
@@ -87,11 +90,7 @@ inline constexpr std::array<ValueOption, 7> kValueOptions{{
     {.name = "wait",
      .valueName = "SECS",
      .help = "wait at most SECS for a lock or unattended command (300)",
-     .store =
-         [](RunOptions& options, std::string_view value) {
-           options.waitSeconds = readWaitSeconds(value);
-           return options.waitSeconds.has_value();
-         },
+     .store = storeRead<&RunOptions::waitSeconds, readWaitSeconds>,
      .takes = "a whole number of seconds from 1 to 86400"},
     {.name = "bulletin",
      .valueName = "NAME",
