@@ -106,7 +106,7 @@ void BM_ListDosDirectory(benchmark::State& state) {
   std::string dir = bigDirectory().string();
   for (auto _ : state) {
     int err = 0;
-    benchmark::DoNotOptimize(host::listDosDirectory(dir, "*.*", err));
+    benchmark::DoNotOptimize(host::listDosDirectory(host::realSyscalls(), dir, "*.*", err));
   }
   state.SetItemsProcessed(state.iterations() * kEntries);
 }

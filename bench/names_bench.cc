@@ -60,7 +60,7 @@ const fs::path& board() {
 void lookup(benchmark::State& state, const std::string& name) {
   const fs::path before = fs::current_path();
   fs::current_path(board());
-  for (auto _ : state) benchmark::DoNotOptimize(host::resolveDosName(name));
+  for (auto _ : state) benchmark::DoNotOptimize(host::resolveDosName(host::realSyscalls(), name));
   fs::current_path(before);
 }
 

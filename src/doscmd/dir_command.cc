@@ -56,13 +56,13 @@ Target targetOf(const std::string& arg, host::Syscalls& sys) {
   std::string dirPart = sep == std::string::npos ? std::string() : arg.substr(0, sep + 1);
   std::string namePart = sep == std::string::npos ? arg : arg.substr(sep + 1);
   if (dirPart.size() == 2 && dirPart[1] == ':') dirPart += '\\';  // "C:" is the root here
-  if (!dirPart.empty()) t.hostDir = host::resolveDosName(dirPart, sys);
+  if (!dirPart.empty()) t.hostDir = host::resolveDosName(sys, dirPart);
   if (namePart.empty()) return t;
   std::string_view bare = namePart;
   if (bare.ends_with('.')) bare.remove_suffix(1);
   if (!hasWildcard(namePart)) {
-    std::string hostPath = host::resolveDosName(dirPart + namePart, sys);
-    host::PathKind kind = host::kindOf(hostPath, sys);
+    std::string hostPath = host::resolveDosName(sys, dirPart + namePart);
+    host::PathKind kind = host::kindOf(sys, hostPath);
     if (kind == host::PathKind::Directory) {
       t.hostDir = hostPath;
       return t;
@@ -180,9 +180,9 @@ int runDir(const std::vector<std::string>& args, Streams& s) {
 
   Target t = targetOf(patternArg, s.sys);
   int err = 0;
-  auto listing = host::listDosDirectory(t.hostDir, t.pattern, err, s.sys);
+  auto listing = host::listDosDirectory(s.sys, t.hostDir, t.pattern, err);
   if (!listing) {
-    uint16_t dosError = host::dosErrorOf(err, pc::IoOp::Open, t.hostDir, s.sys);
+    uint16_t dosError = host::dosErrorOf(s.sys, err, pc::IoOp::Open, t.hostDir);
     tell(s, dosError == pc::kDosFileNotFound ? "Path not found" : pc::dosErrorMessage(dosError));
     return kFailed;
   }
@@ -210,8 +210,8 @@ int runDir(const std::vector<std::string>& args, Streams& s) {
   std::string out;
   host::VolumeInfo volume;
   if (!bare) {
-    volume = host::volumeOf(t.hostDir, s.sys);
-    out = heading(host::dosPathOf(host::absoluteHostPath(t.hostDir, s.sys), s.sys), volume.serial);
+    volume = host::volumeOf(s.sys, t.hostDir);
+    out = heading(host::dosPathOf(s.sys, host::absoluteHostPath(s.sys, t.hostDir)), volume.serial);
   }
   if (entries.empty()) {
     // Nothing to list is work done, as DOS's DIR sets no error level for it.

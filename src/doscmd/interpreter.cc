@@ -65,16 +65,16 @@ int Interpreter::run(std::string_view line) {
       tell(streams, "Syntax error");
       return kFailed;
     }
-    std::string hostPath = host::resolveDosName(r.target, sys_);
+    std::string hostPath = host::resolveDosName(sys_, r.target);
     int err = 0;
     if (r.kind == Redirection::Kind::Input) {
-      err = host::checkReadable(hostPath, sys_);
+      err = host::checkReadable(sys_, hostPath);
     } else {
       err = redirected.open(hostPath, r.kind == Redirection::Kind::Append);
       isRedirected = true;
     }
     if (err != 0) {
-      uint16_t dosError = host::dosErrorOf(err, pc::IoOp::Open, hostPath, sys_);
+      uint16_t dosError = host::dosErrorOf(sys_, err, pc::IoOp::Open, hostPath);
       // A FIFO without a reader is a device that is not ready, and says so; an output this user
       // may not touch is access denied; any other output DOS cannot make is a creation error.
       const bool told = r.kind == Redirection::Kind::Input || dosError == pc::kDosPathNotFound ||

@@ -18,8 +18,7 @@ class Interpreter {
  public:
   // `out` and `err` are the interpreter's standard output and standard error; the commands'
   // own files and names go through `sys`.
-  Interpreter(host::OutputStream& out, host::OutputStream& err,
-              host::Syscalls& sys = host::realSyscalls())
+  Interpreter(host::Syscalls& sys, host::OutputStream& out, host::OutputStream& err)
       : out_(out), err_(err), sys_(sys) {}
 
   // Runs one line; the status is 0 when the command did its work, 1 when it failed (an

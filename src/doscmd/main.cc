@@ -62,9 +62,10 @@ int answerLongOption(host::OutputStream& out, host::OutputStream& err, std::stri
 
 int main(int argc, char** argv) {
   host::useEnvironmentCharacterType();
-  auto out = host::OutputStream::standard(1);
-  auto err = host::OutputStream::standard(2);
-  doscmd::Interpreter interpreter(out, err);
+  host::Syscalls& sys = host::realSyscalls();
+  auto out = host::OutputStream::standard(sys, 1);
+  auto err = host::OutputStream::standard(sys, 2);
+  doscmd::Interpreter interpreter(sys, out, err);
 
   if (argc > 1) {
     const std::string_view flag = argv[1];
@@ -88,11 +89,11 @@ int main(int argc, char** argv) {
     return interpreter.run(line);
   }
 
-  const bool prompt = host::standardInputIsTerminal();
+  const bool prompt = host::standardInputIsTerminal(sys);
   int status = doscmd::kDone;
   std::string line;
   for (;;) {
-    if (prompt && interpreter.echoOn()) out.write("\r\n" + host::dosCurrentDirectory() + ">");
+    if (prompt && interpreter.echoOn()) out.write("\r\n" + host::dosCurrentDirectory(sys) + ">");
     if (!host::readStandardInputLine(line)) break;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     status = interpreter.run(line);

@@ -35,7 +35,7 @@ int runType(const std::vector<std::string>& args, Streams& s) {
   host::InputFile file(s.sys);
   int err = name.find_first_of("*?") != std::string::npos
                 ? ENOENT
-                : file.open(host::resolveDosName(name, s.sys));
+                : file.open(host::resolveDosName(s.sys, name));
   if (err != 0) {
     uint16_t dosError = pc::dosErrorFromErrno(err, pc::IoOp::Open);
     if (dosError == pc::kDosFileNotFound) {

@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "host/fatal_signals.h"
-#include "host/run_locks.h"
 #include "host/temp_registry.h"
 #include "pc/dos_names.h"
 
@@ -166,14 +165,14 @@ FileFailure writeInPlace(Syscalls& sys, OutputFile& out, int fd) {
 }  // namespace
 
 FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& out, int newFileMode,
-                           RunLocks* locks, InPlace inPlace) {
+                           InPlace inPlace, const TargetStep& beforeWriting) {
   out = OutputFile();
   out.sys = &sys;
   WriteTarget target;
   if (FileFailure f = findWriteTarget(sys, path, target)) return f;
   if (target.exists && !S_ISREG(target.st.st_mode)) return notRegular(target);
-  if (locks) {
-    if (FileFailure f = locks->hold(target)) return f;
+  if (beforeWriting) {
+    if (FileFailure f = beforeWriting(target)) return f;
   }
   out.target = std::move(target);
   if (!out.target.exists) {
@@ -247,7 +246,8 @@ FileFailure completeOutputFile(Syscalls& sys, OutputFile& out) {
   return failure;
 }
 
-FileFailure publishOutputFiles(Syscalls& sys, std::vector<OutputFile>& files, RunLocks* locks) {
+FileFailure publishOutputFiles(Syscalls& sys, std::vector<OutputFile>& files,
+                               const TargetDone& released) {
   FatalSignalsHeld held;
   const size_t n = files.size();
   auto replaces = [&](size_t i) {
@@ -290,7 +290,7 @@ FileFailure publishOutputFiles(Syscalls& sys, std::vector<OutputFile>& files, Ru
     if (!kept[i].empty()) removeTempName(sys, f, kept[i]);
     if (f.mode == OutputMode::Replace) unregisterTempFile(f.slot);
     if (f.fd >= 0) sys.close(f.fd);
-    if (locks) locks->release(t);
+    if (released) released(t);
     forget(f);
   }
   return failure;

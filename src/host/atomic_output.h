@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,8 +67,6 @@ class TargetLock {
   std::string name_;
 };
 
-class RunLocks;
-
 // An output file being written, or completed and waiting to be published. One that goes
 // without being published or discarded is discarded then: a temporary file never outlives its
 // owner, and its target stays as it was. Moved, it leaves an empty one behind.
@@ -102,16 +101,17 @@ struct OutputFile {
 // write), is written in place, as DOS writes a file: emptied now, its bytes not all-or-nothing;
 // a second name that a killed run kept of it (shaped like its temporary files) is no other
 // link.
-// With `locks`, the target's lock is held first (RunLocks::hold: taken now, within the run's
-// bound, when the run did not take it at its start), and the leftovers of killed writers of it
-// are gone.
+// `beforeWriting`, where given, is called with the target once it is found to be a regular
+// file or none, before anything is opened or made beside it (a publication takes the target's
+// lock there); its failure is the open's.
 // With InPlace::Never a regular target is always replaced whole: other hard links keep the old
 // file, and a directory where no new file can be made fails the open.
 constexpr int kUmaskedMode = -1;
 enum class InPlace { Allowed, Never };
+using TargetStep = std::function<FileFailure(const WriteTarget&)>;
 FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& out,
-                           int newFileMode = kUmaskedMode, RunLocks* locks = nullptr,
-                           InPlace inPlace = InPlace::Allowed);
+                           int newFileMode = kUmaskedMode, InPlace inPlace = InPlace::Allowed,
+                           const TargetStep& beforeWriting = {});
 
 // Syncs and closes the file; a temporary file then waits for publishOutputFiles. On failure the
 // temporary file is removed and the target is as it was. The descriptor is released in every
@@ -122,9 +122,11 @@ FileFailure completeOutputFile(Syscalls& sys, OutputFile& out);
 // signals that can be held held until the set is done. When a rename fails, the renames before
 // it are taken back (each replaced target was kept under a second name first), so the targets
 // are all as they were. Every file is released in every case, and no temporary file remains;
-// then, with `locks`, the lock of each target is let go.
+// `released`, where given, is then called with each file's target, before the file lets go of
+// it (a publication lets go of the target's lock there).
+using TargetDone = std::function<void(const WriteTarget&)>;
 FileFailure publishOutputFiles(Syscalls& sys, std::vector<OutputFile>& files,
-                               RunLocks* locks = nullptr);
+                               const TargetDone& released = {});
 
 // Closes the file and removes its temporary file; the target stays as it was (an in-place
 // target keeps what was written to it). Never fails.

@@ -15,7 +15,7 @@ namespace host {
 
 class DirectoryLock {
  public:
-  explicit DirectoryLock(Syscalls& sys = realSyscalls()) : sys_(sys) {}
+  explicit DirectoryLock(Syscalls& sys) : sys_(sys) {}
   ~DirectoryLock();
   DirectoryLock(const DirectoryLock&) = delete;
   DirectoryLock& operator=(const DirectoryLock&) = delete;

@@ -237,8 +237,8 @@ bool parentExists(Syscalls& sys, std::string_view path) {
 
 }  // namespace
 
-std::optional<DosListing> listDosDirectory(const std::string& hostDir, std::string_view pattern,
-                                           int& err, Syscalls& sys) {
+std::optional<DosListing> listDosDirectory(Syscalls& sys, const std::string& hostDir,
+                                           std::string_view pattern, int& err) {
   const int dirFd = openDirectory(sys, hostDir);
   if (dirFd < 0) {
     err = -dirFd;
@@ -280,7 +280,7 @@ std::optional<DosListing> listDosDirectory(const std::string& hostDir, std::stri
   };
 
   // The root of the drive has no "." and "..", which come first elsewhere.
-  bool isRoot = absoluteHostPath(hostDir, sys) == "/";
+  bool isRoot = absoluteHostPath(sys, hostDir) == "/";
   if (!isRoot) {
     for (const char* dot : {".", ".."}) {
       if (selector.matchesKey(pc::dosKeyOf(dot, "")) && names.add(dot))
@@ -294,7 +294,7 @@ std::optional<DosListing> listDosDirectory(const std::string& hostDir, std::stri
   return listing;
 }
 
-std::string resolveDosName(std::string_view dosName, Syscalls& sys) {
+std::string resolveDosName(Syscalls& sys, std::string_view dosName) {
   std::string path;
   std::string_view rest = dosName;
   if (rest.size() >= 2 && (rest[0] == 'C' || rest[0] == 'c') && rest[1] == ':') {
@@ -323,14 +323,14 @@ std::string resolveDosName(std::string_view dosName, Syscalls& sys) {
   return path;
 }
 
-std::string absoluteHostPath(const std::string& path, Syscalls& sys) {
+std::string absoluteHostPath(Syscalls& sys, const std::string& path) {
   if (!path.empty() && path[0] == '/') return path;
   const std::string cwd = currentDirectory(sys);
   if (path.empty() || path == ".") return cwd.empty() ? "/" : cwd;
   return joinPath(cwd.empty() ? "/" : cwd, path);
 }
 
-std::string dosPathOf(const std::string& hostPath, Syscalls& sys) {
+std::string dosPathOf(Syscalls& sys, const std::string& hostPath) {
   // The components, "." and ".." taken lexically: DOS shows the way it was named.
   std::vector<std::string> components;
   size_t pos = 0;
@@ -385,10 +385,10 @@ std::string dosPathOf(const std::string& hostPath, Syscalls& sys) {
 }
 
 std::string dosCurrentDirectory(Syscalls& sys) {
-  return dosPathOf(absoluteHostPath(".", sys), sys);
+  return dosPathOf(sys, absoluteHostPath(sys, "."));
 }
 
-VolumeInfo volumeOf(const std::string& hostDir, Syscalls& sys) {
+VolumeInfo volumeOf(Syscalls& sys, const std::string& hostDir) {
   VolumeInfo v;
   struct statvfs sv;
   if (sys.statvfs(hostDir.empty() ? "." : hostDir.c_str(), &sv).ok()) {
@@ -399,7 +399,7 @@ VolumeInfo volumeOf(const std::string& hostDir, Syscalls& sys) {
   return v;
 }
 
-uint16_t dosErrorOf(int err, pc::IoOp op, std::string_view path, Syscalls& sys) {
+uint16_t dosErrorOf(Syscalls& sys, int err, pc::IoOp op, std::string_view path) {
   const bool directoryMissing = err == ENOENT && !path.empty() && !parentExists(sys, path);
   return pc::dosErrorFromErrno(err, op, directoryMissing);
 }

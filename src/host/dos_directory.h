@@ -24,7 +24,7 @@ namespace host {
 // before "Blt" before "blt"; the others are never reached by that name); failing that, the
 // entry whose alias it is; otherwise the new name in lower case. At most one pass over each
 // directory on the way.
-std::string resolveDosName(std::string_view dosName, Syscalls& sys = realSyscalls());
+std::string resolveDosName(Syscalls& sys, std::string_view dosName);
 
 // One entry of a directory as DIR lists it.
 struct DosEntry {
@@ -53,28 +53,28 @@ struct DosListing {
 // points to); a FIFO, socket or device is left out, as is an entry that vanishes meanwhile. The
 // directory is read once and only matching entries are examined further. nullopt with `err` (an
 // errno) when the directory cannot be read.
-std::optional<DosListing> listDosDirectory(const std::string& hostDir, std::string_view pattern,
-                                           int& err, Syscalls& sys = realSyscalls());
+std::optional<DosListing> listDosDirectory(Syscalls& sys, const std::string& hostDir,
+                                           std::string_view pattern, int& err);
 
 // Absolute host path `hostPath` as DOS shows it: "C:\" for the root, each component by its
 // DOS name in its parent directory, `\` between them ("C:\HOME\BBS").
-std::string dosPathOf(const std::string& hostPath, Syscalls& sys = realSyscalls());
+std::string dosPathOf(Syscalls& sys, const std::string& hostPath);
 
 // The current directory in DOS form; "C:\" when it cannot be found.
-std::string dosCurrentDirectory(Syscalls& sys = realSyscalls());
+std::string dosCurrentDirectory(Syscalls& sys);
 
 // The absolute host path of host path `path` (relative ones against the current directory).
-std::string absoluteHostPath(const std::string& path, Syscalls& sys = realSyscalls());
+std::string absoluteHostPath(Syscalls& sys, const std::string& path);
 
 // What DIR tells about the file system that holds `hostDir`.
 struct VolumeInfo {
   uint32_t serial = 0;     // from the file system's id
   uint64_t freeBytes = 0;  // bytes available to this user
 };
-VolumeInfo volumeOf(const std::string& hostDir, Syscalls& sys = realSyscalls());
+VolumeInfo volumeOf(Syscalls& sys, const std::string& hostDir);
 
 // The DOS error for errno `err` met by `op` on host path `path`: pc/dos_error.h's, with an
 // ENOENT told apart as a missing directory on the way (3) from a missing file (2).
-uint16_t dosErrorOf(int err, pc::IoOp op, std::string_view path, Syscalls& sys = realSyscalls());
+uint16_t dosErrorOf(Syscalls& sys, int err, pc::IoOp op, std::string_view path);
 
 }  // namespace host

@@ -18,11 +18,11 @@ std::string nameOfUser(uid_t uid) {
 
 }  // namespace
 
-FolderRefusal folderRefusesFiles(std::span<const std::string_view> dosNames, Syscalls& sys) {
+FolderRefusal folderRefusesFiles(Syscalls& sys, std::span<const std::string_view> dosNames) {
   SysResult here = sys.faccessat(AT_FDCWD, ".", W_OK);
   if (here.ok()) return {};
   for (std::string_view name : dosNames) {
-    const std::string path = resolveDosName(name, sys);
+    const std::string path = resolveDosName(sys, name);
     struct stat st;
     if (!sys.fstatat(AT_FDCWD, path.c_str(), &st, 0).ok() || !S_ISREG(st.st_mode) ||
         !sys.faccessat(AT_FDCWD, path.c_str(), W_OK).ok()) {

@@ -21,6 +21,6 @@ struct FolderRefusal {
 // DOS names `dosNames` (resolved as host/dos_directory.h resolves them) is not there as a file
 // this user may write: a folder that takes no new file still lets a run write its existing
 // files in place. Writes nothing.
-FolderRefusal folderRefusesFiles(std::span<const std::string_view> dosNames, Syscalls& sys);
+FolderRefusal folderRefusesFiles(Syscalls& sys, std::span<const std::string_view> dosNames);
 
 }  // namespace host

@@ -112,14 +112,14 @@ int SizedFile::readAt(uint64_t offset, char* buffer, size_t size, size_t& got) {
   return 0;
 }
 
-PathKind kindOf(const std::string& path, Syscalls& sys) {
+PathKind kindOf(Syscalls& sys, const std::string& path) {
   struct stat st;
   if (!sys.fstatat(AT_FDCWD, path.empty() ? "." : path.c_str(), &st, 0).ok())
     return PathKind::Missing;
   return S_ISDIR(st.st_mode) ? PathKind::Directory : PathKind::File;
 }
 
-int checkReadable(const std::string& path, Syscalls& sys) {
+int checkReadable(Syscalls& sys, const std::string& path) {
   SysResult fd = openWithoutWaiting(sys, AT_FDCWD, path.c_str(), O_RDONLY);
   if (!fd.ok()) return fd.err;
   sys.close(static_cast<int>(fd.value));

@@ -18,7 +18,7 @@ namespace host {
 // a file into itself (`type a.txt >> a.txt`) ends.
 class InputFile {
  public:
-  explicit InputFile(Syscalls& sys = realSyscalls()) : sys_(sys) {}
+  explicit InputFile(Syscalls& sys) : sys_(sys) {}
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
@@ -50,7 +50,7 @@ class SizedFile {
     NotRegular,  // a directory, a FIFO, a device or a socket, opened and not read
     Failed,      // see the failure
   };
-  explicit SizedFile(Syscalls& sys = realSyscalls()) : sys_(&sys) {}
+  explicit SizedFile(Syscalls& sys) : sys_(&sys) {}
   SizedFile(SizedFile&& other) noexcept;
   SizedFile& operator=(SizedFile&& other) noexcept;
   ~SizedFile();
@@ -77,10 +77,10 @@ class SizedFile {
 
 // What host path `path` names (symbolic links followed).
 enum class PathKind { Missing, File, Directory };
-PathKind kindOf(const std::string& path, Syscalls& sys = realSyscalls());
+PathKind kindOf(Syscalls& sys, const std::string& path);
 
 // 0 when the file at `path` exists and can be opened for reading, else an errno.
-int checkReadable(const std::string& path, Syscalls& sys = realSyscalls());
+int checkReadable(Syscalls& sys, const std::string& path);
 
 // Opens host path `path` for reading as an input channel does: never creating it and without
 // taking it as a controlling terminal.

@@ -19,7 +19,7 @@ class LineLog {
   // The `err` of open's failure for an entry that is not a regular file.
   static constexpr int kNotRegular = -1;
 
-  explicit LineLog(Syscalls& sys = realSyscalls()) : sys_(sys) {}
+  explicit LineLog(Syscalls& sys) : sys_(sys) {}
   ~LineLog();
   LineLog(const LineLog&) = delete;
   LineLog& operator=(const LineLog&) = delete;

@@ -15,11 +15,9 @@ namespace host {
 class OutputStream {
  public:
   // Standard output or standard error, left open at the end.
-  static OutputStream standard(int fd, Syscalls& sys = realSyscalls()) {
-    return OutputStream(fd, false, sys);
-  }
+  static OutputStream standard(Syscalls& sys, int fd) { return OutputStream(sys, fd, false); }
   // A stream not yet open.
-  explicit OutputStream(Syscalls& sys = realSyscalls()) : sys_(&sys) {}
+  explicit OutputStream(Syscalls& sys) : sys_(&sys) {}
   // A file `open` creates is readable by everyone whatever the umask, as DOS files are (a BBS
   // running as another user reads the listing and the bulletins); an existing one keeps its
   // bits.
@@ -45,13 +43,13 @@ class OutputStream {
   int screenColumns() const;
 
  private:
-  OutputStream(int fd, bool owned, Syscalls& sys) : sys_(&sys), fd_(fd), owned_(owned) {}
+  OutputStream(Syscalls& sys, int fd, bool owned) : sys_(&sys), fd_(fd), owned_(owned) {}
   Syscalls* sys_;
   int fd_ = -1;
   bool owned_ = false;
 };
 
 // True when standard input is a terminal (the interpreter then shows its prompt).
-bool standardInputIsTerminal(Syscalls& sys = realSyscalls());
+bool standardInputIsTerminal(Syscalls& sys);
 
 }  // namespace host

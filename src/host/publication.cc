@@ -4,6 +4,10 @@
 
 namespace host {
 
+TargetDone Publication::releaseLock() {
+  return [&](const WriteTarget& target) { locks_.release(target); };
+}
+
 Publication::~Publication() {
   rollback();
 }
@@ -15,7 +19,8 @@ FileFailure Publication::claim(const std::string& dirPath,
 
 FileFailure Publication::open(const std::string& path, OutputFile& out, int newFileMode,
                               InPlace inPlace) {
-  return openOutputFile(sys_, path, out, newFileMode, &locks_, inPlace);
+  return openOutputFile(sys_, path, out, newFileMode, inPlace,
+                        [&](const WriteTarget& target) { return locks_.hold(target); });
 }
 
 FileFailure Publication::stage(OutputFile&& out) {
@@ -29,7 +34,7 @@ FileFailure Publication::stage(OutputFile&& out) {
 }
 
 FileFailure Publication::commit() {
-  FileFailure f = publishOutputFiles(sys_, staged_, &locks_);
+  FileFailure f = publishOutputFiles(sys_, staged_, releaseLock());
   staged_.clear();
   return f;
 }
@@ -43,7 +48,7 @@ FileFailure Publication::publishAlone(OutputFile&& out) {
   std::vector<OutputFile> one;
   one.push_back(std::move(out));
   if (FileFailure f = completeOutputFile(sys_, one.front())) return f;
-  return publishOutputFiles(sys_, one, &locks_);
+  return publishOutputFiles(sys_, one, releaseLock());
 }
 
 }  // namespace host

@@ -96,6 +96,9 @@ class Publication {
   void releaseTargets() { locks_.releaseTargets(); }
 
  private:
+  // What lets go of a target's lock once its file is in place or dropped.
+  TargetDone releaseLock();
+
   Syscalls& sys_;
   RunLocks locks_;
   std::vector<OutputFile> staged_;  // declared after the locks: dropped before they go

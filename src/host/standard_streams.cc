@@ -20,10 +20,10 @@ void reserveStandardStreams(Syscalls& sys) {
   }
 }
 
-void reportOnStandardError(std::string_view line, Syscalls& sys) {
+void reportOnStandardError(Syscalls& sys, std::string_view line) {
   std::string bytes(line);
   bytes += '\n';
-  OutputStream::standard(2, sys).write(bytes);
+  OutputStream::standard(sys, 2).write(bytes);
 }
 
 bool readStandardInputLine(std::string& line) {

@@ -22,7 +22,7 @@
 #include "runtime/shell.h"
 
 int main(int argc, char** argv) {
-  host::reserveStandardStreams();
+  host::reserveStandardStreams(host::realSyscalls());
   const doorrpt::ProgramArguments command = doorrpt::readProgramArguments({argv + 1, argv + argc});
   if (!command.run) return doorrpt::answerProgramArguments(command);
   if (const doorrpt::ProgramArguments checked = doorrpt::refuseUnsafeOutputs(command); !checked.run)

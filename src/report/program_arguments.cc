@@ -185,7 +185,8 @@ ProgramArguments refuseUnsafeOutputs(ProgramArguments command,
       outputs.push_back({o, *(command.options.*o.output.path)});
   for (const Given& given : outputs) {
     const OutputOption& output = given.option.output;
-    if (output.noDirectory && host::kindOf(given.path) == host::PathKind::Directory)
+    if (output.noDirectory &&
+        host::kindOf(host::realSyscalls(), given.path) == host::PathKind::Directory)
       return refused("the " + std::string(output.what) + " '" + host::shownArgument(given.path) +
                      "' is a directory; name a file in it");
     const std::optional<std::string> hit =
@@ -207,8 +208,8 @@ ProgramArguments refuseUnsafeOutputs(ProgramArguments command,
 }
 
 int answerProgramArguments(const ProgramArguments& command) {
-  auto out = host::OutputStream::standard(1);
-  auto err = host::OutputStream::standard(2);
+  auto out = host::OutputStream::standard(host::realSyscalls(), 1);
+  auto err = host::OutputStream::standard(host::realSyscalls(), 2);
   if (!command.output.empty() && out.write(command.output) != 0) {
     err.write("doorrpt: cannot write to standard output\n");
     return kRefused;

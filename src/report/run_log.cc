@@ -78,7 +78,7 @@ void RunLog::reportProblem() const {
   if (problem_.empty() && !outOfMemory_) return;
   std::string line = "doorrpt: cannot write the log '" + host::shownArgument(path_) + "': ";
   line += outOfMemory_ ? describe(FailCode::OutOfMemory) : std::string_view(problem_);
-  host::reportOnStandardError(line);
+  host::reportOnStandardError(host::realSyscalls(), line);
 }
 
 }  // namespace doorrpt

@@ -40,7 +40,7 @@ class RunLog {
  private:
   void append(std::string_view what);
 
-  host::LineLog file_;
+  host::LineLog file_{host::realSyscalls()};
   std::string path_;
   std::string folder_;  // as the lines show it
   std::string prefix_;  // "TIME FOLDER: "

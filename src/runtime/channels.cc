@@ -79,7 +79,7 @@ constexpr unsigned char kEndOfData = 26;
 [[noreturn]] void raiseHostFailure(host::Syscalls& sys, const host::FileFailure& f,
                                    Location location) {
   if (f.detail.empty()) raiseHostFailure(sys, f.err, f.op, f.path, location);
-  raise(codeForDosError(host::dosErrorOf(f.err, f.op, f.path, sys)), location,
+  raise(codeForDosError(host::dosErrorOf(sys, f.err, f.op, f.path)), location,
         f.path + " (" + f.detail + ")");
 }
 
@@ -216,7 +216,7 @@ ChannelTable::~ChannelTable() {
 }
 
 void ChannelTable::requireWritable(std::initializer_list<std::string_view> dosNames) {
-  const host::FolderRefusal refusal = host::folderRefusesFiles(dosNames, sys_);
+  const host::FolderRefusal refusal = host::folderRefusesFiles(sys_, dosNames);
   if (!refusal) return;
   // The failure's line names the folder itself.
   const bool denied = refusal.err == EACCES || refusal.err == EPERM;
@@ -258,7 +258,7 @@ std::string hostPathOf(host::Syscalls& sys, const Text& name, Check&& beforeReso
     raise(FailCode::BadFileName, kOpenBadName);
   beforeResolving();
   dosName = dosName.substr(0, dosName.find('\0'));
-  return dosName.empty() ? std::string() : host::resolveDosName(dosName, sys);
+  return dosName.empty() ? std::string() : host::resolveDosName(sys, dosName);
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ FailCode codeForDosError(uint16_t dosError) {
 
 FailCode codeForHostError(host::Syscalls& sys, int err, pc::IoOp op, std::string_view path) {
   if (pc::isDiskFull(err)) return FailCode::DiskFull;
-  return codeForDosError(host::dosErrorOf(err, op, path, sys));
+  return codeForDosError(host::dosErrorOf(sys, err, op, path));
 }
 
 }  // namespace doorrpt

@@ -57,7 +57,8 @@ int failRun(Services& services, const RunFailure& failure) {
   services.channels.closeAllChannels(Ending::Failed);
   console.giveBack();
   // Below the screen, on a line of its own, when standard error is the terminal.
-  host::reportOnStandardError(failureLine(failure, host::currentDirectory(host::realSyscalls())));
+  host::reportOnStandardError(host::realSyscalls(),
+                              failureLine(failure, host::currentDirectory(host::realSyscalls())));
   return static_cast<int>(failure.error().code);
 }
 

@@ -88,7 +88,7 @@ host::ChildEnd Shell::runCommand(const Text& command) {
   int err = runner_.run(argv);
   console_.takeBack();
   if (err != 0) {
-    uint16_t dos = host::dosErrorOf(err, pc::IoOp::Open, interpreter.path);
+    uint16_t dos = host::dosErrorOf(host::realSyscalls(), err, pc::IoOp::Open, interpreter.path);
     raise(codeForDosError(dos), kAtInterpreterLoad, interpreter.path,
           interpreterFix(err, interpreter.path, suggestion_));
   }

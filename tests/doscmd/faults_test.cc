@@ -45,9 +45,9 @@ TEST(DoscmdFaults, AFailingDiskIsToldAndTheCommandFails) {
     ASSERT_GE(errFd, 0);
     FaultSyscalls sys;
     {
-      auto out = host::OutputStream::standard(outFd);
-      auto err = host::OutputStream::standard(errFd);
-      doscmd::Interpreter interpreter(out, err, sys);
+      auto out = host::OutputStream::standard(host::realSyscalls(), outFd);
+      auto err = host::OutputStream::standard(host::realSyscalls(), errFd);
+      doscmd::Interpreter interpreter(sys, out, err);
       // Armed once the interpreter stands: every write or read fails from now on, or the
       // first close of a file opened for writing.
       const std::string call = c.call;

@@ -40,10 +40,10 @@ void PrintTo(const Case& c, std::ostream* os) {
 
 std::string heading(const fs::path& dir) {
   char serial[16];
-  uint32_t s = host::volumeOf(dir.string()).serial;
+  uint32_t s = host::volumeOf(host::realSyscalls(), dir.string()).serial;
   std::snprintf(serial, sizeof serial, "%04X-%04X", s >> 16, s & 0xFFFF);
   return "\r\n Volume in drive C has no label\r\n Volume Serial Number is " + std::string(serial) +
-         "\r\n Directory of " + host::dosPathOf(dir.string()) + "\r\n\r\n";
+         "\r\n Directory of " + host::dosPathOf(host::realSyscalls(), dir.string()) + "\r\n\r\n";
 }
 
 void replaceAll(std::string& s, const std::string& from, const std::string& to) {

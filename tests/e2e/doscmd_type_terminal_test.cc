@@ -90,7 +90,7 @@ TEST(InteractiveOnTerminal, PromptsAndRunsUntilExit) {
   launch.environment = {"LC_ALL=C.UTF-8", "TERM=xterm", "TZ=UTC"};
   launch.directory = scratch.path().string();
   testing_support::PtySession pty(launch);
-  const std::string prompt = host::dosPathOf(scratch.path().string()) + ">";
+  const std::string prompt = host::dosPathOf(host::realSyscalls(), scratch.path().string()) + ">";
   ASSERT_TRUE(pty.waitForText(2, prompt)) << pty.screenText();
   pty.sendKeys("echo hello\r");
   ASSERT_TRUE(pty.waitForText(3, "hello")) << pty.screenText();

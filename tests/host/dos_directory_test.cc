@@ -59,7 +59,8 @@ TEST_F(InDirectory, ResolvesEachComponent) {
       {"subdir~1/inner/new.", "Sub Dir/inner/new"},
       {"nodir\\X.Y", "nodir/x.y"},
   };
-  for (const auto& [dos, host] : cases) EXPECT_EQ(host::resolveDosName(dos), host) << dos;
+  for (const auto& [dos, host] : cases)
+    EXPECT_EQ(host::resolveDosName(host::realSyscalls(), dos), host) << dos;
 }
 
 // However a name is written, it reaches one entry: of the entries equal but for case, the
@@ -80,7 +81,8 @@ TEST(Resolver, EverySpellingReachesTheSameEntry) {
       {"lord~3.log", "lord.log~"},
       {"LORD~4.LOG", "lord~4.log"},
   };
-  for (const auto& [dos, host] : cases) EXPECT_EQ(host::resolveDosName(dos), host) << dos;
+  for (const auto& [dos, host] : cases)
+    EXPECT_EQ(host::resolveDosName(host::realSyscalls(), dos), host) << dos;
 }
 
 // Short names are settled by trying their spellings; the answer is the one a pass gives: the
@@ -94,20 +96,23 @@ TEST_F(InDirectory, SpellingsOfAShortNameGiveTheFirstInByteOrder) {
       {"pair\\DOOR", "pair/Door"}, {"pair\\door.", "pair/Door"}, {"pair\\MAIL", "pair/Mail"},
       {"pair\\X1", "pair/x1"},     {"pair\\x1", "pair/x1"},      {"pair\\NEW", "pair/new"},
   };
-  for (const auto& [dos, host] : cases) EXPECT_EQ(host::resolveDosName(dos), host) << dos;
+  for (const auto& [dos, host] : cases)
+    EXPECT_EQ(host::resolveDosName(host::realSyscalls(), dos), host) << dos;
 }
 
 TEST_F(InDirectory, AbsoluteNames) {
-  EXPECT_EQ(host::resolveDosName("C:\\"), "/");
-  EXPECT_EQ(host::resolveDosName("\\TMP"), "/tmp");
+  EXPECT_EQ(host::resolveDosName(host::realSyscalls(), "C:\\"), "/");
+  EXPECT_EQ(host::resolveDosName(host::realSyscalls(), "\\TMP"), "/tmp");
 }
 
 TEST_F(InDirectory, DosPathShowsAliasesUpperCase) {
-  std::string here = host::dosCurrentDirectory();
-  EXPECT_EQ(here, host::dosPathOf(dir_.string()));
-  EXPECT_EQ(host::dosPathOf((dir_ / "Sub Dir" / "inner").string()), here + "\\SUBDIR~1\\INNER");
-  EXPECT_EQ(host::dosPathOf((dir_ / "Sub Dir" / ".." / "Sub Dir").string()), here + "\\SUBDIR~1");
-  EXPECT_EQ(host::dosPathOf("/"), "C:\\");
+  std::string here = host::dosCurrentDirectory(host::realSyscalls());
+  EXPECT_EQ(here, host::dosPathOf(host::realSyscalls(), dir_.string()));
+  EXPECT_EQ(host::dosPathOf(host::realSyscalls(), (dir_ / "Sub Dir" / "inner").string()),
+            here + "\\SUBDIR~1\\INNER");
+  EXPECT_EQ(host::dosPathOf(host::realSyscalls(), (dir_ / "Sub Dir" / ".." / "Sub Dir").string()),
+            here + "\\SUBDIR~1");
+  EXPECT_EQ(host::dosPathOf(host::realSyscalls(), "/"), "C:\\");
   EXPECT_EQ(here.rfind("C:\\", 0), 0u);
 }
 
@@ -117,13 +122,13 @@ TEST_F(InDirectory, DosPathOfShortNamesWithOtherSpellings) {
   fs::create_directory("hd");
   for (const char* n : {"hd/Docs", "hd/docs", "hd/mail", "hd/x1"}) std::ofstream(n) << n;
   ASSERT_EQ(::link("hd/mail", "hd/Mail"), 0);
-  const std::string here = host::dosCurrentDirectory() + "\\HD\\";
+  const std::string here = host::dosCurrentDirectory(host::realSyscalls()) + "\\HD\\";
   const std::pair<const char*, const char*> cases[] = {
       {"hd/Docs", "DOCS"},   {"hd/docs", "DOCS~1"}, {"hd/Mail", "MAIL"},
       {"hd/mail", "MAIL~1"}, {"hd/x1", "X1"},
   };
   for (const auto& [host, dos] : cases)
-    EXPECT_EQ(host::dosPathOf((dir_ / host).string()), here + dos) << host;
+    EXPECT_EQ(host::dosPathOf(host::realSyscalls(), (dir_ / host).string()), here + dos) << host;
 }
 
 // A valid 8.3 name of seven or eight letters in a crowded folder is settled by trying the
@@ -153,12 +158,12 @@ TEST_F(InDirectory, DosPathOfALongerShortNameInACrowdedFolder) {
   struct stat crowd;
   ASSERT_EQ(::stat("crowd", &crowd), 0);
   ASSERT_GT(crowd.st_size, 128 * 2 * 96) << "a folder that costs more to read than 128 stats";
-  const std::string here = host::dosCurrentDirectory() + "\\CROWD\\";
+  const std::string here = host::dosCurrentDirectory(host::realSyscalls()) + "\\CROWD\\";
   const std::pair<const char*, const char*> cases[] = {
       {"crowd/doorrpt", "DOORRPT"}, {"crowd/Mailbox", "MAILBOX"}, {"crowd/mailbox", "MAILBO~1"}};
   for (const auto& [host, dos] : cases) {
     CountingSyscalls sys(crowd.st_ino);
-    EXPECT_EQ(host::dosPathOf((dir_ / host).string(), sys), here + dos) << host;
+    EXPECT_EQ(host::dosPathOf(sys, (dir_ / host).string()), here + dos) << host;
     EXPECT_EQ(sys.directoryReads > 0, std::string(dos).find('~') != std::string::npos) << host;
   }
 }
@@ -175,9 +180,10 @@ TEST_F(InDirectory, DosPathNamesAComponentAsItsDirectoryDoes) {
   for (int i = 0; i < 12; ++i) std::ofstream("crowd/subdir number " + std::to_string(i)) << i;
   std::vector<std::string> all;
   for (const auto& e : fs::directory_iterator("crowd")) all.push_back(e.path().filename());
-  const std::string here = host::dosCurrentDirectory() + "\\CROWD\\";
+  const std::string here = host::dosCurrentDirectory(host::realSyscalls()) + "\\CROWD\\";
   for (const pc::NamedEntry& e : pc::dosNamesOf(all))
-    EXPECT_EQ(host::dosPathOf((dir_ / "crowd" / e.hostName).string()), here + e.dos.text())
+    EXPECT_EQ(host::dosPathOf(host::realSyscalls(), (dir_ / "crowd" / e.hostName).string()),
+              here + e.dos.text())
         << e.hostName;
 }
 
@@ -204,7 +210,7 @@ TEST_F(InDirectory, ListingNamesEntriesAsTheWholeDirectoryDoes) {
     }
     std::sort(want.begin(), want.end());
     int err = 0;
-    auto listing = host::listDosDirectory("crowd", pattern, err);
+    auto listing = host::listDosDirectory(host::realSyscalls(), "crowd", pattern, err);
     ASSERT_TRUE(listing) << pattern;
     std::vector<std::pair<std::string, std::string>> got;
     for (const host::DosEntry& e : listing->entries) {
@@ -216,7 +222,7 @@ TEST_F(InDirectory, ListingNamesEntriesAsTheWholeDirectoryDoes) {
 
 TEST_F(InDirectory, ListingSortedWithDotsFirst) {
   int err = 0;
-  auto listing = host::listDosDirectory("", "*.*", err);
+  auto listing = host::listDosDirectory(host::realSyscalls(), "", "*.*", err);
   ASSERT_TRUE(listing);
   const auto& entries = listing->entries;
   std::vector<std::string> names;
@@ -229,12 +235,12 @@ TEST_F(InDirectory, ListingSortedWithDotsFirst) {
   EXPECT_EQ(listing->hostName(entries[0]), ".");
   EXPECT_EQ(listing->hostName(entries[6]), "Sub Dir");
 
-  auto root = host::listDosDirectory("/", "*.*", err);
+  auto root = host::listDosDirectory(host::realSyscalls(), "/", "*.*", err);
   ASSERT_TRUE(root);
   for (const auto& e : root->entries)
     EXPECT_NE(e.dos.base()[0], '.') << "the root has no dot entries";
 
-  EXPECT_FALSE(host::listDosDirectory("nodir", "*.*", err));
+  EXPECT_FALSE(host::listDosDirectory(host::realSyscalls(), "nodir", "*.*", err));
   EXPECT_EQ(err, ENOENT);
 }
 
