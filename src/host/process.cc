@@ -89,13 +89,28 @@ bool childEnded(pid_t pid) {
 // How long a child that outlived its bound is given after SIGTERM, and then after SIGKILL.
 constexpr int kGraceSeconds = 2;
 
-// Whether child `pid` has ended (it stays to be reaped), looking again at each pause of `bound`
-// until it passes.
+// Whether child `pid` has ended (it stays to be reaped) before `bound` passes: woken by its end
+// through a process descriptor where the kernel gives one, otherwise looking again at each
+// pause of the bound.
 bool endsWithin(pid_t pid, WaitBound& bound) {
-  for (;;) {
-    if (childEnded(pid)) return true;
-    if (!bound.pause()) return false;
+#ifdef SYS_pidfd_open
+  const int child = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+  const int child = -1;
+#endif
+  bool ended = false;
+  while (!(ended = childEnded(pid))) {
+    if (child < 0) {
+      if (!bound.pause()) break;
+      continue;
+    }
+    const int rest = bound.millisecondsLeft();
+    if (rest == 0) break;
+    struct pollfd watched = {child, POLLIN, 0};
+    ::poll(&watched, 1, rest);
   }
+  if (child >= 0) ::close(child);
+  return ended;
 }
 
 }  // namespace

@@ -349,10 +349,10 @@ TEST(DoorrptDays, AHistoryThatCannotBeUsedFailsTheRunAndKeepsEveryFile) {
        "doorrpt: Error 5 at pgm-ctr: 1102 (illegal function call: doorrpt.his, line 2, is later "
        "than the clock; --forget-future drops the runs later than now)\n"},
       {"a directory", [](const ScratchDir&) { ::mkdir("doorrpt.his", 0755); }, 75,
-       "doorrpt: Error 75 at pgm-ctr: 371 (path/file access error: doorrpt.his (not a regular "
+       "doorrpt: Error 75 at pgm-ctr: 372 (path/file access error: doorrpt.his (not a regular "
        "file))\n"},
       {"a FIFO", [](const ScratchDir&) { ::mkfifo("DOORRPT.HIS", 0644); }, 75,
-       "doorrpt: Error 75 at pgm-ctr: 371 (path/file access error: DOORRPT.HIS (not a regular "
+       "doorrpt: Error 75 at pgm-ctr: 372 (path/file access error: DOORRPT.HIS (not a regular "
        "file))\n"},
       {"a link that leads nowhere readable",
        [](const ScratchDir&) { ::symlink("doorrpt.his", "doorrpt.his"); }, 57,

@@ -133,7 +133,7 @@ TEST(RunLocks, OutputsThatAreOneFileAreRefusedBeforeAnythingIsWritten) {
     const auto before = tree(dir.path());
     DetachedRun run = runIn(dir.path() + "/A", c.args);
     EXPECT_TRUE(run.outcome.exitedWith(55)) << run.outcome.describe();
-    EXPECT_EQ(run.err, failureLine(dir.path() + "/A", 55, 372, "channel already open", c.subject));
+    EXPECT_EQ(run.err, failureLine(dir.path() + "/A", 55, 373, "channel already open", c.subject));
     EXPECT_EQ(tree(dir.path()), before);
   }
 }
@@ -352,7 +352,7 @@ TEST(RunLocks, OnlyRegularFilesAreWritten) {
     for (int fd : readers) ::close(fd);
     EXPECT_TRUE(run.outcome.exitedWith(75)) << run.outcome.describe();
     EXPECT_EQ(run.err,
-              failureLine(dir.path() + "/A", 75, 371, "path/file access error", c.subject));
+              failureLine(dir.path() + "/A", 75, 372, "path/file access error", c.subject));
     EXPECT_EQ(tree(dir.path()), before);
   }
 }

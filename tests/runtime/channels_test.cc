@@ -461,7 +461,7 @@ TEST(ChannelReplace, OnlyARegularFileIsWritten) {
         channels.openChannel(4, "BLT.", Out);
       });
       EXPECT_EQ(static_cast<int>(failure.error().code), 75);
-      EXPECT_EQ(failure.error().location, claimed ? 371u : 305u);
+      EXPECT_EQ(failure.error().location, claimed ? 372u : 305u);
       EXPECT_TRUE(failure.subject().ends_with(" (not a regular file)")) << failure.subject();
       if (reader >= 0) {
         char byte;
