@@ -15,7 +15,6 @@ namespace doorrpt {
 
 class ColourBulletin {
  public:
-  static constexpr const char* kFileName = "bltg.";
   static constexpr int16_t kChannel = 5;
   static constexpr std::string_view kTitle =
       " TOP 20 BBS DOORS: An Ambervolt Lumetrix v2.3 Activity Report     ";

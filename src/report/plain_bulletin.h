@@ -14,7 +14,6 @@ namespace doorrpt {
 
 class PlainBulletin {
  public:
-  static constexpr const char* kFileName = "blt.";
   static constexpr int16_t kChannel = 4;
   static constexpr std::string_view kTitle =
       " TOP 20 BBS DOORS: An Ambervolt Lumetrix v2.3 Activity Report   ";

@@ -128,18 +128,16 @@ RunOutcome run(Services& s, const RunOptions& options, const RunClock& clock) {
   s.console.showLineEnd();
   // Every file the run writes, locked (waiting while another run works here) and checked
   // before anything is written.
-  std::vector<RunOutput> outputs{{Text(PlainBulletin::kFileName)},
-                                 {Text(ColourBulletin::kFileName)}};
+  std::vector<RunOutput> outputs{{Text(names.plain)}, {Text(names.colour)}};
   if (options.days) outputs.push_back({Text(kHistoryFile)});
   if (options.page) outputs.push_back({Text(), *options.page});
   if (options.feed) outputs.push_back({Text(), *options.feed});
   s.channels.claimDirectory(outputs);
   // Found here, not as the interpreter's failure to make the listing.
   if (options.days) {
-    s.channels.requireWritable(
-        {kListingFile, PlainBulletin::kFileName, ColourBulletin::kFileName, kHistoryFile});
+    s.channels.requireWritable({kListingFile, names.plain, names.colour, kHistoryFile});
   } else {
-    s.channels.requireWritable({kListingFile, PlainBulletin::kFileName, ColourBulletin::kFileName});
+    s.channels.requireWritable({kListingFile, names.plain, names.colour});
   }
   // The time is the lock holder's: a run that waited is never older than the history it reads.
   const UtcSeconds now = clock.now();

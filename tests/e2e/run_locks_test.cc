@@ -289,11 +289,18 @@ TEST(RunLocks, AnUnattendedInterpreterIsEndedAtTheBound) {
     EXPECT_EQ(run.err, failureLine(dir.path() + "/A", 24, 413, "device timeout",
                                    "dir *.log > log.tmp (not ended within 1 second)"));
     EXPECT_EQ(dir.read("A/blt"), "old plain");
-    // What the script started went with it (gone, or a zombie its new parent has yet to reap).
+    // What the script started was sent the same signals: it ends (gone, or a zombie its new
+    // parent has yet to reap) as soon as the kernel delivers them, which a loaded machine may
+    // take a moment to do; a sleep that was not signalled would run for ten minutes.
     const std::string started = dir.read("A/started");
     ASSERT_FALSE(started.empty());
-    const std::string stat =
-        testing_support::readFile("/proc/" + std::to_string(std::stoi(started)) + "/stat");
+    const std::string statPath = "/proc/" + std::to_string(std::stoi(started)) + "/stat";
+    std::string stat = testing_support::readFile(statPath);
+    for (int look = 0; look < 1000 && !stat.empty() && stat.find(") Z ") == std::string::npos;
+         ++look) {
+      ::usleep(10 * 1000);
+      stat = testing_support::readFile(statPath);
+    }
     EXPECT_TRUE(stat.empty() || stat.find(") Z ") != std::string::npos) << stat;
   }
 }
