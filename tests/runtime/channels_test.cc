@@ -517,11 +517,11 @@ TEST(ChannelReplace, FatalSignalsLeaveNoTemporaryFile) {
 using Fault = FaultSyscalls::Fault;
 
 // The report's order: both opened, a line each, 4 closed, 5 closed; a failure ends the run as
-// failRun does. With `history`, a history is staged first, as the ranking by growth does. The
-// code the run ends with (0 when it completes).
-int writeBothBulletins(FaultSyscalls& sys, bool history = false) {
+// failRun does. With `history`, a history is staged first, as the ranking by growth does. How
+// the run ends (code 0 when it completes).
+doorrpt::RunError writeBothBulletins(FaultSyscalls& sys, bool history = false) {
   ChannelTable channels(sys);
-  int code = failureCode([&] {
+  doorrpt::RunError e = failureOf([&] {
     if (history) channels.stageWholeFile("DOORRPT.HIS", {"new ", "history"});
     channels.openChannel(4, "BLT.", Out);
     channels.openChannel(5, "BLTG.", Out);
@@ -530,8 +530,8 @@ int writeBothBulletins(FaultSyscalls& sys, bool history = false) {
     channels.closeChannel(4);
     channels.closeChannel(5);
   });
-  channels.closeAllChannels(code == 0 ? Ending::Completed : Ending::Failed);
-  return code;
+  channels.closeAllChannels(e.code == doorrpt::FailCode{} ? Ending::Completed : Ending::Failed);
+  return e;
 }
 
 // Each step of publishing both bulletins that fails ends the run with its DOS error's code, at
@@ -557,16 +557,7 @@ TEST(ChannelPublish, AFailedStepEndsTheRunAtItsPlace) {
     dir.write("bltg", "old colour");
     FaultSyscalls sys;
     sys.fault = c.fault;
-    ChannelTable channels(sys);
-    doorrpt::RunError e = failureOf([&] {
-      channels.openChannel(4, "BLT.", Out);
-      channels.openChannel(5, "BLTG.", Out);
-      channels.writeText(4, "new plain");
-      channels.writeText(5, "new colour");
-      channels.closeChannel(4);
-      channels.closeChannel(5);
-    });
-    channels.closeAllChannels(c.code == 0 ? Ending::Completed : Ending::Failed);
+    const doorrpt::RunError e = writeBothBulletins(sys);
     EXPECT_EQ(static_cast<int>(e.code), c.code);
     EXPECT_EQ(e.location, c.location);
     EXPECT_EQ(dir.read("blt"), c.code == 0 ? "new plain" : "old plain");
@@ -585,7 +576,7 @@ TEST(ChannelStaged, TheHistoryJoinsTheBulletins) {
     ScratchDir dir;
     if (earlier) dir.write("DOORRPT.HIS", "old history");
     FaultSyscalls sys;
-    EXPECT_EQ(writeBothBulletins(sys, true), 0);
+    EXPECT_EQ(static_cast<int>(writeBothBulletins(sys, true).code), 0);
     EXPECT_EQ(dir.read(earlier ? "DOORRPT.HIS" : "doorrpt.his"), "new history");
     EXPECT_EQ(dir.entries().size(), 3u);
   }
