@@ -363,6 +363,7 @@ TargetLock::TargetLock(TargetLock&& other) noexcept
       dirFd_(std::exchange(other.dirFd_, -1)),
       fd_(std::exchange(other.fd_, -1)),
       slot_(std::exchange(other.slot_, -1)),
+      leftBehind_(other.leftBehind_),
       name_(std::move(other.name_)) {}
 
 TargetLock& TargetLock::operator=(TargetLock&& other) noexcept {
@@ -372,6 +373,7 @@ TargetLock& TargetLock::operator=(TargetLock&& other) noexcept {
     dirFd_ = std::exchange(other.dirFd_, -1);
     fd_ = std::exchange(other.fd_, -1);
     slot_ = std::exchange(other.slot_, -1);
+    leftBehind_ = other.leftBehind_;
     name_ = std::move(other.name_);
   }
   return *this;
@@ -394,9 +396,13 @@ TargetLock::Outcome TargetLock::acquire(Syscalls& sys, int dirFd, std::string_vi
   std::string lockName = nameFor(name);
   for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
     // Never a link followed, never a wait for a FIFO's writer.
-    SysResult fd =
-        sys.openat(dirFd, lockName.c_str(),
-                   O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    SysResult fd = sys.openat(dirFd, lockName.c_str(), kFlags | O_CREAT | O_EXCL, 0600);
+    const bool created = fd.ok();
+    if (!fd.ok() && fd.err == EEXIST) {
+      fd = sys.openat(dirFd, lockName.c_str(), kFlags, 0);
+      if (!fd.ok() && fd.err == ENOENT) continue;  // its holder let go meanwhile
+    }
     if (!fd.ok()) return Outcome::None;
     const int lockFd = static_cast<int>(fd.value);
     struct stat mine, named;
@@ -418,6 +424,9 @@ TargetLock::Outcome TargetLock::acquire(Syscalls& sys, int dirFd, std::string_vi
         sys.close(lockFd);
         return Outcome::None;
       }
+      // The mark of a holder: the owner's execute bit, which no creation of it sets.
+      leftBehind_ = !created || (named.st_mode & S_IXUSR) != 0;
+      if ((named.st_mode & S_IXUSR) == 0) sys.fchmod(lockFd, (named.st_mode & 07777) | S_IXUSR);
       FatalSignalsHeld held;
       sys_ = &sys;
       dirFd_ = static_cast<int>(dup.value);

@@ -57,6 +57,12 @@ class TargetLock {
   Outcome acquire(Syscalls& sys, int dirFd, std::string_view name, WaitBound& bound,
                   std::string* holder = nullptr);
   bool held() const { return fd_ >= 0; }
+  // Whether the held lock file was there before this holder made it, or another held it since:
+  // one that never let go (a killed run) had it, and what that run wrote may still be beside
+  // the target. A lock file is made before any temporary file of its target and removed only
+  // after they are gone, so with no such lock file there is nothing of a killed run to remove
+  // (a file of that shape planted by hand without one stays: the board's own clutter).
+  bool leftBehind() const { return fd_ >= 0 && leftBehind_; }
 
  private:
   void release();
@@ -64,6 +70,7 @@ class TargetLock {
   int dirFd_ = -1;           // a copy of the directory's descriptor, for the release
   int fd_ = -1;
   int slot_ = -1;  // the lock file's registry slot: a fatal signal removes it too
+  bool leftBehind_ = false;
   std::string name_;
 };
 

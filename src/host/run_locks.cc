@@ -72,6 +72,10 @@ FileFailure RunLocks::claim(const std::string& dirPath,
     }
   }
   stale_ = StaleTempFiles(directory_.fd());
+  // Nothing of a killed run can be there unless one of its lock files is (the folder of a
+  // board of thousands of logs is then not read at all).
+  if (std::none_of(held_.begin(), held_.end(), [](const Held& h) { return h.lock.leftBehind(); }))
+    return {};
   for (const Step& step : steps) {
     if (!step.target) continue;
     auto held =
@@ -86,7 +90,7 @@ FileFailure RunLocks::hold(const WriteTarget& target) {
   if (!claimed() || !keyOf(target, key) || holds(key)) return {};
   WaitBound bound(waitSeconds_);
   if (FileFailure f = take(std::move(key), target, bound)) return f;
-  if (held_.back().lock.held()) stale_.removeFor(sys_, target);
+  if (held_.back().lock.leftBehind()) stale_.removeFor(sys_, target);
   return {};
 }
 

@@ -6,7 +6,8 @@
 // however their links cross; a link that leads two outputs of one run to one file is one lock,
 // never one asked for twice. Each wait is bounded: past the bound the run fails, naming the
 // lock and, where it can be known, its holder. Once every lock is held, each target loses what
-// killed writers left for it (StaleTempFiles), under its own lock. A target not known at the
+// killed writers left for it (StaleTempFiles), under its own lock, when a killed writer's lock
+// file was among them (TargetLock::leftBehind). A target not known at the
 // start (a link swapped meanwhile) is locked when it is opened, out of the order but within
 // the bound. A target's lock is held until its file is in place or the run ends
 // (releaseTargets), the directory's for the life of the object.

@@ -47,8 +47,15 @@ void unregisterTempFile(int slot) {
 }
 
 void removeRegisteredTempFiles() {
-  for (Slot& slot : slots)
-    if (slot.state.load() == kLive) ::unlinkat(slot.dirFd, slot.name, 0);
+  // Lock files last: a temporary file is looked for only where its lock file was left.
+  auto isLock = [](const char* name) {
+    const size_t n = std::strlen(name);
+    return n >= 5 && std::memcmp(name + n - 5, ".lock", 5) == 0;
+  };
+  for (bool locks : {false, true})
+    for (Slot& slot : slots)
+      if (slot.state.load() == kLive && isLock(slot.name) == locks)
+        ::unlinkat(slot.dirFd, slot.name, 0);
 }
 
 }  // namespace host

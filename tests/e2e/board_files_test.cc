@@ -175,6 +175,7 @@ TEST(DoorrptPage, LeftoversOfKilledRunsGoAndPublishingStaysWhole) {
   dir.write("text/blt", "old plain");
   ASSERT_EQ(::link((at + "text/blt").c_str(), (at + "text/.blt.0123456789ab").c_str()), 0);
   ASSERT_EQ(::symlink("text/blt", (at + "blt").c_str()), 0);
+  for (const char* left : {"www/.doors.html.lock", "text/.blt.lock"}) dir.write(left, "");
   const ino_t oldPage = inodeOf(at + "www/doors.html");
   const ino_t oldPlain = inodeOf(at + "text/blt");
 

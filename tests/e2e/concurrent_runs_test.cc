@@ -79,6 +79,7 @@ TEST(ConcurrentRuns, EachWaitsForTheLastAndEveryBulletinPairIsWholeAndMatched) {
   // What a run killed by SIGKILL leaves: removed by the next run that holds the directory.
   dir.write(".blt.0123456789ab", "killed run");
   dir.write(".bltg.ba9876543210", "killed run");
+  dir.write(".blt.lock", "");
   dir.write("comspec.sh", standInScript());
   ASSERT_EQ(::chmod((dir.path() + "/comspec.sh").c_str(), 0755), 0);
 

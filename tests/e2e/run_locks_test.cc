@@ -258,10 +258,8 @@ TEST(RunLocks, AHeldLockEndsTheRunAtItsBound) {
                               thisProcess() + ", not let go within 1 second)"));
     EXPECT_EQ(tree(dir.path()), before);
 
-    // The writer is done: its lock file goes before it lets go, as every holder does.
-    if (!c.subject.empty()) {
-      ASSERT_EQ(::unlink(locked.c_str()), 0);
-    }
+    // The writer is killed: its lock files stay beside what it left, for the next run.
+    for (const char* left : {"www/.blt.lock", "www/.doors.html.lock"}) dir.write(left, "");
     ::close(lock);
     run = runIn(dir.path() + "/A", args);
     EXPECT_TRUE(run.outcome.exitedWith(0)) << run.outcome.describe() << run.err;

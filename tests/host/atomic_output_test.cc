@@ -84,6 +84,7 @@ TEST(AtomicOutput, StaleTemporaryFilesOfTheTargetGo) {
     for (const char* n : {".blt.0123456789ab", ".BLT.ffffffffffff", ".bltg.0123456789ab",
                           ".blt.0123456789", ".blt.0123456789xy", "blt"})
       dir.write(n, n);
+    dir.write(".blt.lock", "");  // the killed writer's
     const int other = ::open(".BLT.lock", O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(other, 0);
     if (spellingHeld) {

@@ -394,28 +394,34 @@ TEST(PublicationRootLinks, ALinkSwappedInAfterTheCheckIsRefused) {
 
 // A temporary file a killed run left is removed by the next run that claims the directory,
 // whatever the case of its name; other hidden files stay, and so does the target's lock file
-// only while it is held.
+// only while it is held. A killed run leaves its lock file too, and only a lock file left
+// behind sends the claim looking: files of that shape without one are not a run's and stay.
 TEST(PublicationClaim, StaleTemporaryFilesGoOnceClaimed) {
   ScratchDir dir;
   dir.write(".blt.0123456789ab", "killed run");
   dir.write(".BLT.ba9876543210", "killed run");
   dir.write(".blt.keepme", "not ours");
   dir.write(".bltg.0123456789ab", "another target's");
-  {
-    Publication unclaimed(host::realSyscalls());
-    EXPECT_EQ(publishOne(unclaimed, "blt", ""), 0);
-  }
-  EXPECT_TRUE(dir.exists(".blt.0123456789ab")) << "only a publication that is claimed cleans";
-  {
+  auto claimAndPublish = [&] {
     host::WriteTarget blt;
     ASSERT_FALSE(host::findWriteTarget(host::realSyscalls(), "blt", blt));
     Publication pub(host::realSyscalls());
     ASSERT_FALSE(pub.claim(".", {&blt}, host::kDefaultWaitSeconds));
     EXPECT_TRUE(pub.claimed());
-    EXPECT_FALSE(dir.exists(".blt.0123456789ab"));
     EXPECT_EQ(publishOne(pub, "blt", ""), 0);
     pub.releaseTargets();
+  };
+  {
+    Publication unclaimed(host::realSyscalls());
+    EXPECT_EQ(publishOne(unclaimed, "blt", ""), 0);
   }
+  EXPECT_TRUE(dir.exists(".blt.0123456789ab")) << "only a publication that is claimed cleans";
+  claimAndPublish();
+  EXPECT_TRUE(dir.exists(".blt.0123456789ab")) << "no lock file was left: no killed run's";
+  EXPECT_FALSE(dir.exists(".blt.lock"));
+
+  dir.write(".blt.lock", "");
+  claimAndPublish();
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{".blt.keepme", ".bltg.0123456789ab", "blt"}));
 }
 
