@@ -215,8 +215,8 @@ TEST(RunLocks, ABoardLinkedIntoAnotherKeepsItsFilesInFlight) {
 
 // A lock another process keeps (anyone who may read a folder may lock it) holds a run at most
 // its --wait bound: then it fails with 70 and a line naming the lock and its holder, before
-// anything is written, and what a live writer has beside the lock stays. Once the lock is let
-// go, the next run completes and removes what the writer left.
+// anything is written, and what a live writer has beside the lock stays. Once the writer is
+// killed (its lock files stay), the next run completes and removes what the writer left.
 TEST(RunLocks, AHeldLockEndsTheRunAtItsBound) {
   const struct Case {
     const char* what;
