@@ -105,7 +105,7 @@ BENCHMARK(BM_DosNamesOf)->Unit(benchmark::kMillisecond);
 void BM_ListDosDirectory(benchmark::State& state) {
   std::string dir = bigDirectory().string();
   for (auto _ : state) {
-    int err = 0;
+    host::FileFailure err;
     benchmark::DoNotOptimize(host::listDosDirectory(host::realSyscalls(), dir, "*.*", err));
   }
   state.SetItemsProcessed(state.iterations() * kEntries);

@@ -27,7 +27,7 @@ namespace {
 // The listing is in place before the scan asks for it, so the interpreter does nothing.
 class NoInterpreter final : public host::ProcessRunner {
  public:
-  int run(const std::vector<std::string>&) override { return 0; }
+  host::FileFailure run(const std::vector<std::string>&) override { return {}; }
 };
 class StillClock final : public host::TickClock {
  public:

@@ -179,10 +179,10 @@ int runDir(const std::vector<std::string>& args, Streams& s) {
   }
 
   Target t = targetOf(patternArg, s.sys);
-  int err = 0;
-  auto listing = host::listDosDirectory(s.sys, t.hostDir, t.pattern, err);
+  host::FileFailure failure;
+  auto listing = host::listDosDirectory(s.sys, t.hostDir, t.pattern, failure);
   if (!listing) {
-    uint16_t dosError = host::dosErrorOf(s.sys, err, pc::IoOp::Open, t.hostDir);
+    uint16_t dosError = host::dosErrorOf(s.sys, failure.err, pc::IoOp::Open, t.hostDir);
     tell(s, dosError == pc::kDosFileNotFound ? "Path not found" : pc::dosErrorMessage(dosError));
     return kFailed;
   }

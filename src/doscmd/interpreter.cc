@@ -66,14 +66,15 @@ int Interpreter::run(std::string_view line) {
       return kFailed;
     }
     std::string hostPath = host::resolveDosName(sys_, r.target);
-    int err = 0;
+    host::FileFailure f;
     if (r.kind == Redirection::Kind::Input) {
-      err = host::checkReadable(sys_, hostPath);
+      f = host::checkReadable(sys_, hostPath);
     } else {
-      err = redirected.open(hostPath, r.kind == Redirection::Kind::Append);
+      f = redirected.open(hostPath, r.kind == Redirection::Kind::Append);
       isRedirected = true;
     }
-    if (err != 0) {
+    if (f) {
+      const int err = f.err;
       uint16_t dosError = host::dosErrorOf(sys_, err, pc::IoOp::Open, hostPath);
       // A FIFO without a reader is a device that is not ready, and says so; an output this user
       // may not touch is access denied; any other output DOS cannot make is a creation error.
@@ -87,8 +88,8 @@ int Interpreter::run(std::string_view line) {
   int status = runCommand(cl, s);
   // A file system that writes late reports its failure at the close.
   if (isRedirected) {
-    int err = redirected.close();
-    if (err != 0 && status == kDone) status = tellWriteFailure(s, err);
+    host::FileFailure f = redirected.close();
+    if (f && status == kDone) status = tellWriteFailure(s, f.err);
   }
   return status;
 }

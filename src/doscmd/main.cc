@@ -37,7 +37,7 @@ constexpr std::string_view kHelp =
 
 // The help or version text on standard output; 0, or 2 when it cannot be written.
 int answer(host::OutputStream& out, std::string_view text) {
-  return out.write(text) == 0 ? doscmd::kDone : doscmd::kUnusableArguments;
+  return out.write(text) ? doscmd::kUnusableArguments : doscmd::kDone;
 }
 
 int refuse(host::OutputStream& err, std::string_view problem) {

@@ -26,8 +26,8 @@ int tellWriteFailure(Streams& s, int err) {
 }
 
 int writeOut(Streams& s, std::string_view bytes) {
-  int err = s.out.write(bytes);
-  return err == 0 ? kDone : tellWriteFailure(s, err);
+  host::FileFailure f = s.out.write(bytes);
+  return f ? tellWriteFailure(s, f.err) : kDone;
 }
 
 }  // namespace doscmd

@@ -33,11 +33,11 @@ int runType(const std::vector<std::string>& args, Streams& s) {
   }
   const std::string& name = args[0];
   host::InputFile file(s.sys);
-  int err = name.find_first_of("*?") != std::string::npos
-                ? ENOENT
-                : file.open(host::resolveDosName(s.sys, name));
-  if (err != 0) {
-    uint16_t dosError = pc::dosErrorFromErrno(err, pc::IoOp::Open);
+  host::FileFailure f = name.find_first_of("*?") != std::string::npos
+                            ? host::FileFailure{ENOENT, pc::IoOp::Open, name}
+                            : file.open(host::resolveDosName(s.sys, name));
+  if (f) {
+    uint16_t dosError = pc::dosErrorFromErrno(f.err, pc::IoOp::Open);
     if (dosError == pc::kDosFileNotFound) {
       tell(s, "File not found - " + name);
     } else {
@@ -54,8 +54,8 @@ int runType(const std::vector<std::string>& args, Streams& s) {
   int status = kDone;
   for (;;) {
     size_t got = 0;
-    err = file.read(block.get(), kTypeBlock, got);
-    if (err != 0 || got == 0) break;
+    f = file.read(block.get(), kTypeBlock, got);
+    if (f || got == 0) break;
     std::string_view bytes(block.get(), got);
     size_t eof = bytes.find('\x1a');
     if (eof != std::string_view::npos) bytes = bytes.substr(0, eof);
@@ -72,8 +72,8 @@ int runType(const std::vector<std::string>& args, Streams& s) {
     console.finish(shown);
     status = writeOut(s, shown);
   }
-  if (err != 0) {
-    tell(s, pc::dosErrorMessage(pc::dosErrorFromErrno(err, pc::IoOp::Read)));
+  if (f) {
+    tell(s, pc::dosErrorMessage(pc::dosErrorFromErrno(f.err, pc::IoOp::Read)));
     return kFailed;
   }
   return status;

@@ -77,10 +77,10 @@ std::vector<std::string> tempShapedNames(Syscalls& sys, int dirFd, bool* whole =
   SysResult fd = sys.openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (whole) *whole = fd.ok();
   if (!fd.ok()) return names;
-  const int err = forEachName(sys, static_cast<int>(fd.value), [&](std::string_view entry) {
+  const FileFailure f = forEachName(sys, static_cast<int>(fd.value), [&](std::string_view entry) {
     if (looksLikeTempName(entry)) names.emplace_back(entry);
   });
-  if (whole && err != 0) *whole = false;
+  if (whole && f) *whole = false;
   sys.close(static_cast<int>(fd.value));
   return names;
 }
@@ -410,7 +410,8 @@ TargetLock::Outcome TargetLock::acquire(Syscalls& sys, int dirFd, std::string_vi
       sys.close(lockFd);
       return Outcome::None;
     }
-    if (int err = lockWithin(sys, lockFd, bound)) {
+    if (FileFailure f = lockWithin(sys, lockFd, bound)) {
+      const int err = f.err;
       if (err == EWOULDBLOCK && holder) *holder = lockHolder(sys, lockFd);
       sys.close(lockFd);
       return err == EWOULDBLOCK ? Outcome::TimedOut : Outcome::None;

@@ -67,12 +67,12 @@ bool WaitBound::pause() {
   return true;
 }
 
-int lockWithin(Syscalls& sys, int fd, WaitBound& bound) {
+FileFailure lockWithin(Syscalls& sys, int fd, WaitBound& bound) {
   for (;;) {
     SysResult r = sys.flock(fd, LOCK_EX | LOCK_NB);
-    if (r.ok()) return 0;
-    if (r.err != EWOULDBLOCK) return r.err;
-    if (!bound.pause()) return EWOULDBLOCK;
+    if (r.ok()) return {};
+    if (r.err != EWOULDBLOCK) return {r.err, pc::IoOp::Open, {}};
+    if (!bound.pause()) return {EWOULDBLOCK, pc::IoOp::Open, {}};
   }
 }
 

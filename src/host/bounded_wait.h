@@ -33,9 +33,9 @@ class WaitBound {
 
 // An exclusive flock(2) of the file open on `fd`, asked for without blocking and asked again at
 // each pause of `bound` (so the waiter is no entry in the kernel's queue, and a signal finds it
-// asleep, not inside the call). 0 once held, EWOULDBLOCK when the bound passed first, or the
-// errno of a call that failed otherwise.
-int lockWithin(Syscalls& sys, int fd, WaitBound& bound);
+// asleep, not inside the call). Fails with EWOULDBLOCK when the bound passed first, or the
+// errno of a call that failed otherwise; the failure has no path, which only the caller knows.
+FileFailure lockWithin(Syscalls& sys, int fd, WaitBound& bound);
 
 // Who holds a flock(2) lock of the file open on `fd`, as /proc/locks shows it: "process 1234
 // (doorrpt)", or empty when it cannot be known (no /proc, a lock of another kind). The number

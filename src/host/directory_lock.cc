@@ -8,19 +8,23 @@ DirectoryLock::~DirectoryLock() {
   if (fd_ >= 0) sys_.close(fd_);
 }
 
-int DirectoryLock::open(const std::string& path) {
-  if (fd_ >= 0) return 0;
+FileFailure DirectoryLock::open(const std::string& path) {
+  if (fd_ >= 0) return {};
+  path_ = path;
   SysResult fd = sys_.open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (!fd.ok()) return fd.err;
+  if (!fd.ok()) return {fd.err, pc::IoOp::Open, path};
   fd_ = static_cast<int>(fd.value);
-  return 0;
+  return {};
 }
 
-int DirectoryLock::lock(WaitBound& bound) {
-  if (held_) return 0;
-  if (int err = lockWithin(sys_, fd_, bound)) return err;
+FileFailure DirectoryLock::lock(WaitBound& bound) {
+  if (held_) return {};
+  if (FileFailure f = lockWithin(sys_, fd_, bound)) {
+    f.path = path_;
+    return f;
+  }
   held_ = true;
-  return 0;
+  return {};
 }
 
 }  // namespace host

@@ -10,6 +10,7 @@
 
 #include "host/bounded_wait.h"
 #include "host/syscalls.h"
+#include "host/write_target.h"
 
 namespace host {
 
@@ -21,11 +22,11 @@ class DirectoryLock {
   DirectoryLock& operator=(const DirectoryLock&) = delete;
 
   // Opens directory `path` (for reading; child processes do not inherit the descriptor), to
-  // be locked. 0 or the errno of the open.
-  int open(const std::string& path);
+  // be locked, or the open's failure.
+  FileFailure open(const std::string& path);
   // Takes the lock of the directory opened, waiting while another holder has it until `bound`
-  // passes. 0, EWOULDBLOCK past the bound, or the errno that kept it from being taken.
-  int lock(WaitBound& bound);
+  // passes; fails with EWOULDBLOCK past the bound, or the errno that kept it from being taken.
+  FileFailure lock(WaitBound& bound);
   bool held() const { return held_; }
   // The directory's descriptor once opened, or -1.
   int fd() const { return fd_; }
@@ -34,6 +35,7 @@ class DirectoryLock {
   Syscalls& sys_;
   int fd_ = -1;
   bool held_ = false;
+  std::string path_;  // the directory opened, for failures
 };
 
 }  // namespace host

@@ -39,13 +39,12 @@ struct NameList {
   }
 };
 
-int openDirectory(Syscalls& sys, const std::string& dir) {
-  SysResult r = sys.open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  return r.ok() ? static_cast<int>(r.value) : -r.err;
+SysResult openDirectory(Syscalls& sys, const std::string& dir) {
+  return sys.open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-// The names of the directory open on `dirFd`, read in one pass. 0 or an errno.
-int readNames(Syscalls& sys, int dirFd, NameList& names) {
+// The names of the directory open on `dirFd`, read in one pass.
+FileFailure readNames(Syscalls& sys, int dirFd, NameList& names) {
   // The directory's size bounds its names and their count (each entry takes a dozen bytes at
   // least on the disk) on the usual file systems, so the room is taken once and never copied;
   // what is not written is never touched. Elsewhere it grows as usual.
@@ -56,19 +55,23 @@ int readNames(Syscalls& sys, int dirFd, NameList& names) {
     names.starts.reserve(bytes / 12 + 2);
   }
   bool room = true;
-  const int err = forEachName(sys, dirFd, [&](std::string_view n) {
+  FileFailure f = forEachName(sys, dirFd, [&](std::string_view n) {
     if (room && n != "." && n != "..") room = names.add(n);
   });
-  return err != 0 ? err : room ? 0 : ENOMEM;
+  if (!f && !room) f.err = ENOMEM;
+  f.op = pc::IoOp::Read;
+  return f;
 }
 
 // The same for directory `dir`.
-int readNames(Syscalls& sys, const std::string& dir, NameList& names) {
-  int dirFd = openDirectory(sys, dir);
-  if (dirFd < 0) return -dirFd;
-  int err = readNames(sys, dirFd, names);
+FileFailure readNames(Syscalls& sys, const std::string& dir, NameList& names) {
+  SysResult d = openDirectory(sys, dir);
+  if (!d.ok()) return {d.err, pc::IoOp::Open, dir};
+  const int dirFd = static_cast<int>(d.value);
+  FileFailure f = readNames(sys, dirFd, names);
+  f.path = dir;
   sys.close(dirFd);
-  return err;
+  return f;
 }
 
 std::string joinPath(const std::string& dir, std::string_view name) {
@@ -150,13 +153,14 @@ std::optional<std::string> firstSpelling(Syscalls& sys, int dirFd, std::string_v
 // gathered in that pass. An unreadable directory (search permission only) still finds an entry
 // of exactly that name.
 std::string resolveComponent(Syscalls& sys, const std::string& dir, std::string_view component) {
-  int dirFd = openDirectory(sys, dir);
-  if (dirFd < 0) {
+  SysResult d = openDirectory(sys, dir);
+  if (!d.ok()) {
     struct stat st;
     if (sys.fstatat(AT_FDCWD, joinPath(dir, component).c_str(), &st, AT_SYMLINK_NOFOLLOW).ok())
       return std::string(component);
     return pc::toLower(component);
   }
+  const int dirFd = static_cast<int>(d.value);
   const bool mayBeAlias = component.find('~') != std::string_view::npos && pc::isValid83(component);
   bool certain = false;
   std::optional<std::string> spelled = firstSpelling(sys, dirFd, component, certain);
@@ -204,8 +208,9 @@ bool keepsOwnName(Syscalls& sys, const std::string& dir, const std::string& comp
     letters.push_back(i);
     own = own << 1 | (c == pc::toLower(c) ? 1u : 0u);
   }
-  int dirFd = openDirectory(sys, dir);
-  if (dirFd < 0) return false;
+  SysResult d = openDirectory(sys, dir);
+  if (!d.ok()) return false;
+  const int dirFd = static_cast<int>(d.value);
   struct stat st;
   bool keeps = sys.fstat(dirFd, &st).ok() &&
                (int64_t{own} + 1) * kParentBytesPerStat <= st.st_size &&
@@ -238,15 +243,17 @@ bool parentExists(Syscalls& sys, std::string_view path) {
 }  // namespace
 
 std::optional<DosListing> listDosDirectory(Syscalls& sys, const std::string& hostDir,
-                                           std::string_view pattern, int& err) {
-  const int dirFd = openDirectory(sys, hostDir);
-  if (dirFd < 0) {
-    err = -dirFd;
+                                           std::string_view pattern, FileFailure& failure) {
+  SysResult d = openDirectory(sys, hostDir);
+  if (!d.ok()) {
+    failure = {d.err, pc::IoOp::Open, hostDir};
     return std::nullopt;
   }
+  const int dirFd = static_cast<int>(d.value);
   NameList names;
-  err = readNames(sys, dirFd, names);
-  if (err != 0) {
+  failure = readNames(sys, dirFd, names);
+  failure.path = hostDir;
+  if (failure) {
     sys.close(dirFd);
     return std::nullopt;
   }
@@ -353,7 +360,7 @@ std::string dosPathOf(Syscalls& sys, const std::string& hostPath) {
     std::string shown = pc::toUpper(component);  // a hidden component shows as it is named
     if (!pc::isHiddenName(component) && !keepsOwnName(sys, parent, component)) {
       NameList names;
-      if (readNames(sys, parent, names) != 0) {  // an unreadable parent: the component alone
+      if (readNames(sys, parent, names)) {  // an unreadable parent: the component alone
         names = NameList();
         names.add(component);
       }

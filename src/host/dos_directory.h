@@ -51,10 +51,10 @@ struct DosListing {
 // by DOS name, with "." and ".." first where DOS has them (every directory but the root) and
 // the pattern matches them. Only files and directories are entries (a link counts as what it
 // points to); a FIFO, socket or device is left out, as is an entry that vanishes meanwhile. The
-// directory is read once and only matching entries are examined further. nullopt with `err` (an
-// errno) when the directory cannot be read.
+// directory is read once and only matching entries are examined further. nullopt with `failure`
+// when the directory cannot be read.
 std::optional<DosListing> listDosDirectory(Syscalls& sys, const std::string& hostDir,
-                                           std::string_view pattern, int& err);
+                                           std::string_view pattern, FileFailure& failure);
 
 // Absolute host path `hostPath` as DOS shows it: "C:\" for the root, each component by its
 // DOS name in its parent directory, `\` between them ("C:\HOME\BBS").

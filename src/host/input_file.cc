@@ -13,33 +13,34 @@ InputFile::~InputFile() {
   if (fd_ >= 0) sys_.close(fd_);
 }
 
-int InputFile::open(const std::string& path) {
+FileFailure InputFile::open(const std::string& path) {
   if (fd_ >= 0) sys_.close(fd_);
   fd_ = -1;
   bounded_ = false;
+  path_ = path;
   SysResult fd = openWithoutWaiting(sys_, AT_FDCWD, path.c_str(), O_RDONLY);
-  if (!fd.ok()) return fd.err;
+  if (!fd.ok()) return {fd.err, pc::IoOp::Open, path};
   fd_ = static_cast<int>(fd.value);
   struct stat st;
-  if (!sys_.fstat(fd_, &st).ok()) return 0;
-  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (!sys_.fstat(fd_, &st).ok()) return {};
+  if (S_ISDIR(st.st_mode)) return {EISDIR, pc::IoOp::Open, path};
   if (S_ISREG(st.st_mode)) {
     bounded_ = true;
     left_ = static_cast<uint64_t>(st.st_size);
   }
-  return 0;
+  return {};
 }
 
-int InputFile::read(char* buffer, size_t size, size_t& got) {
+FileFailure InputFile::read(char* buffer, size_t size, size_t& got) {
   got = 0;
-  if (fd_ < 0) return EBADF;
+  if (fd_ < 0) return {EBADF, pc::IoOp::Read, path_};
   if (bounded_ && left_ < size) size = static_cast<size_t>(left_);
-  if (size == 0) return 0;
+  if (size == 0) return {};
   SysResult r = sys_.read(fd_, buffer, size);
-  if (!r.ok()) return r.err;
+  if (!r.ok()) return {r.err, pc::IoOp::Read, path_};
   got = static_cast<size_t>(r.value);
   if (bounded_) left_ -= got;
-  return 0;
+  return {};
 }
 
 SizedFile::SizedFile(SizedFile&& other) noexcept
@@ -101,15 +102,15 @@ SizedFile::Opening SizedFile::open(const std::string& path, FileFailure& failure
   return Opened;
 }
 
-int SizedFile::readAt(uint64_t offset, char* buffer, size_t size, size_t& got) {
+FileFailure SizedFile::readAt(uint64_t offset, char* buffer, size_t size, size_t& got) {
   got = 0;
-  if (fd_ < 0) return EBADF;
-  if (offset >= size_) return 0;
+  if (fd_ < 0) return {EBADF, pc::IoOp::Read, path_};
+  if (offset >= size_) return {};
   size = static_cast<size_t>(std::min<uint64_t>(size, size_ - offset));
   SysResult r = sys_->pread(fd_, buffer, size, static_cast<int64_t>(offset));
-  if (!r.ok()) return r.err;
+  if (!r.ok()) return {r.err, pc::IoOp::Read, path_};
   got = static_cast<size_t>(r.value);
-  return 0;
+  return {};
 }
 
 PathKind kindOf(Syscalls& sys, const std::string& path) {
@@ -119,16 +120,19 @@ PathKind kindOf(Syscalls& sys, const std::string& path) {
   return S_ISDIR(st.st_mode) ? PathKind::Directory : PathKind::File;
 }
 
-int checkReadable(Syscalls& sys, const std::string& path) {
+FileFailure checkReadable(Syscalls& sys, const std::string& path) {
   SysResult fd = openWithoutWaiting(sys, AT_FDCWD, path.c_str(), O_RDONLY);
-  if (!fd.ok()) return fd.err;
+  if (!fd.ok()) return {fd.err, pc::IoOp::Open, path};
   sys.close(static_cast<int>(fd.value));
-  return 0;
+  return {};
 }
 
-SysResult openInputFile(Syscalls& sys, const std::string& path) {
-  if (path.empty()) return {-1, ENOENT};
-  return sys.open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+FileFailure openInputFile(Syscalls& sys, const std::string& path, int& fd) {
+  if (path.empty()) return {ENOENT, pc::IoOp::Open, path};
+  SysResult r = sys.open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (!r.ok()) return {r.err, pc::IoOp::Open, path};
+  fd = static_cast<int>(r.value);
+  return {};
 }
 
 }  // namespace host

@@ -1,5 +1,5 @@
 // Files read from their start: the interpreter's in blocks of its choosing, a channel's by its
-// own offsets; and what a host path names. Failures come back as errno values, for
+// own offsets; and what a host path names. Failures come back as FileFailure, for
 // dosErrorOf (host/dos_directory.h). Every call goes through the caller's Syscalls.
 #pragma once
 
@@ -23,16 +23,17 @@ class InputFile {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
-  // The file at host path `path`; EISDIR for a directory. 0 or an errno.
-  int open(const std::string& path);
-  // Up to `size` bytes into `buffer`; `got` is 0 at the end. 0 or an errno.
-  int read(char* buffer, size_t size, size_t& got);
+  // The file at host path `path`; EISDIR for a directory.
+  FileFailure open(const std::string& path);
+  // Up to `size` bytes into `buffer`; `got` is 0 at the end.
+  FileFailure read(char* buffer, size_t size, size_t& got);
 
  private:
   Syscalls& sys_;
   int fd_ = -1;
   bool bounded_ = false;  // a regular file: `left_` is what remains of its size at the open
   uint64_t left_ = 0;
+  std::string path_;  // the file opened, for failures
 };
 
 // A regular file of the program's own, read in blocks from any offset and never past the size
@@ -64,8 +65,8 @@ class SizedFile {
   const std::string& path() const { return path_; }
   Syscalls& syscalls() const { return *sys_; }
   // Up to `size` bytes from `offset` into `buffer`, never past size(); `got` is 0 there (or
-  // where the file now ends). 0 or the failure's errno.
-  int readAt(uint64_t offset, char* buffer, size_t size, size_t& got);
+  // where the file now ends).
+  FileFailure readAt(uint64_t offset, char* buffer, size_t size, size_t& got);
 
  private:
   void close();
@@ -79,11 +80,11 @@ class SizedFile {
 enum class PathKind { Missing, File, Directory };
 PathKind kindOf(Syscalls& sys, const std::string& path);
 
-// 0 when the file at `path` exists and can be opened for reading, else an errno.
-int checkReadable(Syscalls& sys, const std::string& path);
+// Fails unless the file at `path` exists and can be opened for reading.
+FileFailure checkReadable(Syscalls& sys, const std::string& path);
 
 // Opens host path `path` for reading as an input channel does: never creating it and without
-// taking it as a controlling terminal.
-SysResult openInputFile(Syscalls& sys, const std::string& path);
+// taking it as a controlling terminal. `fd` is the descriptor opened, the caller's to close.
+FileFailure openInputFile(Syscalls& sys, const std::string& path, int& fd);
 
 }  // namespace host

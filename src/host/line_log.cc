@@ -85,16 +85,18 @@ FileFailure LineLog::open(const std::string& path) {
     return {r.ok() ? kNotRegular : r.err, pc::IoOp::Open, target.path};
   }
   fd_ = static_cast<int>(fd.value);
+  path_ = target.path;
   return {};
 }
 
-int LineLog::append(std::string_view line) {
-  if (fd_ < 0) return EBADF;
+FileFailure LineLog::append(std::string_view line) {
+  if (fd_ < 0) return {EBADF, pc::IoOp::Write, path_};
   std::string bytes(line);
   bytes += '\n';
   SysResult r = sys_.write(fd_, bytes.data(), bytes.size());
-  if (!r.ok()) return r.err;
-  return static_cast<size_t>(r.value) == bytes.size() ? 0 : ENOSPC;
+  if (!r.ok()) return {r.err, pc::IoOp::Write, path_};
+  if (static_cast<size_t>(r.value) != bytes.size()) return {ENOSPC, pc::IoOp::Write, path_};
+  return {};
 }
 
 }  // namespace host

@@ -29,9 +29,9 @@ class LineLog {
   // with EACCES) and opened without waiting (openWithoutWaiting). On failure (its errno, or
   // kNotRegular) nothing is open.
   FileFailure open(const std::string& path);
-  // `line` and a line feed in one write: 0 or an errno (EBADF when nothing is open, ENOSPC for
-  // a write cut short).
-  int append(std::string_view line);
+  // `line` and a line feed in one write, or the failure (EBADF when nothing is open, ENOSPC
+  // for a write cut short).
+  FileFailure append(std::string_view line);
 
   // From now on until disarmed, a fatal signal (host/fatal_signals.h) appends one line:
   // `lineStart` (at most kLongestSignalLine bytes are kept), then the signal's number and name,
@@ -46,6 +46,7 @@ class LineLog {
  private:
   Syscalls& sys_;
   int fd_ = -1;
+  std::string path_;  // the log opened, for failures
 };
 
 }  // namespace host

@@ -1,6 +1,6 @@
 // Where the command interpreter's bytes go: a standard stream, or a file created or emptied for
 // a redirection before a command runs; and what a stream is attached to. Failures come back as
-// errno values, for dosErrorOf (host/dos_directory.h). Every call goes through the stream's
+// FileFailure, for dosErrorOf (host/dos_directory.h). Every call goes through the stream's
 // Syscalls. A write to a pipe whose reader went away ends the process by SIGPIPE, as it ends any
 // filter.
 #pragma once
@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "host/syscalls.h"
+#include "host/write_target.h"
 
 namespace host {
 
@@ -25,19 +26,19 @@ class OutputStream {
   // Creates the file or empties it (`append` keeps its bytes and writes after them), found as
   // findWriteTarget finds it: run as root, a link root does not own is refused with EACCES,
   // and the file is opened without following a link swapped in after that, and without waiting
-  // (openWithoutWaiting: a FIFO without a reader is ENXIO). 0 or an errno; on failure the
-  // stream is unusable.
-  int open(const std::string& path, bool append);
+  // (openWithoutWaiting: a FIFO without a reader is ENXIO). On failure the stream is
+  // unusable.
+  FileFailure open(const std::string& path, bool append);
 
   OutputStream(OutputStream&& other) noexcept;
   OutputStream& operator=(OutputStream&& other) noexcept;
   ~OutputStream();
 
-  // Every byte or an errno (a full disk included).
-  int write(std::string_view bytes);
-  // Closes a file opened here: 0 or the errno of a write the file system reports late. A
+  // Every byte, or the failure (a full disk included).
+  FileFailure write(std::string_view bytes);
+  // Closes a file opened here, failing with a write the file system reports late. A
   // standard stream stays open.
-  int close();
+  FileFailure close();
   bool isTerminal() const;
   // The PC screen width a terminal stands for: 80 when it is at least 80 wide, else 40.
   int screenColumns() const;
@@ -47,6 +48,7 @@ class OutputStream {
   Syscalls* sys_;
   int fd_ = -1;
   bool owned_ = false;
+  std::string path_;  // the file opened here, for failures
 };
 
 // True when standard input is a terminal (the interpreter then shows its prompt).

@@ -115,8 +115,8 @@ bool endsWithin(pid_t pid, WaitBound& bound) {
 
 }  // namespace
 
-int SpawnProcessRunner::run(const std::vector<std::string>& argv) {
-  if (argv.empty()) return ENOENT;
+FileFailure SpawnProcessRunner::run(const std::vector<std::string>& argv) {
+  if (argv.empty()) return {ENOENT, pc::IoOp::Open, {}};
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -162,7 +162,7 @@ int SpawnProcessRunner::run(const std::vector<std::string>& argv) {
     if (err == 0) relayErrors(pid, errorPipe[0], errors, bound ? &*bound : nullptr);
     ::close(errorPipe[0]);
   }
-  if (err != 0) return err;
+  if (err != 0) return {err, pc::IoOp::Open, argv[0]};
 
   // Waited for without being reaped, so that the child is forgotten by the signal handling
   // while its number is still its own.
@@ -198,7 +198,7 @@ int SpawnProcessRunner::run(const std::vector<std::string>& argv) {
         WIFSIGNALED(status) ? ChildEnd{0, WTERMSIG(status)} : ChildEnd{WEXITSTATUS(status), 0};
     lastEnd_.endedAfter = endedAfter;
   }
-  return 0;
+  return {};
 }
 
 SpawnProcessRunner::SpawnProcessRunner(const Terminal& terminal, std::string* errorCopy,

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/bounded_wait.h"
+#include "host/file_failure.h"
 
 namespace host {
 
@@ -33,10 +34,10 @@ class ProcessRunner {
  public:
   virtual ~ProcessRunner() = default;
   // Runs argv[0] with `argv` and waits for it: a path with a slash as it stands, a name without
-  // one looked up on PATH as a shell looks up a command (execvp(3)). Returns 0 once the child
-  // has ended, whatever its status, or the errno that kept it from being loaded.
-  virtual int run(const std::vector<std::string>& argv) = 0;
-  // How the child of the last run that returned 0 ended.
+  // one looked up on PATH as a shell looks up a command (execvp(3)). Returns once the child has
+  // ended, whatever its status, or fails with the errno that kept it from being loaded.
+  virtual FileFailure run(const std::vector<std::string>& argv) = 0;
+  // How the child of the last run that did not fail ended.
   ChildEnd lastEnd() const { return lastEnd_; }
 
  protected:
@@ -58,7 +59,7 @@ class SpawnProcessRunner final : public ProcessRunner {
   // `waitSeconds` bounds the wait for a child that has no terminal.
   explicit SpawnProcessRunner(const Terminal& terminal, std::string* errorCopy = nullptr,
                               int waitSeconds = kDefaultWaitSeconds);
-  int run(const std::vector<std::string>& argv) override;
+  FileFailure run(const std::vector<std::string>& argv) override;
 
  private:
   // Relays until the child ends, or until `bound` (where there is one) passes.

@@ -41,7 +41,7 @@ FileFailure RunLocks::take(Key key, const WriteTarget& target, WaitBound& bound)
 FileFailure RunLocks::claim(const std::string& dirPath,
                             const std::vector<const WriteTarget*>& targets, int waitSeconds) {
   waitSeconds_ = waitSeconds;
-  if (int err = directory_.open(dirPath)) return {err, pc::IoOp::Open, dirPath};
+  if (FileFailure f = directory_.open(dirPath)) return f;
   struct stat dir;
   if (SysResult r = sys_.fstat(directory_.fd(), &dir); !r.ok())
     return {r.err, pc::IoOp::Open, dirPath};
@@ -64,10 +64,10 @@ FileFailure RunLocks::claim(const std::string& dirPath,
       if (FileFailure f = take(step.key, *step.target, bound)) return f;
       continue;
     }
-    if (int err = directory_.lock(bound)) {
-      if (err != EWOULDBLOCK) return {err, pc::IoOp::Open, dirPath};
+    if (FileFailure f = directory_.lock(bound)) {
+      if (f.err != EWOULDBLOCK) return {f.err, pc::IoOp::Open, dirPath};
       const std::string here = currentDirectory(sys_);
-      return {err, pc::IoOp::Open, dirPath == "." && !here.empty() ? here : dirPath,
+      return {f.err, pc::IoOp::Open, dirPath == "." && !here.empty() ? here : dirPath,
               waitDetail(lockHolder(sys_, directory_.fd()))};
     }
   }

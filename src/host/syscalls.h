@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/file_failure.h"
+
 struct stat;
 struct statvfs;
 
@@ -99,9 +101,10 @@ class Syscalls {
 Syscalls& realSyscalls();
 
 // Calls `each` with the name of every entry of directory `dirFd` ("." and ".." included), read
-// from the descriptor's current position to the end. 0, or the errno of a read that failed
-// (the names before it were given).
-int forEachName(Syscalls& sys, int dirFd, const std::function<void(std::string_view)>& each);
+// from the descriptor's current position to the end. Fails with a read that failed (the names
+// before it were given); the failure has no path, which only the caller knows.
+FileFailure forEachName(Syscalls& sys, int dirFd,
+                        const std::function<void(std::string_view)>& each);
 
 // open(2) of `name` (relative to directory `dirFd`, or AT_FDCWD) that never waits for the other
 // end of a FIFO or for a device: opened without blocking, never as a controlling terminal, and

@@ -14,22 +14,11 @@
 #include <string>
 #include <string_view>
 
+#include "host/file_failure.h"
 #include "host/syscalls.h"
 #include "pc/dos_error.h"
 
 namespace host {
-
-// A host call that failed: its errno, what it was doing and the path it concerned (the path
-// tells a missing file from a missing directory). err 0 means no failure. The caller turns it
-// into a DOS error with dosErrorFromErrno, or a full disk with isDiskFull. `detail`, where
-// given, says more than the errno can ("not a regular file", who holds a lock).
-struct FileFailure {
-  int err = 0;
-  pc::IoOp op = pc::IoOp::Open;
-  std::string path;
-  std::string detail = {};
-  explicit operator bool() const { return err != 0; }
-};
 
 // The entry a path ends at. Owns the directory's descriptor.
 struct WriteTarget {

@@ -210,7 +210,7 @@ ProgramArguments refuseUnsafeOutputs(ProgramArguments command,
 int answerProgramArguments(const ProgramArguments& command) {
   auto out = host::OutputStream::standard(host::realSyscalls(), 1);
   auto err = host::OutputStream::standard(host::realSyscalls(), 2);
-  if (!command.output.empty() && out.write(command.output) != 0) {
+  if (!command.output.empty() && out.write(command.output)) {
     err.write("doorrpt: cannot write to standard output\n");
     return kRefused;
   }

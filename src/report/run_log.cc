@@ -46,8 +46,8 @@ RunLog::RunLog(const std::string& path, std::string time, std::string_view inter
 
 void RunLog::append(std::string_view what) {
   if (!problem_.empty()) return;
-  const int err = file_.append(prefix_ + host::shownArgument(what));
-  if (err != 0) problem_ = problemOf({err, pc::IoOp::Write, path_});
+  if (const host::FileFailure f = file_.append(prefix_ + host::shownArgument(what)))
+    problem_ = problemOf({f.err, pc::IoOp::Write, path_});
 }
 
 void RunLog::ended(const RunOutcome& outcome) try {

@@ -101,12 +101,11 @@ class TextChannel {
   // ---- Input ----
 
   void openInput(const std::string& path) {
-    host::SysResult r = host::openInputFile(sys_, path);
-    if (!r.ok()) raiseHostFailure(sys_, r.err, pc::IoOp::Open, path, kOpenInputFailed);
-    fd_ = static_cast<int>(r.value);
+    if (host::FileFailure f = host::openInputFile(sys_, path, fd_))
+      raiseHostFailure(sys_, f.err, pc::IoOp::Open, path, kOpenInputFailed);
     path_ = path;
     // A failed first read leaves the handle to the destructor: the channel never opened.
-    r = sys_.pread(fd_, block_.data(), kBlockSize, 0);
+    host::SysResult r = sys_.pread(fd_, block_.data(), kBlockSize, 0);
     if (!r.ok()) raiseHostFailure(sys_, r.err, pc::IoOp::Read, path, kOpenInputFirstRead);
     count_ = static_cast<size_t>(r.value);
   }
@@ -385,8 +384,8 @@ void ChannelTable::writeWholeFile(const std::string& path, std::string_view byte
 
 std::string_view SizedInput::read(uint64_t offset, std::span<char> room) {
   size_t got = 0;
-  if (int err = file_.readAt(offset, room.data(), room.size(), got))
-    raiseHostFailure(file_.syscalls(), err, pc::IoOp::Read, file_.path(), kReadSizedFailed);
+  if (host::FileFailure f = file_.readAt(offset, room.data(), room.size(), got))
+    raiseHostFailure(file_.syscalls(), f.err, pc::IoOp::Read, file_.path(), kReadSizedFailed);
   return {room.data(), got};
 }
 

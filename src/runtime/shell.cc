@@ -85,9 +85,10 @@ host::ChildEnd Shell::runCommand(const Text& command) {
   }
   std::vector<std::string> argv = interpreterArguments(interpreter.path, command);
   console_.handOver();
-  int err = runner_.run(argv);
+  const host::FileFailure f = runner_.run(argv);
   console_.takeBack();
-  if (err != 0) {
+  if (f) {
+    const int err = f.err;
     uint16_t dos = host::dosErrorOf(host::realSyscalls(), err, pc::IoOp::Open, interpreter.path);
     raise(codeForDosError(dos), kAtInterpreterLoad, interpreter.path,
           interpreterFix(err, interpreter.path, suggestion_));

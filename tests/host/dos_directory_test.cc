@@ -209,7 +209,7 @@ TEST_F(InDirectory, ListingNamesEntriesAsTheWholeDirectoryDoes) {
       if (pc::dosPatternSelects(pattern, e.hostName)) want.emplace_back(e.dos.text(), e.hostName);
     }
     std::sort(want.begin(), want.end());
-    int err = 0;
+    host::FileFailure err;
     auto listing = host::listDosDirectory(host::realSyscalls(), "crowd", pattern, err);
     ASSERT_TRUE(listing) << pattern;
     std::vector<std::pair<std::string, std::string>> got;
@@ -221,7 +221,7 @@ TEST_F(InDirectory, ListingNamesEntriesAsTheWholeDirectoryDoes) {
 }
 
 TEST_F(InDirectory, ListingSortedWithDotsFirst) {
-  int err = 0;
+  host::FileFailure err;
   auto listing = host::listDosDirectory(host::realSyscalls(), "", "*.*", err);
   ASSERT_TRUE(listing);
   const auto& entries = listing->entries;
@@ -241,7 +241,7 @@ TEST_F(InDirectory, ListingSortedWithDotsFirst) {
     EXPECT_NE(e.dos.base()[0], '.') << "the root has no dot entries";
 
   EXPECT_FALSE(host::listDosDirectory(host::realSyscalls(), "nodir", "*.*", err));
-  EXPECT_EQ(err, ENOENT);
+  EXPECT_EQ(err.err, ENOENT);
 }
 
 }  // namespace

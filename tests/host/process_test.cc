@@ -24,7 +24,7 @@ int endOf(const std::vector<std::string>& argv) {
     host::Terminal terminal;
     if (terminal.active()) return 199;
     host::SpawnProcessRunner runner(terminal);
-    if (int err = runner.run(argv)) return 200 + err;
+    if (host::FileFailure f = runner.run(argv)) return 200 + f.err;
     const host::ChildEnd end = runner.lastEnd();
     return end.status * 16 + end.signal;
   });
@@ -76,7 +76,7 @@ TEST(ProcessRunner, AnErrorCopyKeepsWhatTheChildSaysAndPassesItOn) {
       host::Terminal terminal;
       std::string copy;
       host::SpawnProcessRunner runner(terminal, &copy);
-      if (runner.run({"/bin/sh", "-c", c.script}) != 0 || !runner.lastEnd().succeeded()) return 2;
+      if (runner.run({"/bin/sh", "-c", c.script}) || !runner.lastEnd().succeeded()) return 2;
       dir.write("copy", copy);
       dir.write("go", "");
       return 0;

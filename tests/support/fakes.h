@@ -89,12 +89,12 @@ class FakeKeys final : public host::KeyWatch {
 // current directory. `loadError` is the errno returned instead of running.
 class RecordingRunner final : public host::ProcessRunner {
  public:
-  int run(const std::vector<std::string>& argv) override {
+  host::FileFailure run(const std::vector<std::string>& argv) override {
     calls.push_back(argv);
-    if (loadError != 0) return loadError;
+    if (loadError != 0) return {loadError, pc::IoOp::Open, argv.empty() ? "" : argv[0]};
     if (play) play(argv);
     lastEnd_ = end;
-    return 0;
+    return {};
   }
   std::vector<std::vector<std::string>> calls;
   std::function<void(const std::vector<std::string>&)> play;
