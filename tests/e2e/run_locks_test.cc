@@ -258,9 +258,14 @@ TEST(RunLocks, AHeldLockEndsTheRunAtItsBound) {
                               thisProcess() + ", not let go within 1 second)"));
     EXPECT_EQ(tree(dir.path()), before);
 
-    // The writer is killed: its lock files stay beside what it left, for the next run.
+    // The writer is killed: its lock files stay beside what it left, for the next run. That run
+    // waits for nobody, but the bound is also the one its interpreter's listing must end
+    // within, so it gets a bound no listing of two logs reaches even on a loaded machine (one
+    // second is not: DIR then ends with 24), and still below the test's own time limit.
     for (const char* left : {"www/.blt.lock", "www/.doors.html.lock"}) dir.write(left, "");
     ::close(lock);
+    args = c.args;
+    args.insert(args.end(), {"--wait", "60"});
     run = runIn(dir.path() + "/A", args);
     EXPECT_TRUE(run.outcome.exitedWith(0)) << run.outcome.describe() << run.err;
     const auto www = tree(dir.path() + "/www");
