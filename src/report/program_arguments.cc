@@ -25,7 +25,7 @@ constexpr std::string_view kHelpIntro =
 constexpr std::string_view kHelpOutro =
     "\n"
     "doorrpt takes no other arguments: change to the BBS directory first, e.g.\n"
-    "  cd /home/bbs && COMSPEC=/usr/bin/doscmd doorrpt\n"
+    "  cd /home/bbs/doorrpt && COMSPEC=/usr/bin/doscmd /usr/bin/doorrpt\n"
     "\n"
     "Exit status: 0 when the run completed; otherwise the code of its failure\n"
     "(shown on the screen as \"Error CODE at pgm-ctr: PLACE\"); 2 when the command\n"
