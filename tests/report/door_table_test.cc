@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -179,8 +180,9 @@ TEST(RankDoors, ManyTextsRankAsAStableSortByTheTextComparison) {
   for (size_t longest : {16u, 20u}) {
     SCOPED_TRACE("texts of up to " + std::to_string(longest) + " bytes");
     std::vector<std::string> sizes;
-    uint32_t seed = 12345;
-    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+    // The standard's Mersenne twister: the same sequence on every machine and library.
+    std::mt19937 random(2027);
+    auto next = [&] { return static_cast<uint32_t>(random()); };
     const char bytes[] = {'\0', ' ', '0', '1', '9', 'A', 'a', '\x7f', '\x80', '\xff'};
     for (size_t i = 0; i < 3000; ++i) {
       std::string text(next() % (longest + 1), ' ');
