@@ -1,5 +1,6 @@
 #include "doscmd/dir_command.h"
 
+#include <array>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -121,6 +122,40 @@ constexpr uint64_t kSizeWithoutCommas = 10'000'000'000ull;
 constexpr uint64_t kSizeTooLarge = 10'000'000'000'000ull;
 constexpr size_t kSizeWidth = 13;
 
+// "00" to "99": the sizes are most of a long listing's digits, written two at a time.
+constexpr auto kTwoDigits = [] {
+  std::array<char, 200> t{};
+  for (int i = 0; i < 100; ++i) {
+    t[2 * i] = static_cast<char>('0' + i / 10);
+    t[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return t;
+}();
+
+// `n` right-aligned ending before `end`, a comma between groups of three digits if `commas`.
+void putSize(char* end, uint64_t n, bool commas) {
+  char* at = end;
+  while (n >= 1000) {
+    const unsigned group = static_cast<unsigned>(n % 1000);
+    n /= 1000;
+    at -= 3;
+    at[0] = static_cast<char>('0' + group / 100);
+    std::memcpy(at + 1, &kTwoDigits[2 * (group % 100)], 2);
+    if (commas) *--at = ',';
+  }
+  const unsigned lead = static_cast<unsigned>(n);  // 1 to 3 digits
+  if (lead >= 100) {
+    at -= 3;
+    at[0] = static_cast<char>('0' + lead / 100);
+    std::memcpy(at + 1, &kTwoDigits[2 * (lead % 100)], 2);
+  } else if (lead >= 10) {
+    at -= 2;
+    std::memcpy(at, &kTwoDigits[2 * lead], 2);
+  } else {
+    *--at = static_cast<char>('0' + lead);
+  }
+}
+
 // One entry's line, formed in place: a listing of thousands of entries spends most of its own
 // work here.
 void appendDirEntryLine(std::string& out, const host::DosEntry& e, bool commas) {
@@ -136,18 +171,7 @@ void appendDirEntryLine(std::string& out, const host::DosEntry& e, bool commas) 
   if (e.directory) {
     std::memcpy(size, "<DIR>", 5);
   } else {
-    char* at = size + kSizeWidth;
-    uint64_t n = e.size;
-    int inGroup = 0;
-    do {
-      if (inGroup == 3) {
-        if (commas) *--at = ',';
-        inGroup = 0;
-      }
-      *--at = static_cast<char>('0' + n % 10);
-      n /= 10;
-      ++inGroup;
-    } while (n != 0);
+    putSize(size + kSizeWidth, e.size, commas);
   }
   line[13 + kSizeWidth] = ' ';
   putStamp(line + 14 + kSizeWidth, e.mtime);

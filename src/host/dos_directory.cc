@@ -1,5 +1,6 @@
 #include "host/dos_directory.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -7,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 
 #include "pc/dos_aliases.h"
 #include "pc/dos_listing.h"
@@ -32,8 +35,7 @@ struct NameList {
   // False, and nothing added, past 4 GiB of names.
   bool add(std::string_view name) {
     if (chars.size() + name.size() + 1 > UINT32_MAX) return false;
-    chars += name;
-    chars += '\0';
+    chars.append(name.data(), name.size()).push_back('\0');
     starts.push_back(static_cast<uint32_t>(chars.size()));
     return true;
   }
@@ -54,13 +56,23 @@ FileFailure readNames(Syscalls& sys, int dirFd, NameList& names) {
     names.chars.reserve(bytes);
     names.starts.reserve(bytes / 12 + 2);
   }
-  bool room = true;
-  FileFailure f = forEachName(sys, dirFd, [&](std::string_view n) {
-    if (room && n != "." && n != "..") room = names.add(n);
-  });
-  if (!f && !room) f.err = ENOMEM;
-  f.op = pc::IoOp::Read;
-  return f;
+  // The entries are read here rather than by forEachName: a board's folder has thousands, and
+  // a call through a std::function for each costs as much as the rest of the reading.
+  constexpr size_t kBufferWords = 32 * 1024 / sizeof(uint64_t);
+  std::unique_ptr<uint64_t[]> buffer(new uint64_t[kBufferWords]);
+  char* bytes = reinterpret_cast<char*>(buffer.get());
+  for (;;) {
+    SysResult r = sys.getdents(dirFd, bytes, kBufferWords * sizeof(uint64_t));
+    if (!r.ok()) return {r.err, pc::IoOp::Read, {}};
+    if (r.value == 0) return {};
+    for (int64_t at = 0; at < r.value;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(bytes + at);
+      at += entry->d_reclen;
+      const char* n = entry->d_name;
+      if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
+      if (!names.add({n, std::strlen(n)})) return {ENOMEM, pc::IoOp::Read, {}};
+    }
+  }
 }
 
 // The same for directory `dir`.

@@ -1,6 +1,7 @@
 #include "pc/dos_listing.h"
 
 #include <array>
+#include <bit>
 #include <memory>
 
 namespace pc::listing {
@@ -13,29 +14,18 @@ unsigned byteAt(const DosKey& k, size_t i) {
   return static_cast<unsigned char>(k.bytes[i]);
 }
 
-}  // namespace
+// Whether two neighbours of sorted `names` hold one DOS name.
+bool neighboursShareKeys(const uint32_t* names, size_t n, const std::vector<DosKey>& keys) {
+  for (size_t k = 1; k < n; ++k) {
+    if (keys[names[k]] == keys[names[k - 1]]) return true;
+  }
+  return false;
+}
 
-void sortByKey(std::vector<uint32_t>& names, const std::vector<DosKey>& keys) {
+// Sorts by the bytes `varying` (least significant first) one at a time.
+void sortByBytes(std::vector<uint32_t>& names, const std::vector<DosKey>& keys,
+                 const size_t* varying, size_t varyingCount) {
   const size_t n = names.size();
-  // Below this, counting costs more than comparing.
-  constexpr size_t kFewNames = 64;
-  if (n < kFewNames) {
-    std::stable_sort(names.begin(), names.end(),
-                     [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
-    return;
-  }
-  // The bytes in which the names differ at all: only those are sorted by.
-  const DosKey& first = keys[names[0]];
-  std::array<size_t, kKeyBytes> varying;
-  size_t varyingCount = 0;
-  for (size_t i = kKeyBytes; i-- > 0;) {
-    for (uint32_t name : names) {
-      if (keys[name].bytes[i] != first.bytes[i]) {
-        varying[varyingCount++] = i;
-        break;
-      }
-    }
-  }
   // Not a vector: the moves write every element, so nothing need be zeroed first.
   std::unique_ptr<uint32_t[]> spare(new uint32_t[n]);
   uint32_t* from = names.data();
@@ -51,11 +41,107 @@ void sortByKey(std::vector<uint32_t>& names, const std::vector<DosKey>& keys) {
   if (from != names.data()) std::copy(from, from + n, names.data());
 }
 
-bool holdsSharedKeys(const std::vector<uint32_t>& names, const std::vector<DosKey>& keys) {
-  for (size_t k = 1; k < names.size(); ++k) {
-    if (keys[names[k]] == keys[names[k - 1]]) return true;
+}  // namespace
+
+bool sortByKey(std::vector<uint32_t>& names, const std::vector<DosKey>& keys) {
+  const size_t n = names.size();
+  // Below this, counting costs more than comparing.
+  constexpr size_t kFewNames = 64;
+  if (n < kFewNames) {
+    std::stable_sort(names.begin(), names.end(),
+                     [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+    return neighboursShareKeys(names.data(), n, keys);
   }
-  return false;
+  // The bits in which the names differ at all: only those are sorted by.
+  const uint64_t firstHead = keys[names[0]].head();
+  const uint32_t firstTail = keys[names[0]].tail();
+  uint64_t headDiffers = 0;
+  uint32_t tailDiffers = 0;
+  for (uint32_t name : names) {
+    headDiffers |= keys[name].head() ^ firstHead;
+    tailDiffers |= keys[name].tail() ^ firstTail;
+  }
+  if (headDiffers == 0 && tailDiffers == 0) return true;
+
+  // The names agree in every other bit, so they order as the number their varying bits make,
+  // taken in order of significance: the digits of numbered logs vary in four bits each, and a
+  // board of 15,000 of them sorts by numbers of 17 bits. The bits are taken a run at a time.
+  struct Run {
+    unsigned shift;
+    uint64_t mask;
+    unsigned width;
+  };
+  std::array<Run, 32> headRuns;  // 64 bits hold 32 runs at most, 24 bits 12
+  std::array<Run, 12> tailRuns;
+  size_t headRunCount = 0, tailRunCount = 0;
+  unsigned bits = 0;
+  auto addRuns = [&bits](uint64_t differs, Run* runs, size_t& count) {
+    while (differs != 0) {
+      const unsigned top = 63 - static_cast<unsigned>(std::countl_zero(differs));
+      const uint64_t upToTop = top == 63 ? ~uint64_t{0} : (uint64_t{1} << (top + 1)) - 1;
+      const uint64_t gaps = ~differs & upToTop;
+      const unsigned low = gaps == 0 ? 0 : 64 - static_cast<unsigned>(std::countl_zero(gaps));
+      const unsigned width = top - low + 1;
+      runs[count++] = {low, upToTop >> low, width};
+      bits += width;
+      differs &= ~(upToTop >> low << low);
+    }
+  };
+  addRuns(headDiffers, headRuns.data(), headRunCount);
+  addRuns(tailDiffers, tailRuns.data(), tailRunCount);
+  if (bits > 32) {
+    // Too many for one 32-bit number: a byte at a time, over the bytes that vary.
+    std::array<size_t, kKeyBytes> varying;
+    size_t varyingCount = 0;
+    for (size_t i = kKeyBytes; i-- > 0;) {
+      const bool differs =
+          i < 8 ? (headDiffers >> (8 * (7 - i))) & 0xFF : (tailDiffers >> (8 * (10 - i))) & 0xFF;
+      if (differs) varying[varyingCount++] = i;
+    }
+    sortByBytes(names, keys, varying.data(), varyingCount);
+    return neighboursShareKeys(names.data(), n, keys);
+  }
+
+  // Each name as its number in the high half of a word and its index in the low half; the
+  // passes sort the words by their numbers, stably, a few bits at a time.
+  std::unique_ptr<uint64_t[]> words(new uint64_t[2 * n]);
+  uint64_t* from = words.get();
+  uint64_t* to = from + n;
+  for (size_t k = 0; k < n; ++k) {
+    const DosKey& key = keys[names[k]];
+    const uint64_t head = key.head();
+    const uint64_t tail = key.tail();
+    uint64_t number = 0;
+    for (size_t r = 0; r < headRunCount; ++r) {
+      const Run& run = headRuns[r];
+      number = number << run.width | ((head >> run.shift) & run.mask);
+    }
+    for (size_t r = 0; r < tailRunCount; ++r) {
+      const Run& run = tailRuns[r];
+      number = number << run.width | ((tail >> run.shift) & run.mask);
+    }
+    from[k] = number << 32 | names[k];
+  }
+  // As few passes as keep the counters within a few pages: two for a board of numbered logs.
+  constexpr unsigned kMostBitsPerPass = 11;
+  const unsigned passes = (bits + kMostBitsPerPass - 1) / kMostBitsPerPass;
+  const unsigned width = (bits + passes - 1) / passes;
+  const uint64_t mask = (uint64_t{1} << width) - 1;
+  std::array<uint32_t, (size_t{1} << kMostBitsPerPass) + 1> at;
+  for (unsigned p = 0; p < passes; ++p) {
+    const unsigned shift = 32 + p * width;
+    std::fill(at.begin(), at.begin() + static_cast<ptrdiff_t>(mask + 2), 0);
+    for (size_t k = 0; k < n; ++k) ++at[((from[k] >> shift) & mask) + 1];
+    for (size_t d = 1; d <= mask; ++d) at[d] += at[d - 1];
+    for (size_t k = 0; k < n; ++k) to[at[(from[k] >> shift) & mask]++] = from[k];
+    std::swap(from, to);
+  }
+  bool shared = false;
+  for (size_t k = 0; k < n; ++k) {
+    names[k] = static_cast<uint32_t>(from[k]);
+    shared = shared || (k > 0 && from[k] >> 32 == from[k - 1] >> 32);
+  }
+  return shared;
 }
 
 }  // namespace pc::listing

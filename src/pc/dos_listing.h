@@ -18,14 +18,12 @@ namespace pc {
 
 namespace listing {
 
-// Sorts the names `names` (indices into `keys`) by their DOS names, stably: a byte at a time
-// from the last, so a listing of n names costs O(n) for each byte in which the names differ and
-// nothing for a byte they all share (the extension of a folder of logs, the padding of short
-// names). The indices move, not the keys.
-void sortByKey(std::vector<uint32_t>& names, const std::vector<DosKey>& keys);
-
-// Whether two neighbours of sorted `names` hold one DOS name.
-bool holdsSharedKeys(const std::vector<uint32_t>& names, const std::vector<DosKey>& keys);
+// Sorts the names `names` (indices into `keys`) by their DOS names, stably, by the bits in which
+// the names differ only (not by the extension of a folder of logs or the padding of short
+// names): a few passes of O(n) over numbers held beside the names where those bits are 32 or
+// fewer, else a pass for each byte that differs. The indices move, not the keys. True when two
+// of the names hold one DOS name (they are then neighbours).
+bool sortByKey(std::vector<uint32_t>& names, const std::vector<DosKey>& keys);
 
 }  // namespace listing
 
@@ -87,8 +85,7 @@ DosSelection selectDosNames(size_t count, NameAt nameAt, const DosPattern& patte
   const bool allOwn =
       std::all_of(kin.begin(), kin.end(), [&](uint32_t i) { return s.keys[i] != kNoKey; });
   if (allOwn) {
-    listing::sortByKey(kin, s.keys);
-    if (!listing::holdsSharedKeys(kin, s.keys)) {
+    if (!listing::sortByKey(kin, s.keys)) {
       std::erase_if(kin, [&](uint32_t i) { return !selected[i]; });
       s.order = std::move(kin);
       return s;
@@ -100,7 +97,7 @@ DosSelection selectDosNames(size_t count, NameAt nameAt, const DosPattern& patte
   for (uint32_t i = 0; i < count; ++i) {
     if (selected[i]) s.order.push_back(i);
   }
-  listing::sortByKey(s.order, s.keys);
+  listing::sortByKey(s.order, s.keys);  // DOS names are unique by now
   return s;
 }
 

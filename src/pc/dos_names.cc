@@ -90,25 +90,29 @@ DosKey dosKeyOfValid(std::string_view name) {
 }
 
 bool validKeyOf(std::string_view name, DosKey& key) {
-  if (name.empty() || name.size() > 12) return false;
-  // A point is not allowed in a name, so a valid name has at most one, after its base.
-  const void* at = std::memchr(name.data(), '.', name.size());
-  const size_t baseLength =
-      at ? static_cast<size_t>(static_cast<const char*>(at) - name.data()) : name.size();
-  const size_t extLength = at ? name.size() - baseLength - 1 : 0;
-  if (baseLength == 0 || baseLength > 8 || (at && (extLength == 0 || extLength > 3))) return false;
+  const size_t size = name.size();
+  if (size == 0 || size > 12) return false;
   DosKey k;
   k.bytes.fill(' ');
   unsigned char allowed = 0xFF;  // stays nonzero while every byte is allowed
-  for (size_t i = 0; i < baseLength; ++i) {
+  // The base runs to the first point; a point is not allowed in a name, so one in the extension
+  // makes it invalid.
+  size_t i = 0;
+  for (; i < size && name[i] != '.'; ++i) {
+    if (i == 8) return false;
     const char upper = kNameByte[static_cast<unsigned char>(name[i])];
     allowed &= upper != 0 ? 0xFF : 0;
     k.bytes[i] = upper;
   }
-  for (size_t i = 0; i < extLength; ++i) {
-    const char upper = kNameByte[static_cast<unsigned char>(name[baseLength + 1 + i])];
-    allowed &= upper != 0 ? 0xFF : 0;
-    k.bytes[8 + i] = upper;
+  if (i == 0) return false;
+  if (i < size) {
+    const size_t extLength = size - i - 1;
+    if (extLength == 0 || extLength > 3) return false;
+    for (size_t j = 0; j < extLength; ++j) {
+      const char upper = kNameByte[static_cast<unsigned char>(name[i + 1 + j])];
+      allowed &= upper != 0 ? 0xFF : 0;
+      k.bytes[8 + j] = upper;
+    }
   }
   if (allowed == 0) return false;
   key = k;

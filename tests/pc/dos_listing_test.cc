@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -78,6 +81,49 @@ TEST(SelectDosNames, SpellingsOfOneNameFirstInByteOrderKeepsIt) {
                                     {"Lord.Log", "LORD~2.LOG"},
                                     {"lord.log", "LORD~3.LOG"}};
   EXPECT_EQ(selected(names, "*.log"), want);
+}
+
+// The sort against a comparison sort of the same keys, for folders whose names differ in few
+// bits (numbered logs), in many (random names, sorted a byte at a time), only in the extension,
+// and not at all; with keys held twice, which must keep their order and be told.
+TEST(SortByKey, AgreesWithAStableComparisonSort) {
+  std::mt19937 random(30);
+  auto randomName = [&] {
+    static constexpr std::string_view kBytes = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_~";
+    std::string name;
+    for (size_t i = 0, n = 1 + random() % 8; i < n; ++i) name += kBytes[random() % kBytes.size()];
+    name += '.';
+    for (size_t i = 0, n = 1 + random() % 3; i < n; ++i) name += kBytes[random() % kBytes.size()];
+    return name;
+  };
+  auto numbered = [](int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "DR%05d.LOG", i);
+    return std::string(name);
+  };
+  const std::vector<std::pair<const char*, std::function<std::string(int)>>> folders = {
+      {"numbered logs", [&](int i) { return numbered((i * 7919) % 5000); }},
+      {"numbered logs, each twice", [&](int i) { return numbered((i * 7919) % 5000 / 2); }},
+      {"random names", [&](int) { return randomName(); }},
+      {"extensions only", [](int i) { return "DOOR." + std::to_string(i % 1000); }},
+      {"one name", [](int) { return std::string("BLT"); }},
+  };
+  for (const auto& [what, nameOf] : folders) {
+    for (int count : {10, 5000}) {
+      std::vector<pc::DosKey> keys;
+      for (int i = 0; i < count; ++i) keys.push_back(pc::dosKeyOfValid(nameOf(i)));
+      std::vector<uint32_t> names(keys.size());
+      for (uint32_t i = 0; i < names.size(); ++i)
+        names[i] = (i * 31) % count;  // every key, out of order
+      std::vector<uint32_t> want = names;
+      std::stable_sort(want.begin(), want.end(),
+                       [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+      bool shared = false;
+      for (size_t k = 1; k < want.size(); ++k) shared |= keys[want[k]] == keys[want[k - 1]];
+      EXPECT_EQ(pc::listing::sortByKey(names, keys), shared) << what << ", " << count;
+      EXPECT_EQ(names, want) << what << ", " << count;
+    }
+  }
 }
 
 }  // namespace

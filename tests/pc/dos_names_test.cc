@@ -24,6 +24,7 @@ TEST(Valid83, Table) {
       {"my file", false},   {"a+b", false},
       {"a[1]", false},      {"caf\xc3\xa9", false},
       {"a,b", false},       {"a;b", false},
+      {"A..B", false},
   };
   for (const auto& [name, valid] : cases) {
     EXPECT_EQ(pc::isValid83(name), valid) << name;
