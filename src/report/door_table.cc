@@ -72,6 +72,23 @@ void DoorTable::store(int16_t field, Row row, const Text& value) {
   storeText(textAt(field, row), value);
 }
 
+void DoorTable::store(int16_t field, Row row, Text&& value) {
+  if (!fieldInRange(field) || row < 0 || row > lastRow() + 1) {
+    raise(FailCode::SubscriptOutOfRange, kStoreOutsideTable);
+  }
+  if (row == lastRow() + 1) {
+    TextSpace::requireRoom(TextOp::Copy, value.size());
+    if (row % kBlockRows == 0) blocks_.push_back(std::unique_ptr<Block>(new Block));
+    textAt(field, row) = std::move(value);
+    lastRow_ = row;
+    return;
+  }
+  Text& target = textAt(field, row);
+  // A store over a text reuses its room; one into an empty element takes room.
+  if (target.empty()) TextSpace::requireRoom(TextOp::Store, value.size());
+  target = std::move(value);
+}
+
 Text& DoorTable::element(int16_t field, Row row) {
   if (!fieldInRange(field) || row < 0 || row > lastRow()) {
     raise(FailCode::SubscriptOutOfRange, kElementOutsideTable);

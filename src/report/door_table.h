@@ -40,6 +40,10 @@ class DoorTable {
   // that row (all its elements empty), so the table grows with the scan; any other row
   // outside the extent, or a field outside 0 to 2, is 9 and adds nothing.
   void store(int16_t field, Row row, const Text& value);
+  // The same store, with the same checks and failures, of a text made for the table: its copy's
+  // room is taken as the copy would take it, but `value` itself moves in, so the text is not
+  // made twice.
+  void store(int16_t field, Row row, Text&& value);
   // The element itself, for the ranking's moves; 9 outside the extent as for read.
   Text& element(int16_t field, Row row);
 

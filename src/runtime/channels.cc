@@ -124,7 +124,21 @@ class TextChannel {
     return count_ == 0 ? -1 : block_[0];
   }
 
-  Text readLine() {
+  // A line that lies whole in the block, its line end too, is given where it lies; any other
+  // is gathered in line_.
+  std::string_view readLine() {
+    if (index_ < count_) {
+      const unsigned char* from = block_.data() + index_;
+      const unsigned char* end = block_.data() + count_;
+      const auto* cr = static_cast<const unsigned char*>(
+          std::memchr(from, kCr, static_cast<size_t>(end - from)));
+      // The byte after the CR must be in the block too, to see whether an LF follows.
+      if (cr && cr + 1 < end && !std::memchr(from, kEndOfData, static_cast<size_t>(cr - from))) {
+        index_ = static_cast<size_t>(cr + 1 - block_.data());
+        if (block_[index_] == kLf) ++index_;
+        return {reinterpret_cast<const char*>(from), static_cast<size_t>(cr - from)};
+      }
+    }
     std::string& line = line_;  // its room kept from line to line
     line.clear();
     for (;;) {
@@ -150,7 +164,7 @@ class TextChannel {
       index_ = static_cast<size_t>(end - block_.data());
       if (line.size() > Text::kMaxLength) raise(FailCode::TextTooLong, kReadLineTooLong, path_);
     }
-    return Text(line);
+    return line;
   }
 
   bool atEnd() {
@@ -304,6 +318,10 @@ void ChannelTable::openChannel(int16_t number, const Text& name, Direction direc
 }
 
 Text ChannelTable::readLine(int16_t number) {
+  return Text(readLineBytes(number));
+}
+
+std::string_view ChannelTable::readLineBytes(int16_t number) {
   TextChannel* channel = findChannel(open_, number);
   if (!channel) raise(FailCode::BadChannelNumber, kReadLineNotOpen);
   if (channel->direction() != Direction::Input) raise(FailCode::BadChannelMode, kReadLineNotInput);

@@ -69,6 +69,9 @@ class ChannelTable {
   void openChannel(int16_t number, const Text& name, Direction direction);
   // The next line without its line end; 52, 54, 62 and 15 as the channel rules say.
   Text readLine(int16_t number);
+  // The next line as readLine reads it, with the same failures, but no text made of it: its
+  // bytes stay valid until the channel's next read, test of its end or close.
+  std::string_view readLineBytes(int16_t number);
   // -1 when no byte is left or the next byte is 26, 0 otherwise.
   int16_t atEndOfFile(int16_t number);
   // One write of the text's bytes (none for an empty text); 61 when fewer bytes are taken.

@@ -61,6 +61,24 @@ void takeRoom(Location full) {
   if (gLive >= gLimit) raise(FailCode::OutOfTextSpace, full);
 }
 
+Location fullPlaceOf(TextOp op) {
+  switch (op) {
+    case TextOp::Make:
+      return kMakeFull;
+    case TextOp::Copy:
+      return kCopyFull;
+    case TextOp::Store:
+      return kStoreFull;
+    case TextOp::Slice:
+      return kSliceFull;
+    case TextOp::Leading:
+      return kLeadingFull;
+    case TextOp::RemoveAll:
+      return kRemoveFull;
+  }
+  return kMakeFull;
+}
+
 }  // namespace
 
 struct TextMaker {
@@ -181,6 +199,23 @@ TextSpace::LimitGuard::~LimitGuard() {
   gLimit = saved_;
 }
 
+void TextSpace::Place::take(TextOp op, size_t length) {
+  if (held_ || length == 0) return;
+  takeRoom(fullPlaceOf(op));
+  ++gLive;
+  held_ = true;
+}
+
+void TextSpace::Place::release() noexcept {
+  if (!held_) return;
+  --gLive;
+  held_ = false;
+}
+
+void TextSpace::requireRoom(TextOp op, size_t length) {
+  if (length != 0) takeRoom(fullPlaceOf(op));
+}
+
 void storeText(Text& target, const Text& value) {
   TextMaker::assign(target, value, kStoreFull, kStoreMemory);
 }
@@ -225,23 +260,32 @@ Text repeatChar(int16_t n, const Text& t) {
                          [&](char* out) { std::memset(out, first, count); });
 }
 
-Text sliceText(const Text& t, int16_t start, int16_t count) {
+std::string_view sliceBytes(std::string_view bytes, int16_t start, int16_t count) {
   if (count < 0 || start < 1) raise(FailCode::IllegalFunctionCall, kSliceBadArgument);
   const size_t from = static_cast<size_t>(start);
-  if (t.size() < from) return Text();
-  const size_t length = std::min(static_cast<size_t>(count), t.size() - from + 1);
-  return TextMaker::copyOf(t.bytes().substr(from - 1, length), {0, kSliceFull, kSliceMemory});
+  if (bytes.size() < from) return {};
+  return bytes.substr(from - 1, std::min(static_cast<size_t>(count), bytes.size() - from + 1));
+}
+
+Text sliceText(const Text& t, int16_t start, int16_t count) {
+  return TextMaker::copyOf(sliceBytes(t.bytes(), start, count), {0, kSliceFull, kSliceMemory});
+}
+
+Text leadingText(std::string_view bytes, int16_t count) {
+  if (count < 0) raise(FailCode::IllegalFunctionCall, kLeadingBadArgument);
+  const size_t length = std::min(static_cast<size_t>(count), bytes.size());
+  return TextMaker::copyOf(bytes.substr(0, length), {0, kLeadingFull, kLeadingMemory});
 }
 
 Text leadingText(const Text& t, int16_t count) {
-  if (count < 0) raise(FailCode::IllegalFunctionCall, kLeadingBadArgument);
-  const size_t length = std::min(static_cast<size_t>(count), t.size());
-  return TextMaker::copyOf(t.bytes().substr(0, length), {0, kLeadingFull, kLeadingMemory});
+  return leadingText(t.bytes(), count);
 }
 
 Text removeAll(const Text& t, const Text& piece) {
-  const std::string_view text = t.bytes();
-  const std::string_view cut = piece.bytes();
+  return removeAll(t.bytes(), piece.bytes());
+}
+
+Text removeAll(std::string_view text, std::string_view cut) {
   if (cut.size() == 1) {
     // A single byte (the listing scan's commas and blanks, on every line): each occurrence goes,
     // left out in one plain pass instead of a search per occurrence; a short text is gathered

@@ -40,12 +40,41 @@ class Text {
   std::string bytes_;
 };
 
+// The operations that make texts, each failing at its own place when the text space is full.
+enum class TextOp { Make, Copy, Store, Slice, Leading, RemoveAll };
+
 // The count of live texts that are not empty, and the text space's limit on it.
 class TextSpace {
  public:
   static constexpr size_t kDefaultLimit = 30719;
+  // Places held count as live texts.
   static size_t live();
   static size_t limit();
+
+  // Code that works on bytes in place where the step-by-step way makes intermediate texts (the
+  // listing scan, on every line) holds their room instead: each where that text would be made,
+  // by the operation that would make it, for as long as it would live. So the space fills, and
+  // code 14 stops a run, at the same line and place as if the texts were made.
+  class Place {
+   public:
+    Place() = default;  // holds nothing
+    ~Place() { release(); }
+    Place(const Place&) = delete;
+    Place& operator=(const Place&) = delete;
+    // Takes the room of a text of `length` bytes that `op` makes: none for 0 bytes (the empty
+    // text takes no room), and none again while one is held; 14 at op's place when full.
+    void take(TextOp op, size_t length);
+    // Gives the room back, as the text's end would.
+    void release() noexcept;
+    bool held() const { return held_; }
+
+   private:
+    bool held_ = false;
+  };
+  // Whether a text of `length` bytes that `op` made now, and dropped at once, would fit: 14 at
+  // op's place when it would not. Makes nothing.
+  static void requireRoom(TextOp op, size_t length);
+
   // Tests and benchmarks only: the limit in force until the returned guard goes away.
   class LimitGuard {
    public:
@@ -82,5 +111,11 @@ Text sliceText(const Text& t, int16_t start, int16_t count);
 Text leadingText(const Text& t, int16_t count);
 // t without any occurrence of `piece`, searched from the left without overlap.
 Text removeAll(const Text& t, const Text& piece);
+
+// The same operations on bytes that no text holds, with the same results and failures; the
+// slice is given as the bytes sliceText would make its text of, and makes none.
+std::string_view sliceBytes(std::string_view bytes, int16_t start, int16_t count);
+Text leadingText(std::string_view bytes, int16_t count);
+Text removeAll(std::string_view bytes, std::string_view piece);
 
 }  // namespace doorrpt

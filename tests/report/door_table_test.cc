@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "report_harness.h"
+#include "runtime/text.h"
+#include "support/run_failure.h"
 
 namespace {
 
@@ -77,6 +79,47 @@ TEST(DoorTable, StoredTextsAreCopies) {
   table.store(DoorTable::kNameField, 1, name);
   name = Text("CHANGED ");
   EXPECT_EQ(table.read(DoorTable::kNameField, 1).bytes(), "LORD    ");
+}
+
+// A text made for the table and moved in fails where a copy of it would: into an empty element
+// or a new row it needs room, over a text it reuses that text's, and the empty text needs none.
+TEST(DoorTable, AStoreOfAMadeTextTakesTheRoomOfACopy) {
+  struct Case {
+    const char* what;
+    Row row;
+    const char* value;
+    doorrpt::Location place;  // 0: fits in a full text space
+  };
+  const std::vector<Case> cases = {
+      {"an empty element", 5, "X", 108},
+      {"a new row", 101, "X", 104},
+      {"over a text", 1, "X", 0},
+      {"the empty text into an empty element", 5, "", 0},
+      {"the empty text over a text", 1, "", 0},
+      {"the empty text as a new row", 101, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool moved : {false, true}) {
+      DoorTable table;
+      table.store(DoorTable::kNameField, 1, Text("OLD"));
+      Text value(c.value);
+      doorrpt::TextSpace::LimitGuard full(doorrpt::TextSpace::live());
+      const doorrpt::RunError error = testing_support::failureOf([&] {
+        if (moved)
+          table.store(DoorTable::kNameField, c.row, std::move(value));
+        else
+          table.store(DoorTable::kNameField, c.row, static_cast<const Text&>(value));
+      });
+      EXPECT_EQ(error.location, c.place) << (moved ? "moved" : "copied");
+      // A store that fails leaves the table as it was.
+      EXPECT_EQ(table.lastRow(), c.row == 101 && c.place == 0 ? 101 : 100);
+      if (c.row <= table.lastRow()) {
+        EXPECT_EQ(table.read(DoorTable::kNameField, c.row).bytes(),
+                  c.place != 0 ? (c.row == 1 ? "OLD" : "") : c.value);
+      }
+    }
+  }
 }
 
 // Fills rows 1 to sizes.size() with the names E1, E2, ... and the given size texts.

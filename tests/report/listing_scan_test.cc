@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "report_harness.h"
+#include "runtime/text.h"
+#include "support/run_failure.h"
 
 namespace {
 
 using doorrpt::DoorTable;
 using doorrpt::FailCode;
 using doorrpt::Single;
+using doorrpt::Text;
 using report_test::dirLine;
 using report_test::failureOf;
 using report_test::Harness;
@@ -144,6 +147,106 @@ TEST(ListingScan, TableGrowsPastItsFirstHundredRows) {
   EXPECT_EQ(table.lastRow(), 150);
   EXPECT_EQ(table.read(DoorTable::kNameField, 101).bytes(), "D101    ");
   EXPECT_EQ(table.read(DoorTable::kNameField, 150).bytes(), "D150    ");
+}
+
+// The scan done step by step with texts, each column taken as a slice and each removal made:
+// the reference for when a listing too long for the text space stops the run, and where.
+Single stepByStepScan(doorrpt::Shell& shell, doorrpt::ChannelTable& channels, DoorTable& table) {
+  using namespace doorrpt;  // NOLINT: the reference reads as the scan's own steps
+  if (!shell.runCommand(Text("dir *.log > log.tmp")).succeeded()) return -1;
+  channels.openChannel(kListingChannel, Text(kListingFile), Direction::Input);
+  const Text logExtension("LOG");
+  const Text comma(",");
+  const Text blank(" ");
+  const Text directory("<DIR>");
+  Text line;
+  Single rowCounter = 1;
+  while (channels.atEndOfFile(kListingChannel) == 0) {
+    storeText(line, channels.readLine(kListingChannel));
+    if (compareText(sliceText(line, 10, 3), logExtension) != Order::Equal) continue;
+    const Text size = sliceText(line, 14, 13);
+    if (compareText(removeAll(size, blank), directory) == Order::Equal) continue;
+    const Row row = rowOf(rowCounter);
+    // Each stored by a copy, the text made for it dropped after.
+    table.store(DoorTable::kNameField, row, static_cast<const Text&>(leadingText(line, 8)));
+    table.store(DoorTable::kSizeField, row, static_cast<const Text&>(removeAll(size, comma)));
+    rowCounter = nextCount(rowCounter);
+  }
+  return rowCounter;
+}
+
+// What a scan under one limit of the text space ends in: its failure, the rows it left, and the
+// texts still live after the table has gone.
+struct Outcome {
+  doorrpt::RunError error;
+  Single rowCounter = 0;
+  std::vector<std::string> rows;
+  size_t liveAfter = 0;
+  bool operator==(const Outcome& o) const {
+    return error.code == o.error.code && error.location == o.error.location &&
+           rowCounter == o.rowCounter && rows == o.rows && liveAfter == o.liveAfter;
+  }
+};
+
+template <typename Scan>
+Outcome scanUnder(size_t limit, Harness& h, Scan scan) {
+  Outcome outcome;
+  {
+    DoorTable table;
+    doorrpt::TextSpace::LimitGuard guard(limit);
+    outcome.error =
+        testing_support::failureOf([&] { outcome.rowCounter = scan(h.shell, h.channels, table); });
+    h.channels.closeChannel(doorrpt::kListingChannel);
+    for (doorrpt::Row r = 1; r <= table.lastRow(); ++r)
+      outcome.rows.push_back(std::string(table.read(DoorTable::kNameField, r).bytes()) + "|" +
+                             std::string(table.read(DoorTable::kSizeField, r).bytes()));
+  }
+  outcome.liveAfter = doorrpt::TextSpace::live();
+  return outcome;
+}
+
+// Under every limit from a full space to one the whole listing fits in, the scan stops with the
+// same code at the same place and line as the scan made of texts, the table left the same. The
+// listing mixes every kind of line the scan tells apart, and grows the table past its first
+// hundred rows.
+TEST(ListingScan, FillsTheTextSpaceAsTheScanMadeOfTexts) {
+  const std::vector<std::string> odd = {
+      crlf(" Directory of C:\\BBS"),         // a heading
+      crlf(dirLine("SUB", "LOG", "<DIR>")),  // a subdirectory
+      crlf("SUB2     LOG  <DIR>      "),     // <DIR> elsewhere in the columns
+      crlf(dirLine("BLANKS", "LOG", "")),    // size columns of blanks only
+      crlf("ABCDEFGH LOG"),                  // no size columns
+      crlf("ABCDEFGH LOG "),                 // one blank in them
+      crlf("COMMAS   LOG ,,,"),              // a size of commas only
+      crlf(dirLine("LOWER", "log", "5")),    // not a log
+      crlf("NINE BYTE"),                     // no extension columns
+      "\r\n",                                // an empty line: no line held
+  };
+  std::string listing = kHeading;
+  for (int i = 1; i <= 130; ++i) {
+    listing += crlf(dirLine(report_test::numbered("D", i), "LOG", std::to_string(i * 7919)));
+    if (i % 7 == 0) listing += odd[static_cast<size_t>(i / 7) % odd.size()];
+  }
+  listing += kTotals;
+  Harness fast;
+  Harness stepwise;
+  fast.leaveListing(listing);
+  stepwise.leaveListing(listing);
+  const size_t base = doorrpt::TextSpace::live();
+  for (size_t limit = base;; ++limit) {
+    SCOPED_TRACE("room for " + std::to_string(limit - base) + " texts");
+    const Outcome expected = scanUnder(limit, stepwise, stepByStepScan);
+    const Outcome got = scanUnder(limit, fast, doorrpt::scanListing);
+    EXPECT_EQ(static_cast<int>(got.error.code), static_cast<int>(expected.error.code));
+    EXPECT_EQ(got.error.location, expected.error.location);
+    ASSERT_TRUE(got == expected);
+    EXPECT_EQ(got.liveAfter, base);
+    if (expected.error.code == FailCode{}) {
+      EXPECT_EQ(got.rowCounter, 139.0F);  // the 130 logs and 8 odd lines: no size, blanks, commas
+      break;
+    }
+    ASSERT_EQ(expected.error.code, FailCode::OutOfTextSpace);
+  }
 }
 
 }  // namespace

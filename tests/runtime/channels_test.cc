@@ -62,6 +62,14 @@ TEST(ChannelInput, LineEnds) {
   const std::string block127(127, 'x');
   const std::string line300(300, 'y');
   const std::string longest(Text::kMaxLength, 'z');
+  // Lines of 0 to 59 bytes, ended by CR LF or CR alone: their ends fall on every place of a
+  // block, inside it and at its edges.
+  std::string mixed;
+  std::vector<std::string> mixedLines;
+  for (size_t n = 0; n < 60; ++n) {
+    mixedLines.emplace_back(n, static_cast<char>('a' + n % 26));
+    mixed += mixedLines.back() + (n % 3 == 0 ? "\r" : "\r\n");
+  }
   struct Case {
     const char* what;
     std::string file;
@@ -83,6 +91,7 @@ TEST(ChannelInput, LineEnds) {
       {"other bytes pass", bytes({0, 9, 200, 27, 255}) + "\r\n", {bytes({0, 9, 200, 27, 255})}},
       {"300-byte line", line300 + "\r\n" + line300, {line300, line300}},
       {"longest line", longest + "\r\n", {longest}},
+      {"line ends in every place of a block", mixed, mixedLines},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
