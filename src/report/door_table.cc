@@ -98,7 +98,74 @@ Text& DoorTable::element(int16_t field, Row row) {
 
 namespace {
 
-// A size text as a key that orders as compareText orders texts of at most 16 bytes: its bytes
+// Below this many keys, counting costs more than comparing.
+constexpr size_t kFewKeys = 64;
+
+// A size text of blanks and digits alone, at most 16 bytes (a listing's sizes, their commas
+// gone), as a number that orders as compareText orders such texts: a 4-bit symbol for each byte
+// from the top, blank 1 and the digits 2 to 11 (the bytes' own order), 0 past the text's end (a
+// text that ends first is less).
+constexpr size_t kDigitKeyBytes = 16;
+constexpr unsigned kNoSymbol = 16;
+constexpr std::array<unsigned char, 256> kSymbols = [] {
+  std::array<unsigned char, 256> symbols{};
+  symbols.fill(kNoSymbol);
+  symbols[' '] = 1;
+  for (unsigned d = 0; d <= 9; ++d) symbols['0' + d] = static_cast<unsigned char>(d + 2);
+  return symbols;
+}();
+bool digitKeyOf(std::string_view text, uint64_t& key) {
+  if (text.size() > kDigitKeyBytes) return false;
+  uint64_t k = 0;
+  unsigned any = 0;  // the symbols' bits together: kNoSymbol's among them for a byte of none
+  for (const char c : text) {
+    const unsigned symbol = kSymbols[static_cast<unsigned char>(c)];
+    any |= symbol;
+    k = k << 4 | symbol;
+  }
+  key = text.empty() ? 0 : k << (4 * (kDigitKeyBytes - text.size()));
+  return (any & kNoSymbol) == 0;
+}
+
+struct DigitKey {
+  uint64_t key;
+  Row row;
+};
+
+// Greatest first, equal keys in their order in `keys` (rows ascending): a stable sort a byte at
+// a time from the lowest, over the bytes in which the keys differ at all, all bytes counted in
+// one pass.
+void sortGreatestFirst(DigitKey* keys, size_t n) {
+  if (n < kFewKeys) {
+    std::stable_sort(keys, keys + n,
+                     [](const DigitKey& a, const DigitKey& b) { return a.key > b.key; });
+    return;
+  }
+  uint64_t differ = 0;
+  for (size_t i = 0; i < n; ++i) differ |= keys[i].key ^ keys[0].key;
+  std::array<unsigned, sizeof(uint64_t)> shifts;  // of the bytes that vary, lowest first
+  size_t passes = 0;
+  for (unsigned shift = 0; shift < 64; shift += 8)
+    if (((differ >> shift) & 0xff) != 0) shifts[passes++] = shift;
+  std::array<std::array<uint32_t, 257>, sizeof(uint64_t)> at{};  // greater bytes first
+  for (size_t i = 0; i < n; ++i) {
+    const uint64_t key = keys[i].key;
+    for (size_t p = 0; p < passes; ++p) ++at[p][256 - ((key >> shifts[p]) & 0xff)];
+  }
+  std::unique_ptr<DigitKey[]> spare(new DigitKey[n]);  // every element written before it is read
+  DigitKey* from = keys;
+  DigitKey* to = spare.get();
+  for (size_t p = 0; p < passes; ++p) {
+    std::array<uint32_t, 257>& place = at[p];
+    for (size_t d = 1; d < place.size(); ++d) place[d] += place[d - 1];
+    const unsigned shift = shifts[p];
+    for (size_t i = 0; i < n; ++i) to[place[255 - ((from[i].key >> shift) & 0xff)]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != keys) std::copy(from, from + n, keys);
+}
+
+// Any size text of at most 16 bytes as a key that orders as compareText orders them: its bytes
 // zero-padded to 16, then its length (a text that ends first has zeros where the other has
 // bytes, and where all 16 agree the shorter is a leading part of the longer, so less).
 constexpr size_t kKeyedBytes = 16;
@@ -108,12 +175,9 @@ struct RankKey {
 };
 
 // Greatest first, equal keys in their order in `keys` (rows ascending): a stable sort a byte
-// at a time from the last, over the bytes in which the keys differ at all, so the usual
-// right-aligned column of digits costs a pass for each digit position in use and nothing else.
+// at a time from the last, over the bytes in which the keys differ at all.
 // The keys move with their rows: that costs less than reaching each key through its row.
 void sortGreatestFirst(RankKey* keys, size_t n) {
-  // Below this, counting costs more than comparing.
-  constexpr size_t kFewKeys = 64;
   if (n < kFewKeys) {
     std::stable_sort(keys, keys + n, [](const RankKey& a, const RankKey& b) {
       return std::memcmp(a.bytes.data(), b.bytes.data(), a.bytes.size()) > 0;
@@ -139,27 +203,34 @@ void sortGreatestFirst(RankKey* keys, size_t n) {
   if (from != keys) std::copy(from, from + n, keys);
 }
 
-}  // namespace
-
-void rankDoors(DoorTable& table, Single bound) {
-  const Row entries = rowOf(bound) - 1;
-  if (entries <= 1) return;
-  // The range is checked before anything moves, so a range beyond the table fails with the
-  // table unchanged; each row's access is checked again as it is reached.
-  table.element(DoorTable::kSizeField, entries);
-
-  // The order: rows 1 to entries as `order[k]` for rank k + 1.
+// The rows 1 to n in their ranks (order[k] for rank k + 1), by the cheapest sort their size
+// texts allow.
+std::vector<Row> rankOrder(const DoorTable& table, Row entries) {
   const size_t n = static_cast<size_t>(entries);
+  std::vector<Row> order(n);
+  {
+    // Not a vector: every key is written before it is read, so nothing need be zeroed first.
+    std::unique_ptr<DigitKey[]> keys(new DigitKey[n]);
+    bool digits = true;
+    for (Row r = 1; r <= entries && digits; ++r) {
+      DigitKey& k = keys[static_cast<size_t>(r - 1)];
+      digits = digitKeyOf(table.read(DoorTable::kSizeField, r).bytes(), k.key);
+      k.row = r;
+    }
+    if (digits) {
+      sortGreatestFirst(keys.get(), n);
+      for (size_t i = 0; i < n; ++i) order[i] = keys[i].row;
+      return order;
+    }
+  }
   bool keyed = true;
   for (Row r = 1; r <= entries && keyed; ++r) {
-    keyed = table.element(DoorTable::kSizeField, r).size() <= kKeyedBytes;
+    keyed = table.read(DoorTable::kSizeField, r).size() <= kKeyedBytes;
   }
-  std::vector<Row> order(n);
   if (keyed) {
-    // Not a vector: every key is written before it is read, so nothing need be zeroed first.
     std::unique_ptr<RankKey[]> keys(new RankKey[n]);
     for (Row r = 1; r <= entries; ++r) {
-      const std::string_view text = table.element(DoorTable::kSizeField, r).bytes();
+      const std::string_view text = table.read(DoorTable::kSizeField, r).bytes();
       RankKey& k = keys[static_cast<size_t>(r - 1)];
       k.bytes.fill(0);
       std::memcpy(k.bytes.data(), text.data(), text.size());
@@ -168,35 +239,47 @@ void rankDoors(DoorTable& table, Single bound) {
     }
     sortGreatestFirst(keys.get(), n);
     for (size_t i = 0; i < n; ++i) order[i] = keys[i].row;
-  } else {
-    std::iota(order.begin(), order.end(), Row{1});
-    std::stable_sort(order.begin(), order.end(), [&](Row a, Row b) {
-      return compareText(table.element(DoorTable::kSizeField, a),
-                         table.element(DoorTable::kSizeField, b)) == Order::Greater;
-    });
+    return order;
   }
+  std::iota(order.begin(), order.end(), Row{1});
+  std::stable_sort(order.begin(), order.end(), [&](Row a, Row b) {
+    return compareText(table.read(DoorTable::kSizeField, a),
+                       table.read(DoorTable::kSizeField, b)) == Order::Greater;
+  });
+  return order;
+}
 
-  // The rows moved into their ranks along the cycles of the order, each name with its size
-  // text: moves make no new texts, so this cannot run out of text space.
-  std::vector<bool> placed(n, false);
+}  // namespace
+
+void DoorTable::arrange(std::vector<Row> order) {
+  const Row entries = static_cast<Row>(order.size());
+  // The range is checked before anything moves.
+  element(kSizeField, entries);
+  // Along the order's cycles, each row's name and size together; a row placed is marked by
+  // its entry in `order` set to 0 (no row of the range).
   for (Row start = 1; start <= entries; ++start) {
-    if (placed[static_cast<size_t>(start - 1)]) continue;
-    Text name = std::move(table.element(DoorTable::kNameField, start));
-    Text size = std::move(table.element(DoorTable::kSizeField, start));
+    if (order[static_cast<size_t>(start - 1)] == 0) continue;
+    Fields held = std::move(fieldsOf(start));
     Row at = start;
     for (;;) {
-      placed[static_cast<size_t>(at - 1)] = true;
-      const Row from = order[static_cast<size_t>(at - 1)];
-      if (from == start) break;
-      table.element(DoorTable::kNameField, at) =
-          std::move(table.element(DoorTable::kNameField, from));
-      table.element(DoorTable::kSizeField, at) =
-          std::move(table.element(DoorTable::kSizeField, from));
-      at = from;
+      Row& from = order[static_cast<size_t>(at - 1)];
+      const Row next = from;
+      from = 0;
+      if (next == start) break;
+      fieldsOf(at) = std::move(fieldsOf(next));
+      at = next;
     }
-    table.element(DoorTable::kNameField, at) = std::move(name);
-    table.element(DoorTable::kSizeField, at) = std::move(size);
+    fieldsOf(at) = std::move(held);
   }
+}
+
+void rankDoors(DoorTable& table, Single bound) {
+  const Row entries = rowOf(bound) - 1;
+  if (entries <= 1) return;
+  // The range is checked before anything moves, so a range beyond the table fails with the
+  // table unchanged.
+  table.element(DoorTable::kSizeField, entries);
+  table.arrange(rankOrder(table, entries));
 }
 
 }  // namespace doorrpt

@@ -50,6 +50,12 @@ class DoorTable {
   Row lastRow() const { return lastRow_; }
 
  private:
+  friend void rankDoors(DoorTable& table, Single bound);
+  // Rows 1 to order.size() take the names and size texts that rows order[0], order[1], ... held
+  // (a permutation of those rows); field 0 stays. Moves make no new texts, so this cannot run
+  // out of text space; 9, with nothing moved, when the rows reach past the table.
+  void arrange(std::vector<Row> order);
+
   // Fields 1 and 2 of the rows live in blocks that never move, so a table grown row by row to
   // thousands of rows never copies the rows it holds; a block's rows past lastRow() are empty
   // and out of reach. Field 0, which the report never uses, holds a text only where one was
@@ -63,6 +69,7 @@ class DoorTable {
   const Text& textAt(int16_t field, Row row) const {
     return field == 0 ? fieldZero(row) : (*blocks_[row / kBlockRows])[row % kBlockRows][field - 1];
   }
+  Fields& fieldsOf(Row row) { return (*blocks_[row / kBlockRows])[row % kBlockRows]; }
   Text& fieldZero(Row row);
   const Text& fieldZero(Row row) const;
 

@@ -217,6 +217,24 @@ TEST(RankDoors, ManyEntriesRankWithoutErrorAndKeepTiesInListingOrder) {
   }
 }
 
+// The table of `sizes` ranks as a stable sort by compareText ranks them.
+void expectRankedAsAStableSort(const std::vector<std::string>& sizes) {
+  std::vector<size_t> want(sizes.size());
+  for (size_t i = 0; i < want.size(); ++i) want[i] = i;
+  std::stable_sort(want.begin(), want.end(), [&](size_t a, size_t b) {
+    return doorrpt::compareText(Text(sizes[a]), Text(sizes[b])) == doorrpt::Order::Greater;
+  });
+  DoorTable table = filled(sizes);
+  doorrpt::rankDoors(table, static_cast<doorrpt::Single>(sizes.size() + 1));
+  for (size_t i = 0; i < want.size(); ++i) {
+    const auto row = static_cast<Row>(i + 1);
+    ASSERT_EQ(table.read(DoorTable::kNameField, row).bytes(),
+              report_test::numbered("E", want[i] + 1))
+        << "rank " << i + 1;
+    ASSERT_EQ(table.read(DoorTable::kSizeField, row).bytes(), sizes[want[i]]);
+  }
+}
+
 // Thousands of entries of texts of every kind (zero and high bytes, leading parts of one
 // another, and one set with texts past 16 bytes) rank as a stable sort by compareText ranks them.
 TEST(RankDoors, ManyTextsRankAsAStableSortByTheTextComparison) {
@@ -232,20 +250,30 @@ TEST(RankDoors, ManyTextsRankAsAStableSortByTheTextComparison) {
       for (char& c : text) c = bytes[next() % 4 == 0 ? next() % sizeof bytes : 2 + next() % 3];
       sizes.push_back(i % 7 == 3 ? sizes[next() % sizes.size()] : text);
     }
-    std::vector<size_t> want(sizes.size());
-    for (size_t i = 0; i < want.size(); ++i) want[i] = i;
-    std::stable_sort(want.begin(), want.end(), [&](size_t a, size_t b) {
-      return doorrpt::compareText(Text(sizes[a]), Text(sizes[b])) == doorrpt::Order::Greater;
-    });
-    DoorTable table = filled(sizes);
-    doorrpt::rankDoors(table, static_cast<doorrpt::Single>(sizes.size() + 1));
-    for (size_t i = 0; i < want.size(); ++i) {
-      const auto row = static_cast<Row>(i + 1);
-      ASSERT_EQ(table.read(DoorTable::kNameField, row).bytes(),
-                report_test::numbered("E", want[i] + 1))
-          << "rank " << i + 1;
-      ASSERT_EQ(table.read(DoorTable::kSizeField, row).bytes(), sizes[want[i]]);
+    expectRankedAsAStableSort(sizes);
+  }
+}
+
+// Texts of blanks and digits alone, as a listing's sizes are, of every length up to 16 bytes
+// and leading parts of one another; and the same with one text holding a byte between the
+// blank and the digits, which ranks as a byte of its own.
+TEST(RankDoors, SizesOfBlanksAndDigitsRankAsTheTextComparison) {
+  for (const char* odd : {"", "   12/4"}) {
+    SCOPED_TRACE(std::string("odd text: ") + odd);
+    std::vector<std::string> sizes;
+    std::mt19937 random(2027);
+    auto next = [&] { return static_cast<uint32_t>(random()); };
+    for (size_t i = 0; i < 3000; ++i) {
+      std::string text(next() % 17, ' ');
+      const size_t blanks = next() % (text.size() + 1);
+      for (size_t c = blanks; c < text.size(); ++c) text[c] = static_cast<char>('0' + next() % 10);
+      if (next() % 8 == 0 && !text.empty()) text[next() % text.size()] = ' ';
+      sizes.push_back(i % 5 == 3 ? sizes[next() % sizes.size()] : text);
     }
+    if (*odd) {
+      sizes.insert(sizes.begin() + 1500, {"   12 4", odd, "   1204", "   12"});
+    }
+    expectRankedAsAStableSort(sizes);
   }
 }
 
