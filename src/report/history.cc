@@ -114,34 +114,6 @@ std::optional<UtcSeconds> readUtcText(std::string_view t) {
   return daysFromCivil(year, month, day) * kSecondsPerDay + hour * 3600 + minute * 60 + second;
 }
 
-size_t HistoryLines::lineEnd(const char* line, size_t size) {
-  if (size <= kSizeColumn) return std::string_view::npos;
-  const size_t reach = std::min(size, kMaxLineBytes);
-  if (const void* lf = std::memchr(line + kSizeColumn, '\n', reach - kSizeColumn))
-    return static_cast<size_t>(static_cast<const char*>(lf) - line);
-  if (size >= kMaxLineBytes) bad_ = true;
-  return std::string_view::npos;
-}
-
-std::optional<HistoryLine> HistoryLines::read(const char* line, size_t size) {
-  if (size <= kSizeColumn || line[kTimeBytes] != ' ' || line[kSizeColumn - 1] != ' ')
-    return std::nullopt;
-  size_t i = kSizeColumn;
-  uint64_t bytes = 0;
-  for (; i < size && line[i] != ' '; ++i) {
-    if (!isDigit(line[i]) || i - kSizeColumn == kMaxSizeDigits) return std::nullopt;
-    bytes = bytes * 10 + static_cast<uint64_t>(line[i] - '0');
-  }
-  if (i == kSizeColumn) return std::nullopt;
-  int days = 0;
-  if (i < size) {  // the run's N after a blank
-    const std::optional<int> n = readDays(std::string_view(line + i + 1, size - i - 1));
-    if (!n) return std::nullopt;
-    days = *n;
-  }
-  return HistoryLine{{line, kTimeBytes}, {line + kTimeBytes + 1, kNameBytes}, bytes, days};
-}
-
 bool HistoryLines::finish() {
   if (carried_ > 0 && !stopped_) {
     ++lines_;

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "report/period_window.h"
@@ -92,11 +93,10 @@ class HistoryLines {
   size_t lines() const { return lines_; }
 
  private:
-  // The end of the line at `line` (its line feed) among `size` bytes, or npos when they do not
-  // reach it yet; a line of more than kMaxLineBytes is bad.
-  size_t lineEnd(const char* line, size_t size);
-  // The line of `size` bytes at `line` (its line feed excluded), or nothing (then bad).
-  std::optional<HistoryLine> read(const char* line, size_t size);
+  // The line at `line` among `size` bytes, read into `out`: its length with its line feed, 0
+  // when the bytes end before the line does (it may still read), or -1 when it cannot read.
+  // A line is at most kMaxLineBytes, so `size` of that many bytes always decides.
+  static ptrdiff_t cut(const char* line, size_t size, HistoryLine& out);
 
   char carry_[kMaxLineBytes];
   size_t carried_ = 0;
@@ -234,49 +234,73 @@ std::string alignedNumber(uint64_t value, size_t width);
 
 // ---- Implementation -------------------------------------------------------------------------
 
+inline ptrdiff_t HistoryLines::cut(const char* line, size_t size, HistoryLine& out) {
+  if (size < kSizeColumn) return 0;
+  if (line[kTimeBytes] != ' ' || line[kSizeColumn - 1] != ' ') return -1;
+  // The digits of a field from `at`, at most `most` of them, into `value`: where they end, or
+  // `size` when the bytes end first, or 0 when there are none or too many.
+  auto digits = [&](size_t at, size_t most, uint64_t& value) -> size_t {
+    value = 0;
+    for (size_t i = at; i < size; ++i) {
+      const unsigned digit = static_cast<unsigned char>(line[i]) - unsigned{'0'};
+      if (digit > 9) return i == at ? 0 : i;
+      if (i - at == most) return 0;
+      value = value * 10 + digit;
+    }
+    return size;
+  };
+  uint64_t bytes = 0;
+  size_t i = digits(kSizeColumn, kMaxSizeDigits, bytes);
+  if (i == 0) return -1;
+  if (i == size) return 0;
+  uint64_t days = 0;
+  if (line[i] == ' ') {  // the run's N
+    i = digits(i + 1, kMaxDaysDigits, days);
+    if (i == 0 || (i < size && (days < kMinDays || days > kMaxDays))) return -1;
+    if (i == size) return 0;
+  }
+  if (line[i] != '\n') return -1;
+  out = {{line, kTimeBytes}, {line + kTimeBytes + 1, kNameBytes}, bytes, static_cast<int>(days)};
+  return static_cast<ptrdiff_t>(i + 1);
+}
+
 template <typename Visit>
 bool HistoryLines::feed(std::string_view block, Visit&& visit) {
   if (stopped_) return false;
   const char* at = block.data();
   const char* const end = at + block.size();
-  // Counts the line and hands it over; false when it stops the cutting.
-  auto hand = [&](const char* line, size_t size, uint64_t offset) {
+  HistoryLine cutLine;
+  // Counts the line that `length` (cut's answer) ends and hands it over; false when it stops
+  // the cutting.
+  auto hand = [&](ptrdiff_t length, uint64_t offset) {
     ++lines_;
-    const std::optional<HistoryLine> cut = read(line, size);
-    if (!cut) bad_ = true;
-    if (!cut || !visit(*cut, offset)) stopped_ = true;
+    if (length < 0) bad_ = true;
+    if (length < 0 || !visit(std::as_const(cutLine), offset)) stopped_ = true;
     return !stopped_;
-  };
-  auto tooLong = [&] {
-    ++lines_;
-    stopped_ = true;
-    return false;
   };
   if (carried_ > 0) {
     const size_t take = std::min(static_cast<size_t>(end - at), kMaxLineBytes - carried_);
     std::memcpy(carry_ + carried_, at, take);
-    const size_t lineFeed = lineEnd(carry_, carried_ + take);
-    if (bad_) return tooLong();
-    if (lineFeed == std::string_view::npos) {  // the block ends inside the line
+    const ptrdiff_t length = cut(carry_, carried_ + take, cutLine);
+    if (length == 0) {  // the block ends inside the line
       carried_ += take;
       fed_ += block.size();
       return true;
     }
     const size_t from = carried_;
     carried_ = 0;
-    if (!hand(carry_, lineFeed, fed_ - from)) return false;
-    at += lineFeed + 1 - from;
+    if (!hand(length, fed_ - from)) return false;
+    at += static_cast<size_t>(length) - from;
   }
   while (at < end) {
-    const size_t lineFeed = lineEnd(at, static_cast<size_t>(end - at));
-    if (bad_) return tooLong();
-    if (lineFeed == std::string_view::npos) {
+    const ptrdiff_t length = cut(at, static_cast<size_t>(end - at), cutLine);
+    if (length == 0) {
       carried_ = static_cast<size_t>(end - at);
       std::memcpy(carry_, at, carried_);
       break;
     }
-    if (!hand(at, lineFeed, fed_ + static_cast<uint64_t>(at - block.data()))) return false;
-    at += lineFeed + 1;
+    if (!hand(length, fed_ + static_cast<uint64_t>(at - block.data()))) return false;
+    at += length;
   }
   fed_ += block.size();
   return true;
