@@ -6,7 +6,9 @@
 //     path, at 20, 1,000 and 15,000 logs, each against least_work (four process starts and the
 //     least work a run must do, least_work.c), and at 15,000 logs against the one-liner a sysop
 //     would write instead: find's sizes of the logs, sorted, the top 20 written into two files,
-//     each synced and renamed;
+//     each synced and renamed; and a run ranked by growth over a year of daily history at 200
+//     logs (--days 365, its history put back before each turn) against the same board's run by
+//     size;
 //   - the same runs on a board at a long-named path (whose `Directory of` line needs the alias
 //     of its folder, from a pass over the parent folder), and on a folder of symbolic links to
 //     logs kept elsewhere among a few other files and some long names (the board the README
@@ -36,6 +38,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -211,9 +214,9 @@ bench::ScratchDirectory makeBigDirectory(int entries, const char* logName, const
   });
 }
 
-// A history of `runs` daily runs of the board of makeBoard(logs) in its doorrpt.his, the newest
-// a day old, each log a little smaller the further back.
-void writeHistory(const fs::path& board, int logs, int runs) {
+// The text of a history of `runs` daily runs of the board of makeBoard(logs), the newest a day
+// old, each log a little smaller the further back.
+std::string historyText(int logs, int runs) {
   std::string bytes;
   const time_t now = std::time(nullptr);
   for (int run = runs; run >= 1; --run) {
@@ -228,7 +231,12 @@ void writeHistory(const fs::path& board, int logs, int runs) {
       bytes += line;
     }
   }
-  std::ofstream(board / "doorrpt.his", std::ios::binary) << bytes;
+  return bytes;
+}
+
+// The board's doorrpt.his: `history`.
+void writeHistory(const fs::path& board, const std::string& history) {
+  std::ofstream(board / "doorrpt.his", std::ios::binary) << history;
 }
 
 // The programs measured: this build's, unless the environment names others.
@@ -353,6 +361,8 @@ int main(int argc, char** argv) {
     double goal;
     std::unique_ptr<bench::ScratchDirectory> board;
     Pair pair;
+    // The board's history, put back before each turn: a turn's run adds its snapshot to it.
+    std::string history = {};
   };
   std::vector<Goal> goals;
   auto goal = [&](int logs, const char* label, const Command& reference, const char* refName,
@@ -370,9 +380,22 @@ int main(int argc, char** argv) {
   goal(1000, "1,000", leastWork, "least work", 1.20);
   goal(15000, "15,000", leastWork, "least work", 1.15);
   goal(15000, "15,000", peer, "find peer", 0.80);
+  // The ranking by growth over a year of daily history at 200 logs, against the same board's
+  // run by size.
+  const Command byYear{{kDoorrpt, "--days", "365"}, withEnv({"COMSPEC=" + kDoscmd})};
+  goals.push_back(
+      {"--days 365, 200 logs (73,000 lines)",
+       &byYear,
+       &report,
+       "by size",
+       1.50,
+       std::unique_ptr<bench::ScratchDirectory>(new bench::ScratchDirectory(makeBoard(200))),
+       {},
+       historyText(200, 365)});
   const int turns = 11 * repeat;
   for (int turn = 0; turn < turns; ++turn) {
     for (Goal& g : goals) {
+      if (!g.history.empty()) writeHistory(g.board->path(), g.history);
       g.pair.a.push_back(run(g.run->argv, g.run->env, g.board->path()));
       g.pair.b.push_back(run(g.reference->argv, g.reference->env, g.board->path()));
     }
@@ -431,7 +454,7 @@ int main(int argc, char** argv) {
   Pair periodRuns[3];
   for (int i = 0; i < 3; ++i) {
     const bench::ScratchDirectory board = makeBoard(periods[i].logs);
-    writeHistory(board.path(), periods[i].logs, periods[i].days);
+    writeHistory(board.path(), historyText(periods[i].logs, periods[i].days));
     const Command byGrowth{{kDoorrpt, "--days", std::to_string(periods[i].days)},
                            withEnv({"COMSPEC=" + kDoscmd})};
     periodRuns[i] = measure(periods[i].times * repeat, byGrowth, report, board.path());

@@ -3,6 +3,7 @@
 #include "report/daily_growth.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <unordered_map>
 
@@ -215,39 +216,60 @@ void follow(Door& door, uint64_t bytes) {
 
 GrowthCount::GrowthCount(std::span<const DoorSize> doors, DailyGrowth* daily)
     : doors_(doors), daily_(daily) {
-  index_.reserve(doors.size() * 2);
-  for (const DoorSize& d : doors)
-    if (index_.try_emplace(d.door, state_.size()).second) state_.emplace_back();
+  size_t slots = 2;
+  while (slots < doors.size() * 2) slots *= 2;
+  slots_.resize(slots);
+  shift_ = 64 - std::countr_zero(slots);
+  for (const DoorSize& d : doors) {
+    if (find(d.door)) continue;
+    size_t at = slotOf(d.door);
+    while (slots_[at].second != 0) at = (at + 1) & (slots_.size() - 1);
+    state_.emplace_back();
+    slots_[at] = {d.door, static_cast<uint32_t>(state_.size())};
+  }
+}
+
+size_t GrowthCount::slotOf(DoorKey key) const {
+  return static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> shift_);
+}
+
+GrowthCount::Door* GrowthCount::find(DoorKey key) {
+  for (size_t at = slotOf(key);; at = (at + 1) & (slots_.size() - 1)) {
+    const auto& [slotKey, index] = slots_[at];
+    if (index == 0) return nullptr;
+    if (slotKey == key) return &state_[index - 1];
+  }
 }
 
 bool GrowthCount::feed(std::string_view block) {
   return lines_.feed(block, [this](const HistoryLine& line, uint64_t) {
-    const auto found = index_.find(doorKey(line.name));
-    if (found == index_.end()) return true;  // not a door of this run
-    Door& door = state_[found->second];
+    DoorKey key;
+    std::memcpy(&key, line.name.data(), kNameBytes);
+    Door* const door = find(key);
+    if (!door) return true;  // not a door of this run
     if (daily_) {
       if (lastTime_ < 0 || std::memcmp(line.timeText.data(), lastTimeText_, kTimeBytes) != 0) {
         lastTime_ = readUtcText(line.timeText).value_or(-1);  // the scan has read it
         std::memcpy(lastTimeText_, line.timeText.data(), kTimeBytes);
       }
-      daily_->add(lastTime_, found->first, line.bytes);
+      daily_->add(lastTime_, key, line.bytes);
     }
-    if (!door.seen) {
-      door.seen = true;
-      door.last = line.bytes;  // where the door's growth starts
+    if (!door->seen) {
+      door->seen = true;
+      door->last = line.bytes;  // where the door's growth starts
     } else {
-      follow(door, line.bytes);
+      follow(*door, line.bytes);
     }
     return true;
   });
 }
 
 std::vector<uint64_t> GrowthCount::growth() const {
-  std::vector<Door> state = state_;  // each door then follows to its size now
+  GrowthCount count = *this;  // each door then follows to its size now
   std::vector<uint64_t> growth;
   growth.reserve(doors_.size());
   for (const DoorSize& d : doors_) {
-    Door& door = state[index_.at(d.door)];
+    Door& door = *count.find(d.door);
     if (!door.seen) {
       growth.push_back(0);  // first seen now
       continue;

@@ -206,8 +206,15 @@ class GrowthCount {
     uint64_t growth = 0;
     bool seen = false;
   };
+  size_t slotOf(DoorKey key) const;  // the first slot to try
+  // The door of `key` in `state_`, or nullptr for a door not of this run.
+  Door* find(DoorKey key);
+
   std::span<const DoorSize> doors_;
-  std::unordered_map<DoorKey, size_t> index_;  // a key's door in `state_`
+  // Each key's door, by open addressing: a power of two of slots, at most half of them taken,
+  // each a key and 1 + its index in `state_` (0: free). A line's door is found in a few steps.
+  std::vector<std::pair<DoorKey, uint32_t>> slots_;
+  int shift_ = 64;
   std::vector<Door> state_;
   HistoryLines lines_;
   DailyGrowth* daily_;
