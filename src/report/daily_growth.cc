@@ -9,38 +9,44 @@ DailyGrowth::DailyGrowth(std::span<const std::optional<UtcSeconds>> bounds)
 }
 
 void DailyGrowth::add(UtcSeconds run, DoorKey key, uint64_t bytes) {
-  const auto bound = boundAt_.find(run);
-  auto door = doors_.find(key);
-  if (bound == boundAt_.end()) {
+  if (!anyRun_ || run != lastRun_) {
+    const auto bound = boundAt_.find(run);
+    lastBound_ = bound == boundAt_.end() ? kBetween : bound->second;
+    lastRun_ = run;
+    anyRun_ = true;
+  }
+  const size_t index = lastBound_;
+  size_t number = index_.find(key);
+  if (index == kBetween) {
     // A run between two bounds: it adds to the day the door is in, if one is open.
-    if (door == doors_.end()) return;
-    door->second.growth = addGrowth(door->second.growth, sizeIncrease(door->second.last, bytes));
-    door->second.last = bytes;
+    if (number == DoorIndex::npos) return;
+    Door& door = doors_[number];
+    door.growth = addGrowth(door.growth, sizeIncrease(door.last, bytes));
+    door.last = bytes;
     return;
   }
-  const size_t index = bound->second;
-  if (door == doors_.end()) {
-    door = doors_.emplace(key, Door{}).first;
-    door->second.days.resize(dayCount_);
-  } else if (door->second.openedAt + 1 == index) {
+  if (number == DoorIndex::npos) {
+    number = index_.add(key);
+    doors_.emplace_back().days.resize(dayCount_);
+  } else if (Door& door = doors_[number]; door.openedAt + 1 == index) {
     // The run that closes the day the door opened with.
-    door->second.days[index - 1] =
-        addGrowth(door->second.growth, sizeIncrease(door->second.last, bytes));
-  } else if (door->second.openedAt == index && index > 0 && door->second.days[index - 1]) {
+    door.days[index - 1] = addGrowth(door.growth, sizeIncrease(door.last, bytes));
+  } else if (door.openedAt == index && index > 0 && door.days[index - 1]) {
     // Another run in the bound's own second (this run after one that started with it): what
     // it adds belongs to the day the bound closed.
-    std::optional<uint64_t>& day = door->second.days[index - 1];
-    day = addGrowth(*day, sizeIncrease(door->second.last, bytes));
+    std::optional<uint64_t>& day = door.days[index - 1];
+    day = addGrowth(*day, sizeIncrease(door.last, bytes));
   }
-  door->second.openedAt = index;
-  door->second.last = bytes;
-  door->second.growth = 0;
+  Door& door = doors_[number];
+  door.openedAt = index;
+  door.last = bytes;
+  door.growth = 0;
 }
 
 std::vector<std::optional<uint64_t>> DailyGrowth::of(DoorKey key) const {
-  const auto door = doors_.find(key);
-  if (door == doors_.end()) return std::vector<std::optional<uint64_t>>(dayCount_);
-  return door->second.days;
+  const size_t number = index_.find(key);
+  if (number == DoorIndex::npos) return std::vector<std::optional<uint64_t>>(dayCount_);
+  return doors_[number].days;
 }
 
 }  // namespace doorrpt

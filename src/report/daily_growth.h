@@ -45,9 +45,17 @@ class DailyGrowth {
     uint64_t growth = 0;
     std::vector<std::optional<uint64_t>> days;
   };
+  static constexpr size_t kBetween = SIZE_MAX;  // a run that is no bound
+
   std::unordered_map<UtcSeconds, size_t> boundAt_;  // a bound's run time: its index
   size_t dayCount_;
-  std::unordered_map<DoorKey, Door> doors_;  // each seen at a bound
+  // Each door seen at a bound, by its number in `index_`.
+  DoorIndex index_;
+  std::vector<Door> doors_;
+  // The run of the last add and its bound (kBetween for none): a run's lines come together.
+  UtcSeconds lastRun_ = 0;
+  size_t lastBound_ = kBetween;
+  bool anyRun_ = false;
 };
 
 }  // namespace doorrpt

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 namespace doorrpt {
 
@@ -70,6 +71,33 @@ DoorKey doorKey(std::string_view name) {
   DoorKey key;
   std::memcpy(&key, bytes, kNameBytes);
   return key;
+}
+
+DoorIndex::DoorIndex(size_t expected) {
+  size_t slots = 2;
+  while (slots < expected * 2) slots *= 2;
+  resize(slots);
+}
+
+void DoorIndex::resize(size_t slots) {
+  std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slots));
+  mask_ = slots - 1;
+  shift_ = 64 - std::countr_zero(slots);
+  for (const Slot& slot : old) {
+    if (slot.number == 0) continue;
+    size_t at = slotOf(slot.key);
+    while (slots_[at].number != 0) at = (at + 1) & mask_;
+    slots_[at] = slot;
+  }
+}
+
+size_t DoorIndex::add(DoorKey key) {
+  if (const size_t number = find(key); number != npos) return number;
+  if ((size_ + 1) * 2 > slots_.size()) resize(slots_.size() * 2);
+  size_t at = slotOf(key);
+  while (slots_[at].number != 0) at = (at + 1) & mask_;
+  slots_[at] = {key, ++size_};
+  return size_ - 1;
 }
 
 std::string utcText(UtcSeconds time) {
@@ -215,38 +243,18 @@ void follow(Door& door, uint64_t bytes) {
 }  // namespace
 
 GrowthCount::GrowthCount(std::span<const DoorSize> doors, DailyGrowth* daily)
-    : doors_(doors), daily_(daily) {
-  size_t slots = 2;
-  while (slots < doors.size() * 2) slots *= 2;
-  slots_.resize(slots);
-  shift_ = 64 - std::countr_zero(slots);
-  for (const DoorSize& d : doors) {
-    if (find(d.door)) continue;
-    size_t at = slotOf(d.door);
-    while (slots_[at].second != 0) at = (at + 1) & (slots_.size() - 1);
-    state_.emplace_back();
-    slots_[at] = {d.door, static_cast<uint32_t>(state_.size())};
-  }
-}
-
-size_t GrowthCount::slotOf(DoorKey key) const {
-  return static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> shift_);
-}
-
-GrowthCount::Door* GrowthCount::find(DoorKey key) {
-  for (size_t at = slotOf(key);; at = (at + 1) & (slots_.size() - 1)) {
-    const auto& [slotKey, index] = slots_[at];
-    if (index == 0) return nullptr;
-    if (slotKey == key) return &state_[index - 1];
-  }
+    : doors_(doors), index_(doors.size()), daily_(daily) {
+  for (const DoorSize& d : doors)
+    if (index_.add(d.door) == state_.size()) state_.emplace_back();
 }
 
 bool GrowthCount::feed(std::string_view block) {
   return lines_.feed(block, [this](const HistoryLine& line, uint64_t) {
     DoorKey key;
     std::memcpy(&key, line.name.data(), kNameBytes);
-    Door* const door = find(key);
-    if (!door) return true;  // not a door of this run
+    const size_t number = index_.find(key);
+    if (number == DoorIndex::npos) return true;  // not a door of this run
+    Door* const door = &state_[number];
     if (daily_) {
       if (lastTime_ < 0 || std::memcmp(line.timeText.data(), lastTimeText_, kTimeBytes) != 0) {
         lastTime_ = readUtcText(line.timeText).value_or(-1);  // the scan has read it
@@ -265,11 +273,11 @@ bool GrowthCount::feed(std::string_view block) {
 }
 
 std::vector<uint64_t> GrowthCount::growth() const {
-  GrowthCount count = *this;  // each door then follows to its size now
+  std::vector<Door> state = state_;  // each door then follows to its size now
   std::vector<uint64_t> growth;
   growth.reserve(doors_.size());
   for (const DoorSize& d : doors_) {
-    Door& door = *count.find(d.door);
+    Door& door = state[index_.find(d.door)];
     if (!door.seen) {
       growth.push_back(0);  // first seen now
       continue;

@@ -40,6 +40,41 @@ inline constexpr size_t kNameBytes = 8;
 // The key of `name`, its first 8 bytes filled up with blanks.
 DoorKey doorKey(std::string_view name);
 
+// Numbers the keys of doors 0, 1, 2, ... in the order they are added, and finds a key's number
+// in a few steps (open addressing in a power of two of slots, at most half of them taken): the
+// lookup of a history line's door. Memory grows with the keys added.
+class DoorIndex {
+ public:
+  static constexpr size_t npos = SIZE_MAX;
+  explicit DoorIndex(size_t expected = 0);
+  // The key's number, or npos.
+  size_t find(DoorKey key) const {
+    for (size_t at = slotOf(key);; at = (at + 1) & mask_) {
+      const Slot& slot = slots_[at];
+      if (slot.number == 0) return npos;
+      if (slot.key == key) return slot.number - 1;
+    }
+  }
+  // The key's number, the next one when it is new.
+  size_t add(DoorKey key);
+  size_t size() const { return size_; }
+
+ private:
+  struct Slot {
+    DoorKey key = 0;
+    size_t number = 0;  // 1 + the key's number; 0: free
+  };
+  size_t slotOf(DoorKey key) const {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> shift_);
+  }
+  void resize(size_t slots);
+
+  std::vector<Slot> slots_;
+  size_t mask_ = 0;
+  int shift_ = 64;
+  size_t size_ = 0;
+};
+
 // "YYYY-MM-DDTHH:MM:SSZ" of `time` (years 1970 to 9999), and its reading (nothing for any
 // other text, a date that does not exist included).
 std::string utcText(UtcSeconds time);
@@ -206,15 +241,8 @@ class GrowthCount {
     uint64_t growth = 0;
     bool seen = false;
   };
-  size_t slotOf(DoorKey key) const;  // the first slot to try
-  // The door of `key` in `state_`, or nullptr for a door not of this run.
-  Door* find(DoorKey key);
-
   std::span<const DoorSize> doors_;
-  // Each key's door, by open addressing: a power of two of slots, at most half of them taken,
-  // each a key and 1 + its index in `state_` (0: free). A line's door is found in a few steps.
-  std::vector<std::pair<DoorKey, uint32_t>> slots_;
-  int shift_ = 64;
+  DoorIndex index_;  // a key's door in `state_`
   std::vector<Door> state_;
   HistoryLines lines_;
   DailyGrowth* daily_;

@@ -49,15 +49,23 @@ std::optional<size_t> startRun(std::span<const UtcSeconds> runs, UtcSeconds targ
 PeriodWindow periodWindow(std::span<const UtcSeconds> runs, UtcSeconds now, int days,
                           const ZoneOffset& zone) {
   PeriodWindow window;
-  window.start = startRun(runs, sameLocalTimeBefore(now, days, zone));
+  // sameLocalTimeBefore for each day back, from `days` to 0 (now), the offset at now asked once.
+  std::vector<UtcSeconds> targets(static_cast<size_t>(days) + 1);
+  const int64_t nowOffset = zone(now);
+  for (int back = days; back >= 1; --back) {
+    const UtcSeconds earlier = now - back * kSecondsPerDay;
+    targets[static_cast<size_t>(back)] = earlier + nowOffset - zone(earlier);
+  }
+  targets[0] = now;
+  window.start = startRun(runs, targets[static_cast<size_t>(days)]);
   window.bounds.reserve(static_cast<size_t>(days) + 1);
   window.dates.reserve(static_cast<size_t>(days));
   for (int back = days; back >= 1; --back) {
-    const UtcSeconds target = sameLocalTimeBefore(now, back, zone);
+    const UtcSeconds target = targets[static_cast<size_t>(back)];
     std::optional<size_t> bound = nearestRun(runs, target);
     if (bound && runs[*bound] - target > kRunTolerance) bound.reset();
     window.bounds.push_back(bound);
-    window.dates.push_back(localDate(sameLocalTimeBefore(now, back - 1, zone), zone));
+    window.dates.push_back(localDate(targets[static_cast<size_t>(back) - 1], zone));
     // The days covered: from the furthest day back whose local time the start is not later
     // than by more than the tolerance.
     if (window.start && window.daysCovered == 0 && runs[*window.start] - target <= kRunTolerance)
@@ -67,10 +75,20 @@ PeriodWindow periodWindow(std::span<const UtcSeconds> runs, UtcSeconds now, int 
   return window;
 }
 
-NearbyRuns::NearbyRuns(UtcSeconds now, int maxDays, const ZoneOffset& zone) {
-  targets_.reserve(static_cast<size_t>(maxDays));
-  for (int back = maxDays; back >= 1; --back)
-    targets_.push_back(sameLocalTimeBefore(now, back, zone));
+NearbyRuns::NearbyRuns(UtcSeconds now, int maxDays, const ZoneOffset& zone)
+    : now_(now),
+      nowOffset_(zone(now)),
+      zone_(zone),
+      targets_(static_cast<size_t>(maxDays), kUnknown) {}
+
+UtcSeconds NearbyRuns::targetAt(size_t i) const {
+  UtcSeconds& target = targets_[i];
+  if (target == kUnknown) {
+    // sameLocalTimeBefore, with the offset at now asked once.
+    const UtcSeconds earlier = now_ - static_cast<int64_t>(targets_.size() - i) * kSecondsPerDay;
+    target = earlier + nowOffset_ - zone_(earlier);
+  }
+  return target;
 }
 
 void NearbyRuns::keep(UtcSeconds time, uint64_t offset) {
@@ -80,12 +98,23 @@ void NearbyRuns::keep(UtcSeconds time, uint64_t offset) {
 
 void NearbyRuns::add(UtcSeconds time, uint64_t offset) {
   // The targets from the last run (exclusive) to this one: the last is the run before each,
-  // this one the first at or after it.
-  bool passes = false;
-  while (passed_ < targets_.size() && targets_[passed_] <= time) {
-    passes = true;
-    ++passed_;
+  // this one the first at or after it. The first run passes all those before it at once: they
+  // are found by halves, not one by one.
+  size_t passed = passed_;
+  if (times_.empty() && !pending_) {
+    size_t below = targets_.size();  // the first target later than `time` is below this
+    while (passed < below) {
+      const size_t middle = passed + (below - passed) / 2;
+      if (targetAt(middle) <= time)
+        passed = middle + 1;
+      else
+        below = middle;
+    }
+  } else {
+    while (passed < targets_.size() && targetAt(passed) <= time) ++passed;
   }
+  const bool passes = passed > passed_;
+  passed_ = passed;
   if (!passes) {
     pending_.emplace(time, offset);
     return;

@@ -72,7 +72,7 @@ class NearbyRuns {
   void finish();
   // The same local time `days` (1 to maxDays) days before now.
   UtcSeconds target(int days) const {
-    return targets_[targets_.size() - static_cast<size_t>(days)];
+    return targetAt(targets_.size() - static_cast<size_t>(days));
   }
   // The runs kept, ascending, and where each one's lines begin (complete after finish).
   std::span<const UtcSeconds> times() const { return times_; }
@@ -80,8 +80,17 @@ class NearbyRuns {
 
  private:
   void keep(UtcSeconds time, uint64_t offset);
+  // targets_[i], worked out on first use: a history reaches back over few of them, and each
+  // asks the zone.
+  UtcSeconds targetAt(size_t i) const;
 
-  std::vector<UtcSeconds> targets_;                         // ascending: maxDays days back first
+  UtcSeconds now_;
+  int64_t nowOffset_;  // the zone's offset at now
+  ZoneOffset zone_;
+  // Ascending (maxDays days back first; a zone's offset never changes by more than a day),
+  // kUnknown until worked out.
+  static constexpr UtcSeconds kUnknown = INT64_MIN;
+  mutable std::vector<UtcSeconds> targets_;
   size_t passed_ = 0;                                       // the targets at or before the last run
   std::optional<std::pair<UtcSeconds, uint64_t>> pending_;  // the last run, not kept yet
   std::vector<UtcSeconds> times_;
