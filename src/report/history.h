@@ -10,6 +10,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -269,9 +270,65 @@ std::string alignedNumber(uint64_t value, size_t width);
 
 // ---- Implementation -------------------------------------------------------------------------
 
+namespace history_detail {
+
+// The 8 bytes at `at` as a number, the first the lowest.
+inline uint64_t littleEndianAt(const char* at) {
+  uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+// The digits at `at` (at least 8 bytes to read): how many of its first 8 bytes are digits, and
+// in `value` their number, 8 bytes at a time.
+inline size_t leadingDigits(const char* at, uint64_t& value) {
+  const uint64_t digits = littleEndianAt(at) - 0x3030303030303030u;
+  // A byte is no digit when it is 10 or more after the subtraction (a borrow or carry only
+  // reaches the bytes after the first that is no digit).
+  const uint64_t notDigit = ((digits + 0x7676767676767676u) | digits) & 0x8080808080808080u;
+  const size_t count = notDigit ? static_cast<size_t>(std::countr_zero(notDigit)) / 8 : 8;
+  if (count == 0) return 0;
+  // The digits at the top, zeros above them, then the usual halving of 8 digits.
+  uint64_t v = digits << (8 * (8 - count));
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
+  value = (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
+  return count;
+}
+
+}  // namespace history_detail
+
 inline ptrdiff_t HistoryLines::cut(const char* line, size_t size, HistoryLine& out) {
   if (size < kSizeColumn) return 0;
   if (line[kTimeBytes] != ' ' || line[kSizeColumn - 1] != ' ') return -1;
+  if (size >= kMaxLineBytes) {
+    // Every byte the line may hold is here: its size 8 digits at a time.
+    uint64_t bytes = 0;
+    size_t count = 0;
+    for (;;) {
+      uint64_t part = 0;
+      const size_t more = history_detail::leadingDigits(line + kSizeColumn + count, part);
+      count += more;
+      if (count > kMaxSizeDigits) return -1;
+      static constexpr uint64_t kTens[] = {1,      10,      100,      1000,     10000,
+                                           100000, 1000000, 10000000, 100000000};
+      bytes = bytes * kTens[more] + part;
+      if (more < 8) break;
+    }
+    if (count == 0) return -1;
+    size_t i = kSizeColumn + count;
+    int days = 0;
+    if (line[i] == ' ') {  // the run's N: at most 4 digits
+      const size_t from = ++i;
+      while (i - from <= kMaxDaysDigits && line[i] >= '0' && line[i] <= '9')
+        days = days * 10 + (line[i++] - '0');
+      if (i == from || i - from > kMaxDaysDigits || days < kMinDays || days > kMaxDays) return -1;
+    }
+    if (line[i] != '\n') return -1;
+    out = {{line, kTimeBytes}, {line + kTimeBytes + 1, kNameBytes}, bytes, days};
+    return static_cast<ptrdiff_t>(i + 1);
+  }
   // The digits of a field from `at`, at most `most` of them, into `value`: where they end, or
   // `size` when the bytes end first, or 0 when there are none or too many.
   auto digits = [&](size_t at, size_t most, uint64_t& value) -> size_t {

@@ -336,6 +336,46 @@ TEST(HistoryFile, ReadsOnlyWholeWellFormedLinesInTimeOrder) {
   }
 }
 
+// Lines with all the bytes a line may hold at hand are read 8 digits at a time: sizes of every
+// width, and faults at the edges of those 8 digits, whole and in blocks.
+TEST(HistoryFile, LinesReadAlikeWithEveryByteAtHand) {
+  std::vector<Snapshot> history(1, {-days(7), {}});
+  std::map<std::string, uint64_t> now, ones;
+  uint64_t size = 0;
+  for (int digits = 1; digits <= 19; ++digits) {
+    size = size * 10 + static_cast<uint64_t>(digits % 10);
+    const std::string name = "W" + std::to_string(digits);
+    history[0].sizes[name] = size;
+    now[name] = size + 1;
+    ones[name] = 1;
+  }
+  history.push_back({-days(3), {{"W1", 1}}, 3660});
+  EXPECT_EQ(growthOver(7, history, now), ones);
+
+  const std::string good = "2026-12-20T00:00:00Z LORD     12\n";
+  const struct Case {
+    const char* what;
+    const char* line;
+  } bad[] = {
+      {"a letter after 8 digits", "2026-12-21T00:00:00Z LORD     12345678x\n"},
+      {"a letter after 16 digits", "2026-12-21T00:00:00Z LORD     1234567890123456x\n"},
+      {"a size of 20 digits", "2026-12-21T00:00:00Z LORD     12345678901234567890\n"},
+      {"an N of five digits", "2026-12-21T00:00:00Z LORD     1234567890123456789 00007\n"},
+      {"an N past 3660", "2026-12-21T00:00:00Z LORD     1 3661\n"},
+      {"a blank without an N", "2026-12-21T00:00:00Z LORD     1 \n"},
+      {"a size with a sign", "2026-12-21T00:00:00Z LORD     -1\n"},
+  };
+  for (const Case& c : bad) {
+    SCOPED_TRACE(c.what);
+    const std::string file = good + c.line + good + good;
+    for (size_t size : kBlockSizes) {
+      const HistoryScan scan = scanInBlocks(file, size, kNow, 1);
+      EXPECT_EQ(scan.fault, HistoryScan::BadLine) << "in blocks of " << size;
+      EXPECT_EQ(scan.faultLine, 2u) << "in blocks of " << size;
+    }
+  }
+}
+
 // A clock that was ahead left runs later than now at the end of the history. On request they
 // end the lines kept, are counted, and must still be lines; the runs before them are used.
 TEST(HistoryFile, RunsLaterThanNowAreForgottenOnRequest) {
