@@ -150,12 +150,15 @@ FileFailure createTemp(Syscalls& sys, OutputFile& out, unsigned mode) {
   return {EEXIST, pc::IoOp::Open, out.target.path};
 }
 
-// The target itself, open on `fd`, emptied.
+// The target itself, open on `fd` (opened for writing without blocking), made to block and
+// emptied.
 FileFailure writeInPlace(Syscalls& sys, OutputFile& out, int fd) {
-  SysResult r = sys.ftruncate(fd, 0);
+  SysResult r = makeBlocking(sys, fd, O_WRONLY);
+  const pc::IoOp op = r.ok() ? pc::IoOp::Write : pc::IoOp::Open;
+  if (r.ok()) r = sys.ftruncate(fd, 0);
   if (!r.ok()) {
     sys.close(fd);
-    return {r.err, pc::IoOp::Write, out.target.path};
+    return {r.err, op, out.target.path};
   }
   out.fd = fd;
   out.mode = OutputMode::InPlace;
@@ -190,7 +193,8 @@ FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& o
 
   // The check of the existing target: never truncating, never blocking on a FIFO or device
   // swapped in since it was found, never following a link put there meanwhile.
-  SysResult check = openWriteTarget(sys, out.target, O_WRONLY);
+  // Left non-blocking: only a target written in place is written through it.
+  SysResult check = openWriteTarget(sys, out.target, O_WRONLY, 0, Blocking::Kept);
   if (!check.ok()) return {check.err, pc::IoOp::Open, out.target.path};
   int fd = static_cast<int>(check.value);
   struct stat st;
@@ -212,7 +216,12 @@ FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& o
   const bool mayWriteInPlace = inPlace == InPlace::Allowed;
   if (mayWriteInPlace && st.st_nlink > 1 && st.st_nlink > 1 + keptNamesOf(sys, out.target, st))
     return writeInPlace(sys, out, fd);
-  if (FileFailure f = createTemp(sys, out, 0600)) {
+  // Made with the old file's bits where that gives nobody an access the old file did not give
+  // them (read and execute for the group and others only where both have them alike), so that
+  // the owner and mode set below are usually already the file's own.
+  const unsigned group = (st.st_mode >> 3) & 05, others = st.st_mode & 05;
+  const unsigned firstMode = (st.st_mode & 0700) | (group == others ? (group << 3) | others : 0);
+  if (FileFailure f = createTemp(sys, out, firstMode)) {
     // Only a directory this user may not write leaves no room for a new file; any other
     // failure (a full disk, a quota) would strike the emptied bulletin as well, so the old one
     // is kept and the failure reported.
@@ -222,9 +231,14 @@ FileFailure openOutputFile(Syscalls& sys, const std::string& path, OutputFile& o
   }
   sys.close(fd);
   // The owner where this user may give it (the group alone, failing that); the mode after,
-  // since a change of owner clears the set-user and set-group bits.
-  if (!sys.fchown(out.fd, st.st_uid, st.st_gid).ok())
+  // since a change of owner clears the set-user and set-group bits. Each only where the new
+  // file does not have it already.
+  struct stat made;
+  const bool known = sys.fstat(out.fd, &made).ok();
+  const bool sameOwner = known && made.st_uid == st.st_uid && made.st_gid == st.st_gid;
+  if (!sameOwner && !sys.fchown(out.fd, st.st_uid, st.st_gid).ok())
     sys.fchown(out.fd, static_cast<unsigned>(-1), st.st_gid);
+  if (sameOwner && (made.st_mode & 07777) == (st.st_mode & 07777)) return {};
   r = sys.fchmod(out.fd, st.st_mode & 07777);
   if (!r.ok()) {
     FileFailure failure{r.err, pc::IoOp::Write, out.target.path};
@@ -361,9 +375,11 @@ void StaleTempFiles::removeFor(Syscalls& sys, const WriteTarget& target) {
 TargetLock::TargetLock(TargetLock&& other) noexcept
     : sys_(other.sys_),
       dirFd_(std::exchange(other.dirFd_, -1)),
+      ownsDirFd_(other.ownsDirFd_),
       fd_(std::exchange(other.fd_, -1)),
       slot_(std::exchange(other.slot_, -1)),
       leftBehind_(other.leftBehind_),
+      made_(other.made_),
       name_(std::move(other.name_)) {}
 
 TargetLock& TargetLock::operator=(TargetLock&& other) noexcept {
@@ -371,9 +387,11 @@ TargetLock& TargetLock::operator=(TargetLock&& other) noexcept {
     release();
     sys_ = other.sys_;
     dirFd_ = std::exchange(other.dirFd_, -1);
+    ownsDirFd_ = other.ownsDirFd_;
     fd_ = std::exchange(other.fd_, -1);
     slot_ = std::exchange(other.slot_, -1);
     leftBehind_ = other.leftBehind_;
+    made_ = other.made_;
     name_ = std::move(other.name_);
   }
   return *this;
@@ -391,7 +409,7 @@ std::string TargetLock::nameFor(std::string_view name) {
 }
 
 TargetLock::Outcome TargetLock::acquire(Syscalls& sys, int dirFd, std::string_view name,
-                                        WaitBound& bound, std::string* holder) {
+                                        WaitBound& bound, std::string* holder, int keptDirFd) {
   release();
   std::string lockName = nameFor(name);
   for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
@@ -420,17 +438,23 @@ TargetLock::Outcome TargetLock::acquire(Syscalls& sys, int dirFd, std::string_vi
     // taken it: only the file the name still stands for is the lock.
     if (sys.fstatat(dirFd, lockName.c_str(), &named, AT_SYMLINK_NOFOLLOW).ok() &&
         named.st_dev == mine.st_dev && named.st_ino == mine.st_ino) {
-      SysResult dup = sys.fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+      SysResult dup =
+          keptDirFd >= 0 ? SysResult{keptDirFd, 0} : sys.fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
       if (!dup.ok()) {
         sys.close(lockFd);
         return Outcome::None;
       }
-      // The mark of a holder: the owner's execute bit, which no creation of it sets.
+      // The mark of a holder that did not make the file: the owner's execute bit, which no
+      // creation of it sets. Only the file's maker reads it (every other holder counts the
+      // file as left behind anyway), and a file has one maker, so the maker never marks it.
       leftBehind_ = !created || (named.st_mode & S_IXUSR) != 0;
-      if ((named.st_mode & S_IXUSR) == 0) sys.fchmod(lockFd, (named.st_mode & 07777) | S_IXUSR);
+      if (!created && (named.st_mode & S_IXUSR) == 0)
+        sys.fchmod(lockFd, (named.st_mode & 07777) | S_IXUSR);
       FatalSignalsHeld held;
       sys_ = &sys;
       dirFd_ = static_cast<int>(dup.value);
+      ownsDirFd_ = keptDirFd < 0;
+      made_ = created;
       fd_ = lockFd;
       name_ = std::move(lockName);
       slot_ = registerTempFile(dirFd_, name_.c_str());
@@ -450,7 +474,7 @@ void TargetLock::release() {
     unregisterTempFile(slot_);
   }
   sys_->close(fd_);
-  sys_->close(dirFd_);
+  if (ownsDirFd_) sys_->close(dirFd_);
   fd_ = dirFd_ = slot_ = -1;
   name_.clear();
 }

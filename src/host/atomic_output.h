@@ -53,10 +53,13 @@ class TargetLock {
     TimedOut,  // another holder kept it past the bound; `holder` says who, where known
   };
   // Takes the lock of the entry `name` of directory `dirFd`, waiting while another holds it
-  // until `bound` passes.
+  // until `bound` passes. The lock keeps a copy of `dirFd` for its release, unless given
+  // `keptDirFd`: a descriptor of the same directory that stays open while the lock is held.
   Outcome acquire(Syscalls& sys, int dirFd, std::string_view name, WaitBound& bound,
-                  std::string* holder = nullptr);
+                  std::string* holder = nullptr, int keptDirFd = -1);
   bool held() const { return fd_ >= 0; }
+  // Whether this holder made the lock file (so this user may create files in its directory).
+  bool made() const { return fd_ >= 0 && made_; }
   // Whether the held lock file was there before this holder made it, or another held it since:
   // one that never let go (a killed run) had it, and what that run wrote may still be beside
   // the target. A lock file is made before any temporary file of its target and removed only
@@ -67,10 +70,12 @@ class TargetLock {
  private:
   void release();
   Syscalls* sys_ = nullptr;  // the calls it was taken with, for the release
-  int dirFd_ = -1;           // a copy of the directory's descriptor, for the release
+  int dirFd_ = -1;           // the directory's descriptor, for the release
+  bool ownsDirFd_ = false;   // whether dirFd_ is the lock's own copy
   int fd_ = -1;
   int slot_ = -1;  // the lock file's registry slot: a fatal signal removes it too
   bool leftBehind_ = false;
+  bool made_ = false;
   std::string name_;
 };
 

@@ -99,17 +99,20 @@ bool endsWithin(pid_t pid, WaitBound& bound) {
   const int child = -1;
 #endif
   bool ended = false;
-  while (!(ended = childEnded(pid))) {
-    if (child < 0) {
-      if (!bound.pause()) break;
-      continue;
+  if (child < 0) {
+    while (!(ended = childEnded(pid)) && bound.pause()) {
     }
+    return ended;
+  }
+  // The descriptor is readable as soon as the child has ended (at once for one that already
+  // has), so it is watched before the child is looked at.
+  for (;;) {
     const int rest = bound.millisecondsLeft();
-    if (rest == 0) break;
     struct pollfd watched = {child, POLLIN, 0};
     ::poll(&watched, 1, rest);
+    if ((ended = childEnded(pid)) || rest == 0) break;
   }
-  if (child >= 0) ::close(child);
+  ::close(child);
   return ended;
 }
 

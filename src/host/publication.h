@@ -75,6 +75,9 @@ class Publication {
   FileFailure claim(const std::string& dirPath, const std::vector<const WriteTarget*>& targets,
                     int waitSeconds);
   bool claimed() const { return locks_.claimed(); }
+  // Whether the claim made a lock file in the claimed directory: this user may create files
+  // there (and no further check need ask).
+  bool directoryTakesFiles() const { return locks_.madeFileInDirectory(); }
 
   // Opens host path `path` for output into `out` (openOutputFile), under the target's lock once
   // the publication is claimed.

@@ -8,9 +8,10 @@
 namespace host {
 
 bool RunLocks::keyOf(const WriteTarget& target, Key& key) {
-  struct stat dir;
-  if (!sys_.fstat(target.dirFd, &dir).ok()) return false;
-  key = {dir.st_dev, dir.st_ino, TargetLock::nameFor(target.name)};
+  dev_t dev;
+  ino_t ino;
+  if (!directoryIdOf(sys_, target, dev, ino)) return false;
+  key = {dev, ino, TargetLock::nameFor(target.name)};
   return true;
 }
 
@@ -28,7 +29,10 @@ std::string RunLocks::waitDetail(const std::string& holder) const {
 FileFailure RunLocks::take(Key key, const WriteTarget& target, WaitBound& bound) {
   Held held{std::move(key), {}};
   std::string holder;
-  if (held.lock.acquire(sys_, target.dirFd, target.name, bound, &holder) ==
+  // A lock in the claimed directory is released through the directory lock's descriptor,
+  // which outlives it.
+  const int keptDirFd = inDirectory(held.key) ? directory_.fd() : -1;
+  if (held.lock.acquire(sys_, target.dirFd, target.name, bound, &holder, keptDirFd) ==
       TargetLock::Outcome::TimedOut) {
     const size_t slash = target.path.rfind('/');
     const std::string where = slash == std::string::npos ? "" : target.path.substr(0, slash + 1);
@@ -49,7 +53,8 @@ FileFailure RunLocks::claim(const std::string& dirPath,
     Key key;
     const WriteTarget* target;  // nullptr for the directory's own lock
   };
-  std::vector<Step> steps{{{dir.st_dev, dir.st_ino, ""}, nullptr}};
+  directoryKey_ = {dir.st_dev, dir.st_ino, ""};
+  std::vector<Step> steps{{directoryKey_, nullptr}};
   for (const WriteTarget* target : targets) {
     Key key;
     if (!keyOf(*target, key)) continue;  // its own open says why
@@ -83,6 +88,11 @@ FileFailure RunLocks::claim(const std::string& dirPath,
     if (held->lock.held()) stale_.removeFor(sys_, *step.target);
   }
   return {};
+}
+
+bool RunLocks::madeFileInDirectory() const {
+  return std::any_of(held_.begin(), held_.end(),
+                     [&](const Held& h) { return h.lock.made() && inDirectory(h.key); });
 }
 
 FileFailure RunLocks::hold(const WriteTarget& target) {

@@ -43,6 +43,9 @@ class RunLocks {
   bool claimed() const { return directory_.held(); }
   // The claimed directory's descriptor, or -1.
   int directoryFd() const { return directory_.held() ? directory_.fd() : -1; }
+  // Whether a lock file the run holds was made in the claimed directory: this user may create
+  // files there.
+  bool madeFileInDirectory() const;
 
   // Holds the lock of `target` for an output: one claim took, or one taken now within the
   // bound (its leftovers then removed). Nothing before a claim.
@@ -71,9 +74,15 @@ class RunLocks {
   FileFailure take(Key key, const WriteTarget& target, WaitBound& bound);
   std::string waitDetail(const std::string& holder) const;
 
+  // Whether `key` names a lock file in the claimed directory.
+  bool inDirectory(const Key& key) const {
+    return directory_.fd() >= 0 && key.dev == directoryKey_.dev && key.ino == directoryKey_.ino;
+  }
+
   Syscalls& sys_;
   int waitSeconds_ = kDefaultWaitSeconds;
   DirectoryLock directory_;
+  Key directoryKey_;  // the claimed directory's own lock's place
   StaleTempFiles stale_;
   std::vector<Held> held_;  // declared last: let go before the directory
 };

@@ -226,13 +226,19 @@ FileFailure forEachName(Syscalls& sys, int dirFd,
   }
 }
 
+SysResult openNonBlocking(Syscalls& sys, int dirFd, const char* name, int flags, unsigned mode) {
+  return sys.openat(dirFd, name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+}
+
+SysResult makeBlocking(Syscalls& sys, int fd, int flags) {
+  return sys.fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
 SysResult openWithoutWaiting(Syscalls& sys, int dirFd, const char* name, int flags, unsigned mode) {
-  SysResult fd = sys.openat(dirFd, name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+  SysResult fd = openNonBlocking(sys, dirFd, name, flags, mode);
   if (!fd.ok()) return fd;
   const int got = static_cast<int>(fd.value);
-  SysResult r = sys.fcntl(got, F_GETFL, 0);
-  if (r.ok()) r = sys.fcntl(got, F_SETFL, static_cast<int>(r.value) & ~O_NONBLOCK);
-  if (!r.ok()) {
+  if (SysResult r = makeBlocking(sys, got, flags); !r.ok()) {
     sys.close(got);
     return r;
   }

@@ -112,6 +112,12 @@ FileFailure forEachName(Syscalls& sys, int dirFd,
 // without a reader cannot be opened for output (ENXIO: the device is not ready).
 SysResult openWithoutWaiting(Syscalls& sys, int dirFd, const char* name, int flags,
                              unsigned mode = 0);
+// The same open, its descriptor left non-blocking: for one that is only looked at, or made to
+// block (makeBlocking) before it is read or written.
+SysResult openNonBlocking(Syscalls& sys, int dirFd, const char* name, int flags, unsigned mode = 0);
+// Makes descriptor `fd`, opened non-blocking with `flags`, block as usual. Its other status flags
+// are those `flags` asked for, so they are set again without being read first.
+SysResult makeBlocking(Syscalls& sys, int fd, int flags);
 
 // The current directory; empty when it cannot be found.
 std::string currentDirectory(Syscalls& sys);

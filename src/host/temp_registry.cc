@@ -14,9 +14,11 @@ namespace {
 
 enum SlotState : int { kFree = 0, kFilling = 1, kLive = 2 };
 
+// All zero until used: the table costs the program's start nothing (no constructor, no page
+// touched before a file is registered).
 struct Slot {
   std::atomic<int> state{kFree};
-  int dirFd = -1;
+  int dirFd;  // read only while the slot is live
   char name[kMaxTempName];
 };
 static_assert(std::atomic<int>::is_always_lock_free, "the signal hook reads the slot states");

@@ -49,7 +49,10 @@ WriteTarget::WriteTarget(WriteTarget&& other) noexcept
       path(std::move(other.path)),
       name(std::move(other.name)),
       exists(other.exists),
-      st(other.st) {}
+      st(other.st),
+      dirKnown(other.dirKnown),
+      dirDev(other.dirDev),
+      dirIno(other.dirIno) {}
 
 WriteTarget& WriteTarget::operator=(WriteTarget&& other) noexcept {
   if (this != &other) {
@@ -59,6 +62,9 @@ WriteTarget& WriteTarget::operator=(WriteTarget&& other) noexcept {
     name = std::move(other.name);
     exists = other.exists;
     st = other.st;
+    dirKnown = other.dirKnown;
+    dirDev = other.dirDev;
+    dirIno = other.dirIno;
   }
   return *this;
 }
@@ -74,12 +80,26 @@ FileFailure findWriteTarget(Syscalls& sys, const std::string& path, WriteTarget&
   // The walk: `dir` is the directory reached, `walked` its path as written (for messages and
   // DOS errors, "" for the current directory), `rest` what remains to be walked from it.
   WalkFd dir(sys);
+  std::optional<struct stat> dirSt;  // the status of `dir`, where the walk has it
   std::string walked;
   std::string rest = path;
+  auto reached = [&](const std::string& name, bool exists, const struct stat* st) {
+    out.dirFd = dir.release();
+    out.path = walked + name;
+    out.name = name;
+    out.exists = exists;
+    if (st) out.st = *st;
+    if (dirSt) {
+      out.dirKnown = true;
+      out.dirDev = dirSt->st_dev;
+      out.dirIno = dirSt->st_ino;
+    }
+  };
   auto startAt = [&](bool fromRoot) -> FileFailure {
     SysResult d = sys.open(fromRoot ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (!d.ok()) return {d.err, pc::IoOp::Open, fromRoot ? "/" : "."};
     dir.reset(static_cast<int>(d.value));
+    dirSt.reset();
     walked.assign(fromRoot ? 1 : 0, '/');
     rest = withoutLeadingSlashes(rest);
     return {};
@@ -102,9 +122,7 @@ FileFailure findWriteTarget(Syscalls& sys, const std::string& path, WriteTarget&
     SysResult e = sys.openat(dir.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (!e.ok()) {
       if (last && e.err == ENOENT) {  // a new file
-        out.dirFd = dir.release();
-        out.path = walked + name;
-        out.name = name;
+        reached(name, false, nullptr);
         return {};
       }
       return {e.err, pc::IoOp::Open, walked + rest};
@@ -134,23 +152,21 @@ FileFailure findWriteTarget(Syscalls& sys, const std::string& path, WriteTarget&
       continue;
     }
     if (last) {
-      out.dirFd = dir.release();
-      out.path = walked + name;
-      out.name = name;
-      out.exists = true;
-      out.st = st;
+      reached(name, true, &st);
       return {};
     }
     if (!S_ISDIR(st.st_mode)) return {ENOTDIR, pc::IoOp::Open, walked + rest};
     dir.reset(entry.release());
+    dirSt = st;
     walked += name + "/";
     rest = std::move(after);
   }
 }
 
-SysResult openWriteTarget(Syscalls& sys, const WriteTarget& target, int flags, unsigned mode) {
-  SysResult r =
-      openWithoutWaiting(sys, target.dirFd, target.name.c_str(), flags | O_NOFOLLOW, mode);
+SysResult openWriteTarget(Syscalls& sys, const WriteTarget& target, int flags, unsigned mode,
+                          Blocking blocking) {
+  auto open = blocking == Blocking::Kept ? openNonBlocking : openWithoutWaiting;
+  SysResult r = open(sys, target.dirFd, target.name.c_str(), flags | O_NOFOLLOW, mode);
   // A link put in the entry's place since it was found is refused as a link root does not
   // own is: it was never checked.
   if (!r.ok() && r.err == ELOOP) r.err = EACCES;
@@ -203,10 +219,24 @@ std::optional<std::string> guardedEntryWrittenBy(
   return found;
 }
 
+bool directoryIdOf(Syscalls& sys, const WriteTarget& target, dev_t& dev, ino_t& ino) {
+  if (!target.dirKnown) {
+    struct stat st;
+    if (!sys.fstat(target.dirFd, &st).ok()) return false;
+    target.dirKnown = true;
+    target.dirDev = st.st_dev;
+    target.dirIno = st.st_ino;
+  }
+  dev = target.dirDev;
+  ino = target.dirIno;
+  return true;
+}
+
 bool sameTarget(Syscalls& sys, const WriteTarget& a, const WriteTarget& b) {
-  struct stat aDir, bDir;
-  if (!sys.fstat(a.dirFd, &aDir).ok() || !sys.fstat(b.dirFd, &bDir).ok()) return false;
-  if (sameFile(aDir, bDir) && a.name == b.name) return true;
+  dev_t aDev, bDev;
+  ino_t aIno, bIno;
+  if (!directoryIdOf(sys, a, aDev, aIno) || !directoryIdOf(sys, b, bDev, bIno)) return false;
+  if (aDev == bDev && aIno == bIno && a.name == b.name) return true;
   return a.exists && b.exists && sameFile(a.st, b.st);
 }
 

@@ -27,6 +27,10 @@ struct WriteTarget {
   std::string name;  // the entry's name in its directory
   bool exists = false;
   struct stat st = {};  // the entry's own status (not followed) when it exists
+  // The directory's device and inode once known (directoryIdOf): looked up at most once.
+  mutable bool dirKnown = false;
+  mutable dev_t dirDev = 0;
+  mutable ino_t dirIno = 0;
 
   WriteTarget() = default;
   WriteTarget(WriteTarget&& other) noexcept;
@@ -49,7 +53,11 @@ FileFailure findWriteTarget(Syscalls& sys, const std::string& path, WriteTarget&
 // Opens the entry `target` names with `flags` (and `mode` for a creation), never following a
 // link and never waiting (openWithoutWaiting): a link swapped into its place since it was found
 // fails with EACCES, as a link root does not own.
-SysResult openWriteTarget(Syscalls& sys, const WriteTarget& target, int flags, unsigned mode = 0);
+// With Blocking::Kept the descriptor stays non-blocking (openNonBlocking), for an open that
+// only checks the entry or whose caller makes it block before use.
+enum class Blocking { Restored, Kept };
+SysResult openWriteTarget(Syscalls& sys, const WriteTarget& target, int flags, unsigned mode = 0,
+                          Blocking blocking = Blocking::Restored);
 
 // The entry of the current directory that a write to host path `path` would replace or
 // create, among those `guarded` accepts by host name: the entry the path names, or the one its
@@ -60,6 +68,10 @@ SysResult openWriteTarget(Syscalls& sys, const WriteTarget& target, int flags, u
 // write says why. Writes nothing.
 std::optional<std::string> guardedEntryWrittenBy(
     Syscalls& sys, const std::string& path, const std::function<bool(std::string_view)>& guarded);
+
+// The device and inode of `target`'s directory, into `dev` and `ino`; false when it cannot be
+// looked at. Known without a call for a directory the walk went into.
+bool directoryIdOf(Syscalls& sys, const WriteTarget& target, dev_t& dev, ino_t& ino);
 
 // True when targets `a` and `b` are one file: the same entry (the same directory and name), or,
 // where both exist, the same file by two hard links. Writes nothing.

@@ -1,5 +1,6 @@
 #include "runtime/channels.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -229,6 +230,8 @@ ChannelTable::~ChannelTable() {
 }
 
 void ChannelTable::requireWritable(std::initializer_list<std::string_view> dosNames) {
+  // The claim made a file here already.
+  if (publication_.directoryTakesFiles()) return;
   const host::FolderRefusal refusal = host::folderRefusesFiles(sys_, dosNames);
   if (!refusal) return;
   // The failure's line names the folder itself.
@@ -261,20 +264,28 @@ auto findChannel(List& open, int16_t number) -> decltype(open.front().get()) {
 
 namespace {
 
-// The host path of a channel's DOS name: DOS is handed at most 255 characters, upper-cased (the
-// resolver ignores case anyway), and reads them up to the zero byte that ends them. An empty
-// name or one with a wildcard is 64; `beforeResolving` runs once the name is known to be good.
+// The DOS name a channel's name hands DOS: at most 255 characters, upper-cased (the resolver
+// ignores case anyway), read up to the zero byte that ends them ("" when that is the first). An
+// empty name or one with a wildcard is 64; `beforeResolving` runs once the name is known to be
+// good.
 template <typename Check>
-std::string hostPathOf(host::Syscalls& sys, const Text& name, Check&& beforeResolving) {
+std::string dosNameOf(const Text& name, Check&& beforeResolving) {
   std::string dosName = pc::toUpper(name.bytes().substr(0, kMaxNameLength));
   if (dosName.empty() || dosName.find_first_of("*?") != std::string::npos)
     raise(FailCode::BadFileName, kOpenBadName);
   beforeResolving();
-  dosName = dosName.substr(0, dosName.find('\0'));
-  return dosName.empty() ? std::string() : host::resolveDosName(sys, dosName);
+  dosName.resize(std::min(dosName.size(), dosName.find('\0')));
+  return dosName;
 }
 
 }  // namespace
+
+std::string ChannelTable::hostPathOf(const std::string& dosName) {
+  if (dosName.empty()) return {};
+  for (const auto& [claimedName, path] : claimedPaths_)
+    if (claimedName == dosName) return path;
+  return host::resolveDosName(sys_, dosName);
+}
 
 void ChannelTable::claimDirectory(const std::vector<RunOutput>& outputs) {
   struct Found {
@@ -283,7 +294,13 @@ void ChannelTable::claimDirectory(const std::vector<RunOutput>& outputs) {
   };
   std::vector<Found> found;
   for (const RunOutput& output : outputs) {
-    Found f{output.dosName.empty() ? output.hostPath : hostPathOf(sys_, output.dosName, [] {}), {}};
+    Found f{output.hostPath, {}};
+    if (!output.dosName.empty()) {
+      // Resolved once: the run opens the file it claimed by the name it claimed.
+      const std::string dosName = dosNameOf(output.dosName, [] {});
+      f.path = hostPathOf(dosName);
+      claimedPaths_.emplace_back(dosName, f.path);
+    }
     if (host::findWriteTarget(sys_, f.path, f.target)) continue;
     if (f.target.exists && !S_ISREG(f.target.st.st_mode))
       raise(FailCode::PathFileAccessError, kClaimNotRegular,
@@ -305,9 +322,9 @@ void ChannelTable::claimDirectory(const std::vector<RunOutput>& outputs) {
 }
 
 void ChannelTable::openChannel(int16_t number, const Text& name, Direction direction) {
-  std::string path = hostPathOf(sys_, name, [&] {
+  const std::string path = hostPathOf(dosNameOf(name, [&] {
     if (isOpen(number)) raise(FailCode::ChannelAlreadyOpen, kOpenAlreadyOpen);
-  });
+  }));
 
   auto channel = std::make_unique<TextChannel>(sys_, number, direction);
   if (direction == Direction::Input)
@@ -408,7 +425,7 @@ std::string_view SizedInput::read(uint64_t offset, std::span<char> room) {
 }
 
 std::optional<SizedInput> ChannelTable::openSizedFile(const Text& name) {
-  const std::string path = hostPathOf(sys_, name, [] {});
+  const std::string path = hostPathOf(dosNameOf(name, [] {}));
   host::SizedFile file(sys_);
   host::FileFailure failure;
   switch (file.open(path, failure)) {
@@ -426,7 +443,7 @@ std::optional<SizedInput> ChannelTable::openSizedFile(const Text& name) {
 
 void ChannelTable::stageWholeFile(const Text& name,
                                   const std::function<void(const PieceWriter&)>& fill) {
-  const std::string path = hostPathOf(sys_, name, [] {});
+  const std::string path = hostPathOf(dosNameOf(name, [] {}));
   TextChannel file(sys_, 0, Direction::Output);  // dropped unless staged
   file.openOutput(publication_, path, kStagedOpen, host::kUmaskedMode, host::InPlace::Never);
   fill([&](std::string_view piece) {

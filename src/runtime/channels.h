@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/atomic_output.h"
@@ -136,9 +137,14 @@ class ChannelTable {
 
  private:
   bool outputOpen() const;
+  // The host path of DOS name `dosName` (host/dos_directory.h), "" for an empty one; a name the
+  // claim resolved keeps the path found then.
+  std::string hostPathOf(const std::string& dosName);
 
   host::Syscalls& sys_;
   host::Publication publication_;
+  // The DOS names of the claimed outputs and the host paths they were resolved to.
+  std::vector<std::pair<std::string, std::string>> claimedPaths_;
   std::list<std::unique_ptr<TextChannel>> open_;  // newest first; declared last, so gone first
   int waitSeconds_ = host::kDefaultWaitSeconds;
 };
