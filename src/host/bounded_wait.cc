@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <sstream>
+#include <string_view>
 
 namespace host {
 
@@ -80,17 +80,21 @@ std::string lockHolder(Syscalls& sys, int fd) {
   struct stat st;
   if (!sys.fstat(fd, &st).ok()) return {};
   // "1: FLOCK  ADVISORY  WRITE 1234 fe:00:10989001 0 EOF"; a waiter's line has "->" after the
-  // number.
-  std::istringstream locks(procText(sys, "/proc/locks"));
-  for (std::string line; std::getline(locks, line);) {
-    std::istringstream fields(line);
-    std::string number, kind, mode, access, file;
+  // number. Read without streams, which would bring their locale tables into every start of
+  // the program for this one rare look.
+  const std::string text = procText(sys, "/proc/locks");
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    char kind[16], file[64];
     long long pid = 0;
-    if (!(fields >> number >> kind) || kind != "FLOCK") continue;
-    if (!(fields >> mode >> access >> pid >> file) || pid <= 0) continue;
+    if (std::sscanf(line.c_str(), "%*s %15s %*s %*s %lld %63s", kind, &pid, file) != 3 ||
+        std::string_view(kind) != "FLOCK" || pid <= 0)
+      continue;
     unsigned devMajor = 0, devMinor = 0;
     uintmax_t inode = 0;
-    if (std::sscanf(file.c_str(), "%x:%x:%" SCNuMAX, &devMajor, &devMinor, &inode) != 3) continue;
+    if (std::sscanf(file, "%x:%x:%" SCNuMAX, &devMajor, &devMinor, &inode) != 3) continue;
     if (inode != st.st_ino || devMajor != major(st.st_dev) || devMinor != minor(st.st_dev))
       continue;
     std::string holder = "process " + std::to_string(pid);
