@@ -117,6 +117,20 @@ FileFailure findWriteTarget(Syscalls& sys, const std::string& path, WriteTarget&
     if (last && (name.empty() || name == "." || name == "..")) {
       return {EISDIR, pc::IoOp::Open, walked + name};
     }
+    if (last) {
+      // The last entry is looked at by name, never followed: only a link needs a descriptor.
+      struct stat st;
+      SysResult r = sys.fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+      if (!r.ok() && r.err == ENOENT) {  // a new file
+        reached(name, false, nullptr);
+        return {};
+      }
+      if (!r.ok()) return {r.err, pc::IoOp::Open, walked + rest};
+      if (!S_ISLNK(st.st_mode)) {
+        reached(name, true, &st);
+        return {};
+      }
+    }
     // The entry itself, never followed: a link is read through this same descriptor, so the
     // link whose owner was checked is the one whose target is taken.
     SysResult e = sys.openat(dir.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
