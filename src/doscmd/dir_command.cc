@@ -181,7 +181,15 @@ void appendDirEntryLine(std::string& out, const host::DosEntry& e, bool commas) 
 
 }  // namespace
 
-int runDir(const std::vector<std::string>& args, Streams& s) {
+bool listsCurrentDirectory(const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    if (a[0] != '/' && (!hasWildcard(a) || a.find_first_of("\\/:") != std::string::npos))
+      return false;
+  }
+  return true;
+}
+
+int runDir(const std::vector<std::string>& args, Streams& s, host::FolderPass* pass) {
   bool bare = false;
   std::string patternArg;
   for (const std::string& a : args) {
@@ -204,7 +212,7 @@ int runDir(const std::vector<std::string>& args, Streams& s) {
 
   Target t = targetOf(patternArg, s.sys);
   host::FileFailure failure;
-  auto listing = host::listDosDirectory(s.sys, t.hostDir, t.pattern, failure);
+  auto listing = host::listDosDirectory(s.sys, t.hostDir, t.pattern, failure, pass);
   if (!listing) {
     uint16_t dosError = host::dosErrorOf(s.sys, failure.err, pc::IoOp::Open, t.hostDir);
     tell(s, dosError == pc::kDosFileNotFound ? "Path not found" : pc::dosErrorMessage(dosError));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "doscmd/messages.h"
+#include "host/dos_directory.h"
 
 namespace doscmd {
 
@@ -16,6 +17,11 @@ namespace doscmd {
 // line on the messages stream names it. Sizes are written with thousands commas, or, when the
 // listing holds a size of 10,000,000,000 bytes or more, every one of them without; a size of
 // 10^13 bytes or more does not fit the column, and DIR fails on it before writing anything.
-int runDir(const std::vector<std::string>& args, Streams& s);
+// Its names are taken from `pass` where that holds the directory it lists.
+int runDir(const std::vector<std::string>& args, Streams& s, host::FolderPass* pass = nullptr);
+
+// Whether DIR with `args` lists the current directory, whatever it holds: no name, or a name
+// with wildcards and no directory part (a name without them may be a directory's).
+bool listsCurrentDirectory(const std::vector<std::string>& args);
 
 }  // namespace doscmd

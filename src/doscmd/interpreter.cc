@@ -1,6 +1,8 @@
 #include "doscmd/interpreter.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "doscmd/command_line.h"
 #include "doscmd/dir_command.h"
@@ -56,6 +58,18 @@ int Interpreter::run(std::string_view line) {
   }
 
   ParsedLine cl = parseCommandLine(line);
+  // DIR of the current directory with its output made there (`DIR *.LOG > LOG.TMP`): one pass
+  // over the directory settles the output's name and the listing.
+  const auto madeHere = [](const Redirection& r) {
+    return r.kind == Redirection::Kind::Input ||
+           r.target.find_first_of("\\/:") == std::string::npos;
+  };
+  std::optional<host::FolderPass> pass;
+  if (cl.word == "DIR" && !cl.redirections.empty() && listsCurrentDirectory(cl.args) &&
+      std::all_of(cl.redirections.begin(), cl.redirections.end(), madeHere)) {
+    pass.emplace(sys_, "");
+  }
+  host::FolderPass* const shared = pass ? &*pass : nullptr;
   host::OutputStream redirected(sys_);
   bool isRedirected = false;
   const bool onScreen = out_.isTerminal() || err_.isTerminal();
@@ -65,13 +79,14 @@ int Interpreter::run(std::string_view line) {
       tell(streams, "Syntax error");
       return kFailed;
     }
-    std::string hostPath = host::resolveDosName(sys_, r.target);
+    std::string hostPath = host::resolveDosName(sys_, r.target, shared);
     host::FileFailure f;
     if (r.kind == Redirection::Kind::Input) {
       f = host::checkReadable(sys_, hostPath);
     } else {
       f = redirected.open(hostPath, r.kind == Redirection::Kind::Append);
       isRedirected = true;
+      if (!f && shared) shared->note(hostPath);
     }
     if (f) {
       const int err = f.err;
@@ -85,7 +100,7 @@ int Interpreter::run(std::string_view line) {
     }
   }
   Streams s{isRedirected ? redirected : out_, err_, sys_, onScreen};
-  int status = runCommand(cl, s);
+  int status = runCommand(cl, s, shared);
   // A file system that writes late reports its failure at the close.
   if (isRedirected) {
     host::FileFailure f = redirected.close();
@@ -94,9 +109,9 @@ int Interpreter::run(std::string_view line) {
   return status;
 }
 
-int Interpreter::runCommand(const ParsedLine& cl, Streams& s) {
+int Interpreter::runCommand(const ParsedLine& cl, Streams& s, host::FolderPass* pass) {
   if (cl.word.empty()) return kDone;
-  if (cl.word == "DIR") return runDir(cl.args, s);
+  if (cl.word == "DIR") return runDir(cl.args, s, pass);
   if (cl.word == "TYPE") return runType(cl.args, s);
   if (cl.word == "ECHO") return runEcho(cl, echoOn_, s);
   if (cl.word == "CLS") return runCls(s);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/dos_directory.h"
 #include "host/output_stream.h"
 #include "host/syscalls.h"
 
@@ -29,7 +30,7 @@ class Interpreter {
   bool echoOn() const { return echoOn_; }
 
  private:
-  int runCommand(const ParsedLine& cl, Streams& s);
+  int runCommand(const ParsedLine& cl, Streams& s, host::FolderPass* pass);
 
   host::OutputStream& out_;
   host::OutputStream& err_;

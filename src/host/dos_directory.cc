@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "pc/dos_aliases.h"
 #include "pc/dos_listing.h"
@@ -18,28 +19,6 @@
 namespace host {
 
 namespace {
-
-// The host names of one directory, "." and ".." left out, in one buffer: each name is followed
-// by a zero byte, so it can be passed to the system as it stands.
-// Offsets are 32-bit (a listing's entries refer to their names by them); a directory whose names
-// pass 4 GiB cannot be listed.
-struct NameList {
-  std::string chars;
-  std::vector<uint32_t> starts{0};  // name i is chars[starts[i]] up to starts[i + 1] - 1
-
-  size_t size() const { return starts.size() - 1; }
-  std::string_view operator[](size_t i) const {
-    return {chars.data() + starts[i], starts[i + 1] - starts[i] - 1};
-  }
-  const char* cString(size_t i) const { return chars.c_str() + starts[i]; }
-  // False, and nothing added, past 4 GiB of names.
-  bool add(std::string_view name) {
-    if (chars.size() + name.size() + 1 > UINT32_MAX) return false;
-    chars.append(name.data(), name.size()).push_back('\0');
-    starts.push_back(static_cast<uint32_t>(chars.size()));
-    return true;
-  }
-};
 
 SysResult openDirectory(Syscalls& sys, const std::string& dir) {
   return sys.open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -157,6 +136,48 @@ std::optional<std::string> firstSpelling(Syscalls& sys, int dirFd, std::string_v
   return std::nullopt;
 }
 
+// The host name among the names `names` of a directory that DOS name component `component`
+// stands for (resolveDosName's rule), or the lower-case new name.
+std::string componentAmong(const NameList& names, std::string_view component) {
+  std::string_view best;
+  bool found = false;
+  for (size_t i = 0; i < names.size(); ++i) {
+    // Most names of a board's folder differ in length from the one looked for.
+    if (names.starts[i + 1] - names.starts[i] != component.size() + 1) continue;
+    const std::string_view n = names[i];
+    if (pc::equalsNoCase(n, component) && (!found || n < best)) {
+      best = n;
+      found = true;
+    }
+  }
+  if (found) return std::string(best);
+  if (component.find('~') != std::string_view::npos && pc::isValid83(component)) {
+    std::vector<std::string> all;
+    all.reserve(names.size());
+    for (size_t i = 0; i < names.size(); ++i) all.emplace_back(names[i]);
+    for (const pc::NamedEntry& e : pc::dosNamesOf(all)) {
+      if (pc::equalsNoCase(e.dos.text(), component)) return e.hostName;
+    }
+  }
+  return pc::toLower(component);
+}
+
+// Reads `pass`'s names unless it holds them; false when its directory cannot be read, which the
+// steps then meet as they do without a pass.
+bool readPass(FolderPass& pass) {
+  if (pass.read()) return true;
+  SysResult d = openDirectory(pass.sys, pass.dir);
+  if (!d.ok()) return false;
+  const int dirFd = static_cast<int>(d.value);
+  if (readNames(pass.sys, dirFd, pass.names)) {
+    pass.sys.close(dirFd);
+    pass.names = NameList();
+    return false;
+  }
+  pass.fd = dirFd;
+  return true;
+}
+
 // The host name in `dir` that DOS name component `component` (trailing point already
 // dropped) stands for, or the lower-case new name. The entries equal to the component without
 // regard to case are the only candidates, since a DOS name that is not an alias is an entry's
@@ -180,25 +201,10 @@ std::string resolveComponent(Syscalls& sys, const std::string& dir, std::string_
     sys.close(dirFd);
     return spelled ? *spelled : pc::toLower(component);
   }
-  std::string best;
-  bool found = false;
-  std::vector<std::string> names;  // only for an alias
-  forEachName(sys, dirFd, [&](std::string_view n) {
-    if (n == "." || n == "..") return;
-    if (pc::equalsNoCase(n, component) && (!found || n < best)) {
-      best = n;
-      found = true;
-    }
-    if (mayBeAlias && !found) names.emplace_back(n);
-  });
+  NameList names;
+  readNames(sys, dirFd, names);  // a read that fails midway: the names before it
   sys.close(dirFd);
-  if (found) return best;
-  if (mayBeAlias) {
-    for (const pc::NamedEntry& e : pc::dosNamesOf(names)) {
-      if (pc::equalsNoCase(e.dos.text(), component)) return e.hostName;
-    }
-  }
-  return pc::toLower(component);
+  return componentAmong(names, component);
 }
 
 // Whether the entry `component` of directory `dir` is certain to be shown by its own name, found
@@ -255,19 +261,28 @@ bool parentExists(Syscalls& sys, std::string_view path) {
 }  // namespace
 
 std::optional<DosListing> listDosDirectory(Syscalls& sys, const std::string& hostDir,
-                                           std::string_view pattern, FileFailure& failure) {
-  SysResult d = openDirectory(sys, hostDir);
-  if (!d.ok()) {
-    failure = {d.err, pc::IoOp::Open, hostDir};
-    return std::nullopt;
-  }
-  const int dirFd = static_cast<int>(d.value);
+                                           std::string_view pattern, FileFailure& failure,
+                                           FolderPass* pass) {
+  int dirFd = -1;
   NameList names;
-  failure = readNames(sys, dirFd, names);
-  failure.path = hostDir;
-  if (failure) {
-    sys.close(dirFd);
-    return std::nullopt;
+  failure = {};
+  if (pass && pass->read() && pass->dir == hostDir) {
+    // The pass's directory stays open with it: the entries are looked at through it.
+    dirFd = std::exchange(pass->fd, -1);
+    names = std::move(pass->names);
+  } else {
+    SysResult d = openDirectory(sys, hostDir);
+    if (!d.ok()) {
+      failure = {d.err, pc::IoOp::Open, hostDir};
+      return std::nullopt;
+    }
+    dirFd = static_cast<int>(d.value);
+    failure = readNames(sys, dirFd, names);
+    failure.path = hostDir;
+    if (failure) {
+      sys.close(dirFd);
+      return std::nullopt;
+    }
   }
   const size_t count = names.size();
   const pc::DosPattern selector(pattern);
@@ -313,7 +328,15 @@ std::optional<DosListing> listDosDirectory(Syscalls& sys, const std::string& hos
   return listing;
 }
 
-std::string resolveDosName(Syscalls& sys, std::string_view dosName) {
+void FolderPass::note(std::string_view hostName) {
+  if (!read() || hostName.find('/') != std::string_view::npos) return;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == hostName) return;
+  }
+  names.add(hostName);
+}
+
+std::string resolveDosName(Syscalls& sys, std::string_view dosName, FolderPass* pass) {
   std::string path;
   std::string_view rest = dosName;
   if (rest.size() >= 2 && (rest[0] == 'C' || rest[0] == 'c') && rest[1] == ':') {
@@ -335,7 +358,13 @@ std::string resolveDosName(Syscalls& sys, std::string_view dosName) {
       hostPath = std::string(component);
     } else {
       if (component.back() == '.') component.remove_suffix(1);
-      hostPath = component.empty() ? std::string(".") : resolveComponent(sys, path, component);
+      if (component.empty()) {
+        hostPath = ".";
+      } else if (pass && path == pass->dir && readPass(*pass)) {
+        hostPath = componentAmong(pass->names, component);
+      } else {
+        hostPath = resolveComponent(sys, path, component);
+      }
     }
     path = joinPath(path, hostPath);
   }
