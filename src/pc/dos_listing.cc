@@ -41,6 +41,54 @@ void sortByBytes(std::vector<uint32_t>& names, const std::vector<DosKey>& keys,
   if (from != names.data()) std::copy(from, from + n, names.data());
 }
 
+// sortByNumbers in words of type Word, each number shifted up by `low` bits above the name's
+// place (Word of 32 bits) or the name itself (Word of 64).
+template <typename Word, typename NumberOf>
+bool sortWords(std::vector<uint32_t>& names, NumberOf numberOf, unsigned bits, unsigned low) {
+  constexpr bool kHoldsNames = sizeof(Word) == 8;
+  const size_t n = names.size();
+  // Not a vector: the moves write every element, so nothing need be zeroed first.
+  std::unique_ptr<Word[]> words(new Word[2 * n]);
+  Word* from = words.get();
+  Word* to = from + n;
+  for (size_t k = 0; k < n; ++k) {
+    from[k] = static_cast<Word>(Word{numberOf(k)} << low | (kHoldsNames ? names[k] : k));
+  }
+  // As few passes as keep the counters within a few pages: two for a board of numbered logs.
+  constexpr unsigned kMostBitsPerPass = 11;
+  const unsigned passes = (bits + kMostBitsPerPass - 1) / kMostBitsPerPass;
+  const unsigned width = (bits + passes - 1) / passes;
+  const Word mask = static_cast<Word>((Word{1} << width) - 1);
+  std::array<uint32_t, (size_t{1} << kMostBitsPerPass) + 1> at;
+  for (unsigned p = 0; p < passes; ++p) {
+    const unsigned shift = low + p * width;
+    std::fill(at.begin(), at.begin() + static_cast<ptrdiff_t>(mask + 2), 0);
+    for (size_t k = 0; k < n; ++k) ++at[((from[k] >> shift) & mask) + 1];
+    for (size_t d = 1; d <= mask; ++d) at[d] += at[d - 1];
+    for (size_t k = 0; k < n; ++k) to[at[(from[k] >> shift) & mask]++] = from[k];
+    std::swap(from, to);
+  }
+  const Word lowMask = static_cast<Word>((Word{1} << low) - 1);
+  bool shared = false;
+  for (size_t k = 0; k < n; ++k) {
+    to[k] = kHoldsNames ? from[k] & lowMask : names[from[k] & lowMask];
+    shared = shared || (k > 0 && from[k] >> low == from[k - 1] >> low);
+  }
+  std::copy(to, to + n, names.begin());
+  return shared;
+}
+
+// Sorts `names` by the numbers of `bits` bits `numberOf(k)` gives for the name at k, stably,
+// in passes of a few bits over words that hold each number above its name's place: in 32 bits
+// where both fit (a board of 15,000 numbered logs), else in 64 above the name itself.
+template <typename NumberOf>
+bool sortByNumbers(std::vector<uint32_t>& names, NumberOf numberOf, unsigned bits) {
+  const size_t n = names.size();
+  const unsigned placeBits = static_cast<unsigned>(std::bit_width(n - 1));
+  if (bits + placeBits > 32) return sortWords<uint64_t>(names, numberOf, bits, 32);
+  return sortWords<uint32_t>(names, numberOf, bits, placeBits);
+}
+
 }  // namespace
 
 bool sortByKey(std::vector<uint32_t>& names, const std::vector<DosKey>& keys) {
@@ -102,46 +150,24 @@ bool sortByKey(std::vector<uint32_t>& names, const std::vector<DosKey>& keys) {
     return neighboursShareKeys(names.data(), n, keys);
   }
 
-  // Each name as its number in the high half of a word and its index in the low half; the
-  // passes sort the words by their numbers, stably, a few bits at a time.
-  std::unique_ptr<uint64_t[]> words(new uint64_t[2 * n]);
-  uint64_t* from = words.get();
-  uint64_t* to = from + n;
-  for (size_t k = 0; k < n; ++k) {
-    const DosKey& key = keys[names[k]];
-    const uint64_t head = key.head();
-    const uint64_t tail = key.tail();
-    uint64_t number = 0;
-    for (size_t r = 0; r < headRunCount; ++r) {
-      const Run& run = headRuns[r];
-      number = number << run.width | ((head >> run.shift) & run.mask);
-    }
-    for (size_t r = 0; r < tailRunCount; ++r) {
-      const Run& run = tailRuns[r];
-      number = number << run.width | ((tail >> run.shift) & run.mask);
-    }
-    from[k] = number << 32 | names[k];
-  }
-  // As few passes as keep the counters within a few pages: two for a board of numbered logs.
-  constexpr unsigned kMostBitsPerPass = 11;
-  const unsigned passes = (bits + kMostBitsPerPass - 1) / kMostBitsPerPass;
-  const unsigned width = (bits + passes - 1) / passes;
-  const uint64_t mask = (uint64_t{1} << width) - 1;
-  std::array<uint32_t, (size_t{1} << kMostBitsPerPass) + 1> at;
-  for (unsigned p = 0; p < passes; ++p) {
-    const unsigned shift = 32 + p * width;
-    std::fill(at.begin(), at.begin() + static_cast<ptrdiff_t>(mask + 2), 0);
-    for (size_t k = 0; k < n; ++k) ++at[((from[k] >> shift) & mask) + 1];
-    for (size_t d = 1; d <= mask; ++d) at[d] += at[d - 1];
-    for (size_t k = 0; k < n; ++k) to[at[(from[k] >> shift) & mask]++] = from[k];
-    std::swap(from, to);
-  }
-  bool shared = false;
-  for (size_t k = 0; k < n; ++k) {
-    names[k] = static_cast<uint32_t>(from[k]);
-    shared = shared || (k > 0 && from[k] >> 32 == from[k - 1] >> 32);
-  }
-  return shared;
+  return sortByNumbers(
+      names,
+      [&](size_t k) {
+        const DosKey& key = keys[names[k]];
+        const uint64_t head = key.head();
+        const uint64_t tail = key.tail();
+        uint32_t number = 0;
+        for (size_t r = 0; r < headRunCount; ++r) {
+          const Run& run = headRuns[r];
+          number = static_cast<uint32_t>(number << run.width | ((head >> run.shift) & run.mask));
+        }
+        for (size_t r = 0; r < tailRunCount; ++r) {
+          const Run& run = tailRuns[r];
+          number = static_cast<uint32_t>(number << run.width | ((tail >> run.shift) & run.mask));
+        }
+        return number;
+      },
+      bits);
 }
 
 }  // namespace pc::listing

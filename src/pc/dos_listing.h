@@ -29,9 +29,9 @@ bool sortByKey(std::vector<uint32_t>& names, const std::vector<DosKey>& keys);
 
 // The names `pattern` selects among the names of one directory.
 struct DosSelection {
-  // Per name, its DOS name where it was settled: every selected name has one; hidden names,
-  // and names of no selected name's kin (pc/dos_aliases.h), whose aliases cannot matter, hold
-  // kNoKey.
+  // Per name, its DOS name where it was settled: every selected name has one. Hidden names
+  // hold kNoKey; so do names of no selected name's kin (pc/dos_aliases.h), whose aliases cannot
+  // matter, or, in a folder of 8.3 names only, their own names, which are not settled.
   std::vector<DosKey> keys;
   // The selected names (indices of the directory's names), in order of their DOS names, as DIR
   // lists them. DOS names are unique within a directory, so the order is total.
@@ -45,21 +45,31 @@ struct DosSelection {
 template <typename NameAt>
 DosSelection selectDosNames(size_t count, NameAt nameAt, const DosPattern& pattern) {
   DosSelection s;
-  s.keys.assign(count, kNoKey);
+  s.keys = std::vector<DosKey>(count);  // kNoKey
   // One look at each name: its own key when it is a valid 8.3 name, and whether the pattern
   // selects it.
-  std::vector<bool> selected(count, false);
-  std::vector<uint32_t> visible;
-  visible.reserve(count);
+  std::vector<uint8_t> selected(count, 0);
   size_t selectedCount = 0;
+  bool all83 = true;
+  s.order.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
     const std::string_view n = nameAt(i);
     if (isHiddenName(n)) continue;
-    visible.push_back(i);
-    const bool selects =
-        validKeyOf(n, s.keys[i]) ? pattern.matchesKey(s.keys[i]) : pattern.selectsOtherName(n);
+    const bool valid = validKeyOf(n, s.keys[i]);
+    all83 = all83 && valid;
+    const bool selects = valid ? pattern.matchesKey(s.keys[i]) : pattern.selectsOtherName(n);
     selected[i] = selects;
     selectedCount += selects;
+    if (selects) s.order.push_back(i);
+  }
+  // A folder of 8.3 names only (a board's) needs no aliases: every selected name keeps its own,
+  // unless it shares it with another spelling, which the sort meets as its neighbour.
+  if (all83 && !listing::sortByKey(s.order, s.keys)) return s;
+  s.order.clear();
+  std::vector<uint32_t> visible;
+  visible.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!isHiddenName(nameAt(i))) visible.push_back(i);
   }
   // Only the kin of the selected names take part in handing out DOS names.
   auto classAt = [&](uint32_t i) {

@@ -45,30 +45,34 @@ std::vector<Listed> expected(const std::vector<std::string>& names, const char* 
   return out;
 }
 
-// Folders small (compared one by one) and large (sorted a byte at a time), of 8.3 names only
-// and with names that share a key or need an alias, which the listing settles another way.
+// Folders small (compared one by one) and large (sorted by number), of 8.3 names only (which
+// need no aliases), with two spellings of one name among them, and with names that need an
+// alias, which the listing settles another way.
 TEST(SelectDosNames, AgreesWithTheNamingAndPatternRules) {
-  auto board = [](int logs, bool mixed) {
+  enum class Kind { Only83, Only83TwoSpellings, LongNames };
+  auto board = [](int logs, Kind kind) {
     std::vector<std::string> names;
     for (int i = 0; i < logs; ++i) {
       char name[40];
       std::snprintf(name, sizeof name, i % 3 == 2 ? "dr%05d.log" : "DR%05d.LOG", (i * 7919) % logs);
       names.push_back(name);
-      if (mixed && i % 10 == 0) {
+      if (kind == Kind::LongNames && i % 10 == 0) {
         std::snprintf(name, sizeof name, "The Long Door Name %05d.log", i);
         names.push_back(name);
       }
     }
-    names.insert(names.end(), {"README.TXT", ".hidden.log", "LORD.LOG-20261221", "lord.log~"});
-    if (mixed) names.insert(names.end(), {"Lord.log", "LORD.LOG", "lord~1.log", "blt"});
+    names.insert(names.end(), {"README.TXT", ".hidden.log", "blt"});
+    if (kind != Kind::Only83) names.insert(names.end(), {"Lord.log", "LORD.LOG"});
+    if (kind == Kind::LongNames)
+      names.insert(names.end(), {"LORD.LOG-20261221", "lord.log~", "lord~1.log"});
     return names;
   };
   for (int logs : {5, 300}) {
-    for (bool mixed : {false, true}) {
-      const std::vector<std::string> names = board(logs, mixed);
+    for (Kind kind : {Kind::Only83, Kind::Only83TwoSpellings, Kind::LongNames}) {
+      const std::vector<std::string> names = board(logs, kind);
       for (const char* pattern : {"*.log", "*.*", "l*.*", "dr0000?.*", "*.", "x*.*"}) {
         EXPECT_EQ(selected(names, pattern), expected(names, pattern))
-            << logs << " logs, mixed " << mixed << ", " << pattern;
+            << logs << " logs, kind " << static_cast<int>(kind) << ", " << pattern;
       }
     }
   }
@@ -84,8 +88,9 @@ TEST(SelectDosNames, SpellingsOfOneNameFirstInByteOrderKeepsIt) {
 }
 
 // The sort against a comparison sort of the same keys, for folders whose names differ in few
-// bits (numbered logs), in many (random names, sorted a byte at a time), only in the extension,
-// and not at all; with keys held twice, which must keep their order and be told.
+// bits (numbered logs), in more (lettered ones), in many (random names, sorted a byte at a
+// time), only in the extension, and not at all; with keys held twice, which must keep their
+// order and be told.
 TEST(SortByKey, AgreesWithAStableComparisonSort) {
   std::mt19937 random(30);
   auto randomName = [&] {
@@ -104,6 +109,12 @@ TEST(SortByKey, AgreesWithAStableComparisonSort) {
   const std::vector<std::pair<const char*, std::function<std::string(int)>>> folders = {
       {"numbered logs", [&](int i) { return numbered((i * 7919) % 5000); }},
       {"numbered logs, each twice", [&](int i) { return numbered((i * 7919) % 5000 / 2); }},
+      {"lettered logs",
+       [](int i) {
+         char name[16];
+         std::snprintf(name, sizeof name, "%c%c%04d.LOG", 'A' + i % 26, 'A' + i / 7 % 26, i);
+         return std::string(name);
+       }},
       {"random names", [&](int) { return randomName(); }},
       {"extensions only", [](int i) { return "DOOR." + std::to_string(i % 1000); }},
       {"one name", [](int) { return std::string("BLT"); }},
