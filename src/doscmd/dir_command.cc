@@ -1,10 +1,12 @@
 #include "doscmd/dir_command.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "host/dos_directory.h"
 #include "host/input_file.h"
@@ -156,27 +158,36 @@ void putSize(char* end, uint64_t n, bool commas) {
   }
 }
 
-// One entry's line, formed in place: a listing of thousands of entries spends most of its own
-// work here.
-void appendDirEntryLine(std::string& out, const host::DosEntry& e, bool commas) {
-  // name, blank, extension, blank, size, blank, stamp, line end
-  constexpr size_t kLineLength = 8 + 1 + 3 + 1 + kSizeWidth + 1 + kStampWidth + 2;
-  char line[kLineLength];
+// An entry's line: name, blank, extension, blank, size, blank, stamp, line end.
+constexpr size_t kEntryLineLength = 8 + 1 + 3 + 1 + kSizeWidth + 1 + kStampWidth + 2;
+
+// One entry's line at `line` (kEntryLineLength bytes): a listing of thousands of entries spends
+// most of its own work here.
+void putDirEntryLine(char* line, const host::DosEntry& e, bool commas) {
+  std::memset(line, ' ', kEntryLineLength);
   std::memcpy(line, e.dos.bytes.data(), 8);  // the key's fields are the padded columns
-  line[8] = ' ';
   std::memcpy(line + 9, e.dos.bytes.data() + 8, 3);
-  line[12] = ' ';
   char* size = line + 13;
-  std::memset(size, ' ', kSizeWidth);
   if (e.directory) {
     std::memcpy(size, "<DIR>", 5);
   } else {
     putSize(size + kSizeWidth, e.size, commas);
   }
-  line[13 + kSizeWidth] = ' ';
   putStamp(line + 14 + kSizeWidth, e.mtime);
   std::memcpy(line + 14 + kSizeWidth + kStampWidth, kLineEnd.data(), kLineEnd.size());
-  out.append(line, kLineLength);
+}
+
+// One entry's bare line ("NAME.EXT") at `line`; its length, at most kEntryLineLength.
+size_t putBareLine(char* line, const host::DosEntry& e) {
+  const std::string_view base = e.dos.base(), ext = e.dos.ext();
+  char* at = line;
+  at = std::copy(base.begin(), base.end(), at);
+  if (!ext.empty()) {
+    *at++ = '.';
+    at = std::copy(ext.begin(), ext.end(), at);
+  }
+  at = std::copy(kLineEnd.begin(), kLineEnd.end(), at);
+  return static_cast<size_t>(at - line);
 }
 
 }  // namespace
@@ -252,27 +263,31 @@ int runDir(const std::vector<std::string>& args, Streams& s, host::FolderPass* p
     return kDone;
   }
 
-  // The lines go out in pieces as they are formed, so a long listing is never held whole.
+  // The lines go out in pieces as they are formed, so a long listing is never held whole; each
+  // is formed where it stands in the piece, after the heading in the first.
   constexpr size_t kPiece = 64 * 1024;
-  out.reserve(kPiece + 256);
+  constexpr size_t kTailRoom = 128;  // the two closing lines
+  const size_t room = out.size() + std::min(kPiece, entries.size() * kEntryLineLength) + kTailRoom;
+  std::unique_ptr<char[]> piece(new char[room + kEntryLineLength]);
+  std::memcpy(piece.get(), out.data(), out.size());
+  size_t used = out.size();
   uint64_t bytes = 0;
   for (const host::DosEntry& e : entries) {
+    char* line = piece.get() + used;
     if (bare) {
-      out += e.dos.base();
-      if (!e.dos.ext().empty()) {
-        out += '.';
-        out += e.dos.ext();
-      }
-      out += kLineEnd;
+      used += putBareLine(line, e);
     } else {
-      appendDirEntryLine(out, e, commas);
+      putDirEntryLine(line, e, commas);
+      used += kEntryLineLength;
     }
     bytes += e.size;
-    if (out.size() >= kPiece) {
-      if (writeOut(s, out) != kDone) return kFailed;
-      out.clear();
+    if (used >= room - kTailRoom) {
+      if (writeOut(s, {piece.get(), used}) != kDone) return kFailed;
+      used = 0;
     }
   }
+  out.assign(piece.get(), used);
+  piece.reset();
   if (!bare) {
     padLeft(out, std::to_string(entries.size()), 9);
     out += " file(s) ";  // a blank stays between count and bytes even when they widen
