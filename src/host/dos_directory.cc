@@ -49,7 +49,7 @@ FileFailure readNames(Syscalls& sys, int dirFd, NameList& names) {
       at += entry->d_reclen;
       const char* n = entry->d_name;
       if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
-      if (!names.add({n, std::strlen(n)})) return {ENOMEM, pc::IoOp::Read, {}};
+      if (!names.addTerminated(n, std::strlen(n))) return {ENOMEM, pc::IoOp::Read, {}};
     }
   }
 }
@@ -137,8 +137,9 @@ std::optional<std::string> firstSpelling(Syscalls& sys, int dirFd, std::string_v
 }
 
 // The host name among the names `names` of a directory that DOS name component `component`
-// stands for (resolveDosName's rule), or the lower-case new name.
-std::string componentAmong(const NameList& names, std::string_view component) {
+// stands for (resolveDosName's rule), or the lower-case new name (then `isNew`).
+std::string componentAmong(const NameList& names, std::string_view component, bool& isNew) {
+  isNew = false;
   std::string_view best;
   bool found = false;
   for (size_t i = 0; i < names.size(); ++i) {
@@ -159,6 +160,7 @@ std::string componentAmong(const NameList& names, std::string_view component) {
       if (pc::equalsNoCase(e.dos.text(), component)) return e.hostName;
     }
   }
+  isNew = true;
   return pc::toLower(component);
 }
 
@@ -204,7 +206,8 @@ std::string resolveComponent(Syscalls& sys, const std::string& dir, std::string_
   NameList names;
   readNames(sys, dirFd, names);  // a read that fails midway: the names before it
   sys.close(dirFd);
-  return componentAmong(names, component);
+  bool isNew = false;
+  return componentAmong(names, component, isNew);
 }
 
 // Whether the entry `component` of directory `dir` is certain to be shown by its own name, found
@@ -329,11 +332,10 @@ std::optional<DosListing> listDosDirectory(Syscalls& sys, const std::string& hos
 }
 
 void FolderPass::note(std::string_view hostName) {
-  if (!read() || hostName.find('/') != std::string_view::npos) return;
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (names[i] == hostName) return;
-  }
+  auto at = std::find(unheld.begin(), unheld.end(), hostName);
+  if (at == unheld.end()) return;  // held already, or not a name of the pass's directory
   names.add(hostName);
+  unheld.erase(at);
 }
 
 std::string resolveDosName(Syscalls& sys, std::string_view dosName, FolderPass* pass) {
@@ -361,7 +363,9 @@ std::string resolveDosName(Syscalls& sys, std::string_view dosName, FolderPass* 
       if (component.empty()) {
         hostPath = ".";
       } else if (pass && path == pass->dir && readPass(*pass)) {
-        hostPath = componentAmong(pass->names, component);
+        bool isNew = false;
+        hostPath = componentAmong(pass->names, component, isNew);
+        if (isNew) pass->unheld.push_back(hostPath);
       } else {
         hostPath = resolveComponent(sys, path, component);
       }

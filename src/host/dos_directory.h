@@ -35,6 +35,13 @@ struct NameList {
     starts.push_back(static_cast<uint32_t>(chars.size()));
     return true;
   }
+  // The same for a name of `size` bytes followed by its zero byte, as the system gives it.
+  bool addTerminated(const char* name, size_t size) {
+    if (chars.size() + size + 1 > UINT32_MAX) return false;
+    chars.append(name, size + 1);
+    starts.push_back(static_cast<uint32_t>(chars.size()));
+    return true;
+  }
 };
 
 // One pass over host directory `dir` ("" for the current one) shared by the steps of one
@@ -59,6 +66,7 @@ struct FolderPass {
   const std::string dir;
   int fd = -1;  // the directory, open once its names are read
   NameList names;
+  std::vector<std::string> unheld;  // names settled from the pass that no entry held
 };
 
 // The host path a DOS name stands for, relative to the current directory (or absolute).

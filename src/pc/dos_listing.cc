@@ -113,30 +113,31 @@ bool sortByKey(std::vector<uint32_t>& names, const std::vector<DosKey>& keys) {
 
   // The names agree in every other bit, so they order as the number their varying bits make,
   // taken in order of significance: the digits of numbered logs vary in four bits each, and a
-  // board of 15,000 of them sorts by numbers of 17 bits. The bits are taken a run at a time.
+  // board of 15,000 of them sorts by numbers of 17 bits. The bits of each word are taken a run
+  // at a time, each run moved right past the gaps below it.
   struct Run {
-    unsigned shift;
-    uint64_t mask;
-    unsigned width;
+    unsigned drop;
+    uint64_t mask;  // where the run's bits stand in the number
   };
   std::array<Run, 32> headRuns;  // 64 bits hold 32 runs at most, 24 bits 12
   std::array<Run, 12> tailRuns;
   size_t headRunCount = 0, tailRunCount = 0;
-  unsigned bits = 0;
-  auto addRuns = [&bits](uint64_t differs, Run* runs, size_t& count) {
+  auto addRuns = [](uint64_t differs, Run* runs, size_t& count) {
+    // From the least significant run up, so each knows how many bits stand below it.
+    unsigned below = 0;
     while (differs != 0) {
-      const unsigned top = 63 - static_cast<unsigned>(std::countl_zero(differs));
-      const uint64_t upToTop = top == 63 ? ~uint64_t{0} : (uint64_t{1} << (top + 1)) - 1;
-      const uint64_t gaps = ~differs & upToTop;
-      const unsigned low = gaps == 0 ? 0 : 64 - static_cast<unsigned>(std::countl_zero(gaps));
-      const unsigned width = top - low + 1;
-      runs[count++] = {low, upToTop >> low, width};
-      bits += width;
-      differs &= ~(upToTop >> low << low);
+      const unsigned low = static_cast<unsigned>(std::countr_zero(differs));
+      const unsigned width = static_cast<unsigned>(std::countr_one(differs >> low));
+      const uint64_t ones = width == 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
+      runs[count++] = {low - below, ones << below};
+      below += width;
+      differs &= ~(ones << low);
     }
+    return below;
   };
-  addRuns(headDiffers, headRuns.data(), headRunCount);
-  addRuns(tailDiffers, tailRuns.data(), tailRunCount);
+  const unsigned headBits = addRuns(headDiffers, headRuns.data(), headRunCount);
+  const unsigned tailBits = addRuns(tailDiffers, tailRuns.data(), tailRunCount);
+  const unsigned bits = headBits + tailBits;
   if (bits > 32) {
     // Too many for one 32-bit number: a byte at a time, over the bytes that vary.
     std::array<size_t, kKeyBytes> varying;
@@ -156,15 +157,12 @@ bool sortByKey(std::vector<uint32_t>& names, const std::vector<DosKey>& keys) {
         const DosKey& key = keys[names[k]];
         const uint64_t head = key.head();
         const uint64_t tail = key.tail();
-        uint32_t number = 0;
-        for (size_t r = 0; r < headRunCount; ++r) {
-          const Run& run = headRuns[r];
-          number = static_cast<uint32_t>(number << run.width | ((head >> run.shift) & run.mask));
-        }
-        for (size_t r = 0; r < tailRunCount; ++r) {
-          const Run& run = tailRuns[r];
-          number = static_cast<uint32_t>(number << run.width | ((tail >> run.shift) & run.mask));
-        }
+        uint64_t headNumber = 0, tailNumber = 0;
+        for (size_t r = 0; r < headRunCount; ++r)
+          headNumber |= (head >> headRuns[r].drop) & headRuns[r].mask;
+        for (size_t r = 0; r < tailRunCount; ++r)
+          tailNumber |= (tail >> tailRuns[r].drop) & tailRuns[r].mask;
+        const auto number = static_cast<uint32_t>(headNumber << tailBits | tailNumber);
         return number;
       },
       bits);

@@ -92,29 +92,27 @@ DosKey dosKeyOfValid(std::string_view name) {
 bool validKeyOf(std::string_view name, DosKey& key) {
   const size_t size = name.size();
   if (size == 0 || size > 12) return false;
+  const char* bytes = name.data();
+  // A point is not allowed in a name, so a valid one has at most one, after its base: its
+  // first point ends the base, and one in the extension makes the name invalid (below).
+  size_t base = 0;
+  while (base < size && bytes[base] != '.') ++base;
+  const size_t ext = base < size ? size - base - 1 : 0;
+  if (base == 0 || base > 8 || (base < size && (ext == 0 || ext > 3))) return false;
   DosKey k;
   k.bytes.fill(' ');
-  unsigned char allowed = 0xFF;  // stays nonzero while every byte is allowed
-  // The base runs to the first point; a point is not allowed in a name, so one in the extension
-  // makes it invalid.
-  size_t i = 0;
-  for (; i < size && name[i] != '.'; ++i) {
-    if (i == 8) return false;
-    const char upper = kNameByte[static_cast<unsigned char>(name[i])];
-    allowed &= upper != 0 ? 0xFF : 0;
+  unsigned char least = 0xFF;  // the least capital met: 0 where a byte is not allowed
+  for (size_t i = 0; i < base; ++i) {
+    const char upper = kNameByte[static_cast<unsigned char>(bytes[i])];
+    least = std::min(least, static_cast<unsigned char>(upper));
     k.bytes[i] = upper;
   }
-  if (i == 0) return false;
-  if (i < size) {
-    const size_t extLength = size - i - 1;
-    if (extLength == 0 || extLength > 3) return false;
-    for (size_t j = 0; j < extLength; ++j) {
-      const char upper = kNameByte[static_cast<unsigned char>(name[i + 1 + j])];
-      allowed &= upper != 0 ? 0xFF : 0;
-      k.bytes[8 + j] = upper;
-    }
+  for (size_t i = 0; i < ext; ++i) {
+    const char upper = kNameByte[static_cast<unsigned char>(bytes[base + 1 + i])];
+    least = std::min(least, static_cast<unsigned char>(upper));
+    k.bytes[8 + i] = upper;
   }
-  if (allowed == 0) return false;
+  if (least == 0) return false;
   key = k;
   return true;
 }
