@@ -77,7 +77,7 @@ void DoorTable::store(int16_t field, Row row, Text&& value) {
     raise(FailCode::SubscriptOutOfRange, kStoreOutsideTable);
   }
   if (row == lastRow() + 1) {
-    TextSpace::requireRoom(TextOp::Copy, value.size());
+    if (!value.empty()) TextSpace::requireRoom(TextOp::Copy);
     if (row % kBlockRows == 0) blocks_.push_back(std::unique_ptr<Block>(new Block));
     textAt(field, row) = std::move(value);
     lastRow_ = row;
@@ -85,7 +85,7 @@ void DoorTable::store(int16_t field, Row row, Text&& value) {
   }
   Text& target = textAt(field, row);
   // A store over a text reuses its room; one into an empty element takes room.
-  if (target.empty()) TextSpace::requireRoom(TextOp::Store, value.size());
+  if (target.empty() && !value.empty()) TextSpace::requireRoom(TextOp::Store);
   target = std::move(value);
 }
 

@@ -26,6 +26,13 @@ constexpr int16_t kSizeWidth = 13;
 constexpr std::string_view kLogExtension = "LOG";
 constexpr std::string_view kDirectory = "<DIR>";
 
+// Whether the size columns read "<DIR>" once their blanks are left out.
+bool readsDirectory(std::string_view size) {
+  std::array<char, kSizeWidth> kept;
+  const auto end = std::remove_copy(size.begin(), size.end(), kept.begin(), ' ');
+  return std::string_view(kept.data(), static_cast<size_t>(end - kept.begin())) == kDirectory;
+}
+
 }  // namespace
 
 // The scan reads each line's columns where the line lies and makes only the two texts an entry
@@ -59,17 +66,18 @@ Single scanListing(Shell& shell, ChannelTable& channels, DoorTable& table) {
       heldLine.take(TextOp::Store, line.size());
     }
     const std::string_view extension = sliceBytes(line, kExtensionColumn, kExtensionWidth);
-    TextSpace::requireRoom(TextOp::Slice, extension.size());
+    if (!extension.empty()) TextSpace::requireRoom(TextOp::Slice);
     if (extension != kLogExtension) continue;
     const std::string_view size = sliceBytes(line, kSizeColumn, kSizeWidth);
     TextSpace::Place sizeSlice;
     sizeSlice.take(TextOp::Slice, size.size());
-    // A subdirectory is no log: its size columns read "<DIR>" once their blanks are left out.
-    std::array<char, kSizeWidth> kept;
-    const auto keptEnd = std::remove_copy(size.begin(), size.end(), kept.begin(), ' ');
-    const std::string_view nonBlank(kept.data(), static_cast<size_t>(keptEnd - kept.begin()));
-    TextSpace::requireRoom(TextOp::RemoveAll, nonBlank.size());
-    if (nonBlank == kDirectory) continue;
+    // A subdirectory is no log: its size columns read "<DIR>" once their blanks are left out,
+    // which makes a text unless all of them are blank.
+    const size_t firstNonBlank = size.find_first_not_of(' ');
+    if (firstNonBlank != std::string_view::npos) {
+      TextSpace::requireRoom(TextOp::RemoveAll);
+      if (size[firstNonBlank] == kDirectory[0] && readsDirectory(size)) continue;
+    }
     const Row row = rowOf(rowCounter);
     table.store(DoorTable::kNameField, row, leadingText(line, kNameWidth));
     table.store(DoorTable::kSizeField, row, removeAll(size, ","));

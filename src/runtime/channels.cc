@@ -109,6 +109,7 @@ class TextChannel {
     host::SysResult r = sys_.pread(fd_, block_.data(), kBlockSize, 0);
     if (!r.ok()) raiseHostFailure(sys_, r.err, pc::IoOp::Read, path, kOpenInputFirstRead);
     count_ = static_cast<size_t>(r.value);
+    findStop();
   }
 
   // The next byte without consuming it, or -1 when none is left. Refills the block when it is
@@ -122,19 +123,25 @@ class TextChannel {
     offset_ = next;
     index_ = 0;
     count_ = static_cast<size_t>(r.value);
+    findStop();
     return count_ == 0 ? -1 : block_[0];
+  }
+
+  // Where the block's data stops: its first 26, which is never consumed, or its end.
+  void findStop() {
+    const void* stop = std::memchr(block_.data(), kEndOfData, count_);
+    stop_ = stop ? static_cast<size_t>(static_cast<const unsigned char*>(stop) - block_.data())
+                 : count_;
   }
 
   // A line that lies whole in the block, its line end too, is given where it lies; any other
   // is gathered in line_.
   std::string_view readLine() {
-    if (index_ < count_) {
+    {
       const unsigned char* from = block_.data() + index_;
-      const unsigned char* end = block_.data() + count_;
-      const auto* cr = static_cast<const unsigned char*>(
-          std::memchr(from, kCr, static_cast<size_t>(end - from)));
+      const auto* cr = static_cast<const unsigned char*>(std::memchr(from, kCr, stop_ - index_));
       // The byte after the CR must be in the block too, to see whether an LF follows.
-      if (cr && cr + 1 < end && !std::memchr(from, kEndOfData, static_cast<size_t>(cr - from))) {
+      if (cr && cr + 1 < block_.data() + count_) {
         index_ = static_cast<size_t>(cr + 1 - block_.data());
         if (block_[index_] == kLf) ++index_;
         return {reinterpret_cast<const char*>(from), static_cast<size_t>(cr - from)};
@@ -156,11 +163,9 @@ class TextChannel {
       }
       // The rest of the block up to the next line end or 26 at once.
       const unsigned char* from = block_.data() + index_;
-      const unsigned char* end = block_.data() + count_;
+      const unsigned char* end = block_.data() + stop_;
       if (const void* cr = std::memchr(from, kCr, static_cast<size_t>(end - from)))
         end = static_cast<const unsigned char*>(cr);
-      if (const void* stop = std::memchr(from, kEndOfData, static_cast<size_t>(end - from)))
-        end = static_cast<const unsigned char*>(stop);
       line.append(reinterpret_cast<const char*>(from), static_cast<size_t>(end - from));
       index_ = static_cast<size_t>(end - block_.data());
       if (line.size() > Text::kMaxLength) raise(FailCode::TextTooLong, kReadLineTooLong, path_);
@@ -215,6 +220,7 @@ class TextChannel {
   std::array<unsigned char, kBlockSize> block_{};
   size_t count_ = 0;
   size_t index_ = 0;
+  size_t stop_ = 0;  // the block's first 26, or count_: index_ never passes it
   uint64_t offset_ = 0;
   std::string line_;  // the line being read
   // Output: the file being written. No bytes are held: each write goes out at once.

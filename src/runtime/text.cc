@@ -53,14 +53,6 @@ struct Places {
   Location memory;
 };
 
-// Constant-initialised, so texts built before main (constants of other modules) count too.
-constinit size_t gLive = 0;
-constinit size_t gLimit = TextSpace::kDefaultLimit;
-
-void takeRoom(Location full) {
-  if (gLive >= gLimit) raise(FailCode::OutOfTextSpace, full);
-}
-
 Location fullPlaceOf(TextOp op) {
   switch (op) {
     case TextOp::Make:
@@ -82,6 +74,34 @@ Location fullPlaceOf(TextOp op) {
 }  // namespace
 
 struct TextMaker {
+  // 14 at `full` when the text space holds no further text.
+  static void takeRoom(Location full) {
+    if (TextSpace::live_ >= TextSpace::limit_) raise(FailCode::OutOfTextSpace, full);
+  }
+
+  // Room for `length` bytes (above 0) where a text holds them: itself, or new memory of that
+  // size (7 at `memory` when there is none). Changes nothing.
+  static char* roomFor(Text& t, size_t length, Location memory) {
+    if (length <= Text::kInPlace) return t.place_;
+    try {
+      return static_cast<char*>(::operator new(length));
+    } catch (const std::bad_alloc&) {
+      raise(FailCode::OutOfMemory, memory);
+    }
+  }
+
+  // `t`, which holds no bytes of its own now (empty, or moved from), holds the `length` bytes at
+  // `room` (from roomFor).
+  static void hold(Text& t, char* room, size_t length) noexcept {
+    if (length > Text::kInPlace) std::memcpy(t.place_, &room, sizeof room);
+    t.size_ = static_cast<uint16_t>(length);
+  }
+
+  // Gives back the memory of a text's bytes, if it has any; its size is left to the caller.
+  static void freeBytes(Text& t) noexcept {
+    if (!t.inPlace()) ::operator delete(t.away());
+  }
+
   // A new text of `length` bytes that `fill` writes. The checks come in the order of the
   // failure codes' precedence: the length limit, then the text space, then memory. Nothing
   // is counted until the bytes are in place.
@@ -91,30 +111,16 @@ struct TextMaker {
     if (length > Text::kMaxLength) raise(FailCode::TextTooLong, at.tooLong);
     if (length == 0) return result;
     takeRoom(at.full);
-    try {
-      result.bytes_.resize(length);
-    } catch (const std::bad_alloc&) {
-      raise(FailCode::OutOfMemory, at.memory);
-    }
-    ++gLive;
-    fill(result.bytes_.data());
+    char* room = roomFor(result, length, at.memory);
+    fill(room);
+    hold(result, room, length);
+    ++TextSpace::live_;
     return result;
   }
 
-  // A new text of the bytes `bytes`, with the checks of make; one copy of the bytes, where make
-  // first fills its room.
+  // A new text of the bytes `bytes`, with the checks of make.
   static Text copyOf(std::string_view bytes, Places at) {
-    Text result;
-    if (bytes.size() > Text::kMaxLength) raise(FailCode::TextTooLong, at.tooLong);
-    if (bytes.empty()) return result;
-    takeRoom(at.full);
-    try {
-      result.bytes_.append(bytes.data(), bytes.size());
-    } catch (const std::bad_alloc&) {
-      raise(FailCode::OutOfMemory, at.memory);
-    }
-    ++gLive;
-    return result;
+    return make(bytes.size(), at, [&](char* out) { std::memcpy(out, bytes.data(), bytes.size()); });
   }
 
   // `target` holds a copy of `value`. The copy is made before the old text goes, so a failure
@@ -127,26 +133,25 @@ struct TextMaker {
     }
     const bool needsRoom = target.empty();
     if (needsRoom) takeRoom(full);
-    if (target.bytes_.capacity() >= value.bytes_.size()) {
-      // The old text's place holds the new one: nothing is allocated, so nothing can fail.
-      target.bytes_.assign(value.bytes_);
+    const size_t length = value.size();
+    if (!target.inPlace() && length > Text::kInPlace && target.size() >= length) {
+      // The old text's memory holds the new one: nothing is allocated, so nothing can fail.
+      std::memcpy(target.away(), value.data(), length);
+      target.size_ = static_cast<uint16_t>(length);
+    } else if (length <= Text::kInPlace) {
+      freeBytes(target);
+      std::memcpy(target.place_, value.data(), length);
+      target.size_ = static_cast<uint16_t>(length);
     } else {
-      std::string copy;
-      try {
-        copy = value.bytes_;
-      } catch (const std::bad_alloc&) {
-        raise(FailCode::OutOfMemory, memory);
-      }
-      target.bytes_.swap(copy);
+      char* room = roomFor(target, length, memory);  // new memory: the target is still whole
+      std::memcpy(room, value.data(), length);
+      freeBytes(target);
+      hold(target, room, length);
     }
-    if (needsRoom) ++gLive;
+    if (needsRoom) ++TextSpace::live_;
   }
 
-  static void release(Text& t) noexcept {
-    if (t.bytes_.empty()) return;
-    std::string().swap(t.bytes_);  // gives the memory back, and cannot fail
-    --gLive;
-  }
+  static void release(Text& t) noexcept { t.drop(); }
 };
 
 Text::Text(std::string_view bytes)
@@ -154,18 +159,11 @@ Text::Text(std::string_view bytes)
 
 Text::Text(const Text& other) {
   if (other.empty()) return;
-  takeRoom(kCopyFull);
-  try {
-    bytes_ = other.bytes_;
-  } catch (const std::bad_alloc&) {
-    raise(FailCode::OutOfMemory, kCopyMemory);
-  }
-  ++gLive;
-}
-
-// A moved-from text is empty: the count moves with the bytes.
-Text::Text(Text&& other) noexcept : bytes_(std::move(other.bytes_)) {
-  other.bytes_.clear();
+  TextMaker::takeRoom(kCopyFull);
+  char* room = TextMaker::roomFor(*this, other.size(), kCopyMemory);
+  std::memcpy(room, other.data(), other.size());
+  TextMaker::hold(*this, room, other.size());
+  ++TextSpace::live_;
 }
 
 Text& Text::operator=(const Text& other) {
@@ -173,47 +171,15 @@ Text& Text::operator=(const Text& other) {
   return *this;
 }
 
-Text& Text::operator=(Text&& other) noexcept {
-  if (this == &other) return *this;
-  TextMaker::release(*this);
-  bytes_ = std::move(other.bytes_);
-  other.bytes_.clear();
-  return *this;
-}
-
-Text::~Text() {
-  if (!bytes_.empty()) --gLive;
-}
-
-size_t TextSpace::live() {
-  return gLive;
-}
-size_t TextSpace::limit() {
-  return gLimit;
-}
-
-TextSpace::LimitGuard::LimitGuard(size_t limit) : saved_(gLimit) {
-  gLimit = limit;
+TextSpace::LimitGuard::LimitGuard(size_t limit) : saved_(TextSpace::limit_) {
+  TextSpace::limit_ = limit;
 }
 TextSpace::LimitGuard::~LimitGuard() {
-  gLimit = saved_;
+  TextSpace::limit_ = saved_;
 }
 
-void TextSpace::Place::take(TextOp op, size_t length) {
-  if (held_ || length == 0) return;
-  takeRoom(fullPlaceOf(op));
-  ++gLive;
-  held_ = true;
-}
-
-void TextSpace::Place::release() noexcept {
-  if (!held_) return;
-  --gLive;
-  held_ = false;
-}
-
-void TextSpace::requireRoom(TextOp op, size_t length) {
-  if (length != 0) takeRoom(fullPlaceOf(op));
+void TextSpace::full(TextOp op) {
+  raise(FailCode::OutOfTextSpace, fullPlaceOf(op));
 }
 
 void storeText(Text& target, const Text& value) {
@@ -287,15 +253,18 @@ Text removeAll(const Text& t, const Text& piece) {
 
 Text removeAll(std::string_view text, std::string_view cut) {
   if (cut.size() == 1) {
-    // A single byte (the listing scan's commas and blanks, on every line): each occurrence goes,
-    // left out in one plain pass instead of a search per occurrence; a short text is gathered
-    // on the stack and copied once.
+    // A single byte (the listing scan's commas, on every line): each occurrence goes, left out
+    // in one plain pass instead of a search per occurrence; a short text is gathered on the
+    // stack and copied once.
     const char gone = cut[0];
     char kept[64];
     if (text.size() <= sizeof kept) {
-      const char* end = std::remove_copy(text.begin(), text.end(), kept, gone);
-      return TextMaker::copyOf(std::string_view(kept, static_cast<size_t>(end - kept)),
-                               {0, kRemoveFull, kRemoveMemory});
+      size_t length = 0;
+      for (const char c : text) {
+        kept[length] = c;
+        length += c != gone;
+      }
+      return TextMaker::copyOf(std::string_view(kept, length), {0, kRemoveFull, kRemoveMemory});
     }
     const size_t length =
         text.size() - static_cast<size_t>(std::count(text.begin(), text.end(), gone));
