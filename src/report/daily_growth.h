@@ -43,7 +43,10 @@ class DailyGrowth {
     size_t openedAt = 0;  // the bound whose run the door's day began with
     uint64_t last = 0;
     uint64_t growth = 0;
-    std::vector<std::optional<uint64_t>> days;
+    // Each day's growth, where `known` (1) says it has one: 9 bytes a day (a run holds a window's
+    // days for each of its doors, and every page of them is memory the run must touch).
+    std::vector<uint64_t> days;
+    std::vector<uint8_t> known;
   };
   static constexpr size_t kBetween = SIZE_MAX;  // a run that is no bound
 
@@ -57,5 +60,44 @@ class DailyGrowth {
   size_t lastBound_ = kBetween;
   bool anyRun_ = false;
 };
+
+// Inline: it takes each line of a history.
+[[gnu::always_inline]] inline void DailyGrowth::add(UtcSeconds run, DoorKey key, uint64_t bytes) {
+  if (!anyRun_ || run != lastRun_) {
+    const auto bound = boundAt_.find(run);
+    lastBound_ = bound == boundAt_.end() ? kBetween : bound->second;
+    lastRun_ = run;
+    anyRun_ = true;
+  }
+  const size_t index = lastBound_;
+  size_t number = index_.find(key);
+  if (index == kBetween) {
+    // A run between two bounds: it adds to the day the door is in, if one is open.
+    if (number == DoorIndex::npos) return;
+    Door& door = doors_[number];
+    door.growth = addGrowth(door.growth, sizeIncrease(door.last, bytes));
+    door.last = bytes;
+    return;
+  }
+  if (number == DoorIndex::npos) {
+    number = index_.add(key);
+    Door& door = doors_.emplace_back();
+    door.days.resize(dayCount_);
+    door.known.resize(dayCount_);
+  } else if (Door& door = doors_[number]; door.openedAt + 1 == index) {
+    // The run that closes the day the door opened with.
+    door.days[index - 1] = addGrowth(door.growth, sizeIncrease(door.last, bytes));
+    door.known[index - 1] = 1;
+  } else if (door.openedAt == index && index > 0 && door.known[index - 1]) {
+    // Another run in the bound's own second (this run after one that started with it): what
+    // it adds belongs to the day the bound closed.
+    uint64_t& day = door.days[index - 1];
+    day = addGrowth(day, sizeIncrease(door.last, bytes));
+  }
+  Door& door = doors_[number];
+  door.openedAt = index;
+  door.last = bytes;
+  door.growth = 0;
+}
 
 }  // namespace doorrpt

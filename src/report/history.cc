@@ -143,6 +143,36 @@ std::optional<UtcSeconds> readUtcText(std::string_view t) {
   return daysFromCivil(year, month, day) * kSecondsPerDay + hour * 3600 + minute * 60 + second;
 }
 
+ptrdiff_t HistoryLines::cutShort(const char* line, size_t size, HistoryLine& out) {
+  if (size < kSizeColumn) return 0;
+  if (line[kTimeBytes] != ' ' || line[kSizeColumn - 1] != ' ') return -1;
+  // The digits of a field from `at`, at most `most` of them, into `value`: where they end, or
+  // `size` when the bytes end first, or 0 when there are none or too many.
+  auto digits = [&](size_t at, size_t most, uint64_t& value) -> size_t {
+    value = 0;
+    for (size_t i = at; i < size; ++i) {
+      const unsigned digit = static_cast<unsigned char>(line[i]) - unsigned{'0'};
+      if (digit > 9) return i == at ? 0 : i;
+      if (i - at == most) return 0;
+      value = value * 10 + digit;
+    }
+    return size;
+  };
+  uint64_t bytes = 0;
+  size_t i = digits(kSizeColumn, kMaxSizeDigits, bytes);
+  if (i == 0) return -1;
+  if (i == size) return 0;
+  uint64_t days = 0;
+  if (line[i] == ' ') {  // the run's N
+    i = digits(i + 1, kMaxDaysDigits, days);
+    if (i == 0 || (i < size && (days < kMinDays || days > kMaxDays))) return -1;
+    if (i == size) return 0;
+  }
+  if (line[i] != '\n') return -1;
+  out = {{line, kTimeBytes}, {line + kTimeBytes + 1, kNameBytes}, bytes, static_cast<int>(days)};
+  return static_cast<ptrdiff_t>(i + 1);
+}
+
 bool HistoryLines::finish() {
   if (carried_ > 0 && !stopped_) {
     ++lines_;
@@ -167,33 +197,33 @@ HistoryScanner::HistoryScanner(UtcSeconds now, int days, const ZoneOffset& zone,
       runs_(now, kMaxDays, zone),
       longest_(days) {}
 
-bool HistoryScanner::visit(const HistoryLine& line, uint64_t offset) {
-  if (lastTime_ < 0 || std::memcmp(line.timeText.data(), lastTimeText_, kTimeBytes) != 0) {
-    const std::optional<UtcSeconds> time = readUtcText(line.timeText);
-    if (!time || *time < lastTime_) return fault(HistoryScan::BadLine, lines_.lines());
-    if (*time > now_) {
-      if (!forgetLater_) return fault(HistoryScan::FromFuture, lines_.lines());
-      if (lastTime_ <= now_) scan_.end = offset;  // the first of the later runs
-    }
-    if (*time < now_) {
-      scan_.earlierRun = true;
-      runs_.add(*time, offset);
-      // A period is kept while a run that asked for it is inside its own window.
-      if (line.days > longest_ && *time >= runs_.target(line.days) - kRunTolerance)
-        longest_ = line.days;
-    }
-    std::memcpy(lastTimeText_, line.timeText.data(), kTimeBytes);
-    lastTime_ = *time;
+bool HistoryScanner::visitRun(const HistoryLine& line, uint64_t offset) {
+  const std::optional<UtcSeconds> time = readUtcText(line.timeText);
+  if (!time || *time < last_.time) return fault(HistoryScan::BadLine, lines_.lines());
+  if (*time > now_) {
+    if (!forgetLater_) return fault(HistoryScan::FromFuture, lines_.lines());
+    if (last_.time <= now_) scan_.end = offset;  // the first of the later runs
   }
-  if (lastTime_ > now_) ++scan_.later;
+  if (*time < now_) {
+    scan_.earlierRun = true;
+    runs_.add(*time, offset);
+    // A period is kept while a run that asked for it is inside its own window.
+    if (line.days > longest_ && *time >= runs_.target(line.days) - kRunTolerance)
+      longest_ = line.days;
+  }
+  last_.set(line.timeText, *time);
+  if (*time > now_) ++scan_.later;
   return true;
 }
 
 bool HistoryScanner::feed(std::string_view block) {
   if (scan_.fault != HistoryScan::None) return false;
   size_ += block.size();
-  if (lines_.feed(block,
-                  [this](const HistoryLine& line, uint64_t offset) { return visit(line, offset); }))
+  if (lines_.feed(block, [this](const HistoryLine& line, uint64_t offset) {
+        if (!last_.same(line.timeText)) return visitRun(line, offset);
+        if (last_.time > now_) ++scan_.later;
+        return true;
+      }))
     return true;
   if (lines_.bad()) fault(HistoryScan::BadLine, lines_.lines());
   return false;
@@ -249,27 +279,26 @@ GrowthCount::GrowthCount(std::span<const DoorSize> doors, DailyGrowth* daily)
 }
 
 bool GrowthCount::feed(std::string_view block) {
-  return lines_.feed(block, [this](const HistoryLine& line, uint64_t) {
-    DoorKey key;
-    std::memcpy(&key, line.name.data(), kNameBytes);
-    const size_t number = index_.find(key);
-    if (number == DoorIndex::npos) return true;  // not a door of this run
-    Door* const door = &state_[number];
-    if (daily_) {
-      if (lastTime_ < 0 || std::memcmp(line.timeText.data(), lastTimeText_, kTimeBytes) != 0) {
-        lastTime_ = readUtcText(line.timeText).value_or(-1);  // the scan has read it
-        std::memcpy(lastTimeText_, line.timeText.data(), kTimeBytes);
-      }
-      daily_->add(lastTime_, key, line.bytes);
-    }
-    if (!door->seen) {
-      door->seen = true;
-      door->last = line.bytes;  // where the door's growth starts
-    } else {
-      follow(*door, line.bytes);
-    }
-    return true;
-  });
+  return lines_.feed(
+      block, [this](const HistoryLine& line, uint64_t) __attribute__((always_inline)) {
+        DoorKey key;
+        std::memcpy(&key, line.name.data(), kNameBytes);
+        const size_t number = index_.find(key);
+        if (number == DoorIndex::npos) return true;  // not a door of this run
+        Door* const door = &state_[number];
+        if (daily_) {
+          if (!last_.same(line.timeText))  // the scan has read it
+            last_.set(line.timeText, readUtcText(line.timeText).value_or(-1));
+          daily_->add(last_.time, key, line.bytes);
+        }
+        if (!door->seen) {
+          door->seen = true;
+          door->last = line.bytes;  // where the door's growth starts
+        } else {
+          follow(*door, line.bytes);
+        }
+        return true;
+      });
 }
 
 std::vector<uint64_t> GrowthCount::growth() const {

@@ -110,6 +110,28 @@ struct HistoryLine {
   int days = 0;  // the N of the run that wrote it, 0 on a line that does not say
 };
 
+// The time of the run whose lines came last, kept with its text: a run's lines share their
+// time, so it is read once a run.
+struct LastRunTime {
+  char text[kTimeBytes] = {};
+  UtcSeconds time = -1;  // before the first line
+
+  // Whether a line of time `timeText` is of that run.
+  bool same(std::string_view timeText) const {
+    uint64_t a[2], b[2];
+    uint32_t c, d;
+    std::memcpy(a, timeText.data(), 16);
+    std::memcpy(b, text, 16);
+    std::memcpy(&c, timeText.data() + 16, 4);
+    std::memcpy(&d, text + 16, 4);
+    return time >= 0 && ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (c ^ d)) == 0;
+  }
+  void set(std::string_view timeText, UtcSeconds value) {
+    std::memcpy(text, timeText.data(), kTimeBytes);
+    time = value;
+  }
+};
+
 // Cuts a history's bytes into lines, however they come in blocks: a line cut by the end of a
 // block is carried (at most kMaxLineBytes) and completed by the next. Only the shape is checked
 // here: the blanks at their columns, 1 to 19 digits of size, and optionally a blank and an N
@@ -131,8 +153,22 @@ class HistoryLines {
  private:
   // The line at `line` among `size` bytes, read into `out`: its length with its line feed, 0
   // when the bytes end before the line does (it may still read), or -1 when it cannot read.
-  // A line is at most kMaxLineBytes, so `size` of that many bytes always decides.
+  // A line is at most kMaxLineBytes, so `size` of that many bytes always decides; with fewer,
+  // cutShort reads it a byte at a time. Inlined, as `hand` and the visits are, into the loop
+  // over a block's lines: a call for each line costs about as much as reading it.
   static ptrdiff_t cut(const char* line, size_t size, HistoryLine& out);
+  static ptrdiff_t cutShort(const char* line, size_t size, HistoryLine& out);
+  // Counts the line that `length` (cut's answer) ends and hands it over; false when it stops
+  // the cutting.
+  template <typename Visit>
+  [[gnu::always_inline]] bool hand(ptrdiff_t length, const HistoryLine& line, uint64_t offset,
+                                   Visit& visit) {
+    ++lines_;
+    if (length > 0 && visit(line, offset)) return true;
+    bad_ = length < 0;
+    stopped_ = true;
+    return false;
+  }
 
   char carry_[kMaxLineBytes];
   size_t carried_ = 0;
@@ -187,7 +223,8 @@ class HistoryScanner {
 
  private:
   bool fault(HistoryScan::Fault kind, size_t line);
-  bool visit(const HistoryLine& line, uint64_t offset);
+  // A line of another run than the one before it.
+  bool visitRun(const HistoryLine& line, uint64_t offset);
 
   UtcSeconds now_;
   int days_;
@@ -197,8 +234,7 @@ class HistoryScanner {
   int longest_;  // the longest N among the runs inside their own window, this run's included
   HistoryLines lines_;
   HistoryScan scan_;
-  char lastTimeText_[kTimeBytes] = {};  // a run's lines share their time: read once a run
-  UtcSeconds lastTime_ = -1;
+  LastRunTime last_;
   uint64_t size_ = 0;
 };
 
@@ -247,8 +283,7 @@ class GrowthCount {
   std::vector<Door> state_;
   HistoryLines lines_;
   DailyGrowth* daily_;
-  char lastTimeText_[kTimeBytes] = {};  // the time of the lines that went to `daily_` last
-  UtcSeconds lastTime_ = -1;
+  LastRunTime last_;  // of the lines that went to `daily_` last
 };
 
 // The growths of GrowthCount for the lines `needed`, whole.
@@ -299,60 +334,34 @@ inline size_t leadingDigits(const char* at, uint64_t& value) {
 
 }  // namespace history_detail
 
-inline ptrdiff_t HistoryLines::cut(const char* line, size_t size, HistoryLine& out) {
-  if (size < kSizeColumn) return 0;
-  if (line[kTimeBytes] != ' ' || line[kSizeColumn - 1] != ' ') return -1;
-  if (size >= kMaxLineBytes) {
-    // Every byte the line may hold is here: its size 8 digits at a time.
-    uint64_t bytes = 0;
-    size_t count = 0;
-    for (;;) {
-      uint64_t part = 0;
-      const size_t more = history_detail::leadingDigits(line + kSizeColumn + count, part);
-      count += more;
-      if (count > kMaxSizeDigits) return -1;
-      static constexpr uint64_t kTens[] = {1,      10,      100,      1000,     10000,
-                                           100000, 1000000, 10000000, 100000000};
-      bytes = bytes * kTens[more] + part;
-      if (more < 8) break;
-    }
-    if (count == 0) return -1;
-    size_t i = kSizeColumn + count;
-    int days = 0;
-    if (line[i] == ' ') {  // the run's N: at most 4 digits
-      const size_t from = ++i;
-      while (i - from <= kMaxDaysDigits && line[i] >= '0' && line[i] <= '9')
-        days = days * 10 + (line[i++] - '0');
-      if (i == from || i - from > kMaxDaysDigits || days < kMinDays || days > kMaxDays) return -1;
-    }
-    if (line[i] != '\n') return -1;
-    out = {{line, kTimeBytes}, {line + kTimeBytes + 1, kNameBytes}, bytes, days};
-    return static_cast<ptrdiff_t>(i + 1);
-  }
-  // The digits of a field from `at`, at most `most` of them, into `value`: where they end, or
-  // `size` when the bytes end first, or 0 when there are none or too many.
-  auto digits = [&](size_t at, size_t most, uint64_t& value) -> size_t {
-    value = 0;
-    for (size_t i = at; i < size; ++i) {
-      const unsigned digit = static_cast<unsigned char>(line[i]) - unsigned{'0'};
-      if (digit > 9) return i == at ? 0 : i;
-      if (i - at == most) return 0;
-      value = value * 10 + digit;
-    }
-    return size;
-  };
+[[gnu::always_inline]] inline ptrdiff_t HistoryLines::cut(const char* line, size_t size,
+                                                          HistoryLine& out) {
+  if (size < kMaxLineBytes) return cutShort(line, size, out);
+  if ((line[kTimeBytes] != ' ') | (line[kSizeColumn - 1] != ' ')) return -1;
+  // Every byte the line may hold is here: its size 8 digits at a time.
   uint64_t bytes = 0;
-  size_t i = digits(kSizeColumn, kMaxSizeDigits, bytes);
-  if (i == 0) return -1;
-  if (i == size) return 0;
-  uint64_t days = 0;
-  if (line[i] == ' ') {  // the run's N
-    i = digits(i + 1, kMaxDaysDigits, days);
-    if (i == 0 || (i < size && (days < kMinDays || days > kMaxDays))) return -1;
-    if (i == size) return 0;
+  size_t count = 0;
+  for (;;) {
+    uint64_t part = 0;
+    const size_t more = history_detail::leadingDigits(line + kSizeColumn + count, part);
+    count += more;
+    if (count > kMaxSizeDigits) return -1;
+    static constexpr uint64_t kTens[] = {1,      10,      100,      1000,     10000,
+                                         100000, 1000000, 10000000, 100000000};
+    bytes = bytes * kTens[more] + part;
+    if (more < 8) break;
+  }
+  if (count == 0) return -1;
+  size_t i = kSizeColumn + count;
+  int days = 0;
+  if (line[i] == ' ') {  // the run's N: at most 4 digits
+    const size_t from = ++i;
+    while (i - from <= kMaxDaysDigits && line[i] >= '0' && line[i] <= '9')
+      days = days * 10 + (line[i++] - '0');
+    if (i == from || i - from > kMaxDaysDigits || days < kMinDays || days > kMaxDays) return -1;
   }
   if (line[i] != '\n') return -1;
-  out = {{line, kTimeBytes}, {line + kTimeBytes + 1, kNameBytes}, bytes, static_cast<int>(days)};
+  out = {{line, kTimeBytes}, {line + kTimeBytes + 1, kNameBytes}, bytes, days};
   return static_cast<ptrdiff_t>(i + 1);
 }
 
@@ -361,19 +370,11 @@ bool HistoryLines::feed(std::string_view block, Visit&& visit) {
   if (stopped_) return false;
   const char* at = block.data();
   const char* const end = at + block.size();
-  HistoryLine cutLine;
-  // Counts the line that `length` (cut's answer) ends and hands it over; false when it stops
-  // the cutting.
-  auto hand = [&](ptrdiff_t length, uint64_t offset) {
-    ++lines_;
-    if (length < 0) bad_ = true;
-    if (length < 0 || !visit(std::as_const(cutLine), offset)) stopped_ = true;
-    return !stopped_;
-  };
+  HistoryLine line;
   if (carried_ > 0) {
     const size_t take = std::min(static_cast<size_t>(end - at), kMaxLineBytes - carried_);
     std::memcpy(carry_ + carried_, at, take);
-    const ptrdiff_t length = cut(carry_, carried_ + take, cutLine);
+    const ptrdiff_t length = cut(carry_, carried_ + take, line);
     if (length == 0) {  // the block ends inside the line
       carried_ += take;
       fed_ += block.size();
@@ -381,17 +382,17 @@ bool HistoryLines::feed(std::string_view block, Visit&& visit) {
     }
     const size_t from = carried_;
     carried_ = 0;
-    if (!hand(length, fed_ - from)) return false;
+    if (!hand(length, line, fed_ - from, visit)) return false;
     at += static_cast<size_t>(length) - from;
   }
   while (at < end) {
-    const ptrdiff_t length = cut(at, static_cast<size_t>(end - at), cutLine);
+    const ptrdiff_t length = cut(at, static_cast<size_t>(end - at), line);
     if (length == 0) {
       carried_ = static_cast<size_t>(end - at);
       std::memcpy(carry_, at, carried_);
       break;
     }
-    if (!hand(length, fed_ + static_cast<uint64_t>(at - block.data()))) return false;
+    if (!hand(length, line, fed_ + static_cast<uint64_t>(at - block.data()), visit)) return false;
     at += length;
   }
   fed_ += block.size();
