@@ -105,12 +105,13 @@ bool endsWithin(pid_t pid, WaitBound& bound) {
     return ended;
   }
   // The descriptor is readable as soon as the child has ended (at once for one that already
-  // has), so it is watched before the child is looked at.
+  // has), so it is watched before the child is looked at, and its end needs no other look.
   for (;;) {
     const int rest = bound.millisecondsLeft();
     struct pollfd watched = {child, POLLIN, 0};
-    ::poll(&watched, 1, rest);
-    if ((ended = childEnded(pid)) || rest == 0) break;
+    // Readable only once the child's whole thread group has ended: it is then there to reap.
+    const bool readable = ::poll(&watched, 1, rest) > 0 && (watched.revents & POLLIN) != 0;
+    if ((ended = readable || childEnded(pid)) || rest == 0) break;
   }
   ::close(child);
   return ended;

@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     host::MonotonicTickClock clock;
     host::TtyKeyWatch keys(terminal.inputFd());
     doorrpt::Shell shell(console, host::currentEnvironment(), runner, clock, keys);
-    shell.suggestInterpreter(host::companionProgram("doscmd"));
+    shell.suggestInterpreter([] { return host::companionProgram("doscmd"); });
     doorrpt::ChannelTable channels;
     channels.waitAtMost(waitSeconds);
     doorrpt::Services services{console, shell, channels};

@@ -81,7 +81,7 @@ host::ChildEnd Shell::runCommand(const Text& command) {
   InterpreterSetting interpreter = findInterpreter(environment_);
   if (!interpreter.found) {
     raise(FailCode::IllegalFunctionCall, kAtNoInterpreter, "COMSPEC not set",
-          comspecAdvice(suggestion_));
+          comspecAdvice(suggestion_ ? suggestion_() : std::string()));
   }
   std::vector<std::string> argv = interpreterArguments(interpreter.path, command);
   console_.handOver();
@@ -91,7 +91,7 @@ host::ChildEnd Shell::runCommand(const Text& command) {
     const int err = f.err;
     uint16_t dos = host::dosErrorOf(host::realSyscalls(), err, pc::IoOp::Open, interpreter.path);
     raise(codeForDosError(dos), kAtInterpreterLoad, interpreter.path,
-          interpreterFix(err, interpreter.path, suggestion_));
+          interpreterFix(err, interpreter.path, suggestion_ ? suggestion_() : std::string()));
   }
   const host::ChildEnd end = runner_.lastEnd();
   if (end.endedAfter != 0)

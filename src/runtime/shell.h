@@ -2,6 +2,7 @@
 // pause that a key press cuts short.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,9 @@ class Shell {
   Shell(Console& console, std::vector<std::string> environment, host::ProcessRunner& runner,
         host::TickClock& clock, host::KeyWatch& keys);
 
-  // The interpreter that a failure for want of one suggests to the sysop (a path; none when
-  // empty).
-  void suggestInterpreter(std::string path) { suggestion_ = std::move(path); }
+  // The interpreter that a failure for want of one suggests to the sysop: `find` gives its
+  // path (none when empty), asked only when such a failure is told.
+  void suggestInterpreter(std::function<std::string()> find) { suggestion_ = std::move(find); }
 
   // Waits for the next tick of the timer, as the start of a run does.
   void waitForNextTick();
@@ -56,7 +57,7 @@ class Shell {
   host::ProcessRunner& runner_;
   host::TickClock& clock_;
   host::KeyWatch& keys_;
-  std::string suggestion_;
+  std::function<std::string()> suggestion_;
 };
 
 }  // namespace doorrpt
