@@ -160,7 +160,9 @@ void handle(int sig, void (*handler)(int, siginfo_t*, void*), bool restart = tru
     sigaction(sig, &old, nullptr);
     return;
   }
-  if (sig < NSIG) previous[sig] = old;
+  // Only a course that calls something is kept: the table's zeros are SIG_DFL, and a start
+  // where every course is the default writes none of its pages.
+  if (sig < NSIG && old.sa_handler != SIG_DFL) previous[sig] = old;
   sigaddset(&changedSignals, sig);
 }
 

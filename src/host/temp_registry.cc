@@ -18,8 +18,8 @@ enum SlotState : int { kFree = 0, kFilling = 1, kLive = 2 };
 // touched before a file is registered).
 struct Slot {
   std::atomic<int> state{kFree};
-  int dirFd;  // read only while the slot is live
-  char name[kMaxTempName];
+  int dirFd = 0;  // read only while the slot is live
+  char name[kMaxTempName] = {};
 };
 static_assert(std::atomic<int>::is_always_lock_free, "the signal hook reads the slot states");
 
