@@ -212,11 +212,26 @@ void addResumeHook(SignalHook hook) {
   resumeHooks.add(hook);
 }
 
+namespace {
+
+// How many FatalSignalsHeld live on this thread, and the mask the outermost one found.
+thread_local int heldDepth = 0;
+thread_local sigset_t heldFrom;
+
+}  // namespace
+
 FatalSignalsHeld::FatalSignalsHeld() {
+  if (heldDepth++ > 0) {
+    // The mask in force now: the outermost one's, with our signals held.
+    sigorset(&saved_, &heldFrom, &ourSignals());
+    return;
+  }
   sigprocmask(SIG_BLOCK, &ourSignals(), &saved_);
+  heldFrom = saved_;
 }
 
 FatalSignalsHeld::~FatalSignalsHeld() {
+  if (--heldDepth > 0) return;
   sigprocmask(SIG_SETMASK, &saved_, nullptr);
 }
 

@@ -54,7 +54,8 @@ void addResumeHook(SignalHook hook);
 extern std::atomic<bool> writeInProgress;
 
 // Holds back every fatal signal (and the job-control ones) while it lives, for work that must
-// not be cut in two: a signal that comes meanwhile is delivered when the object goes.
+// not be cut in two: a signal that comes meanwhile is delivered when the object goes. One made
+// while another lives on the same thread finds them held already and changes nothing.
 class FatalSignalsHeld {
  public:
   FatalSignalsHeld();
