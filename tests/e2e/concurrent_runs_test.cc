@@ -83,15 +83,20 @@ TEST(ConcurrentRuns, EachWaitsForTheLastAndEveryBulletinPairIsWholeAndMatched) {
   dir.write("comspec.sh", standInScript());
   ASSERT_EQ(::chmod((dir.path() + "/comspec.sh").c_str(), 0755), 0);
 
-  auto runDoorrpt = [&](int n) {
-    return testing_support::runWithoutTerminal(
+  auto startDoorrpt = [&](int n) {
+    return testing_support::DetachedChild(
         {DOORRPT_BIN},
         {"PATH=/usr/bin:/bin", "TZ=UTC", "RUN=" + std::to_string(n),
          "COMSPEC=" + dir.path() + "/comspec.sh"},
-        dir.path(), std::chrono::minutes(5));
+        dir.path());
   };
+  constexpr std::chrono::minutes kDeadline(5);
   // An earlier pair, so that the reader finds both bulletins from its first look on.
-  ASSERT_TRUE(runDoorrpt(kRuns).outcome.exitedWith(0));
+  ASSERT_TRUE(startDoorrpt(kRuns).finish(kDeadline).outcome.exitedWith(0));
+
+  // The runs are all started before the reader's thread is (see DetachedChild).
+  std::vector<testing_support::DetachedChild> started;
+  for (int n = 0; n < kRuns; ++n) started.push_back(startDoorrpt(n));
 
   std::atomic<bool> done{false};
   // Pairs seen: plain bulletin's run, colour bulletin's run.
@@ -113,12 +118,8 @@ TEST(ConcurrentRuns, EachWaitsForTheLastAndEveryBulletinPairIsWholeAndMatched) {
     }
   });
 
-  std::vector<DetachedRun> results(kRuns);
-  std::vector<std::thread> runs;
-  for (int n = 0; n < kRuns; ++n) {
-    runs.emplace_back([&, n] { results[n] = runDoorrpt(n); });
-  }
-  for (std::thread& t : runs) t.join();
+  std::vector<DetachedRun> results;
+  for (testing_support::DetachedChild& child : started) results.push_back(child.finish(kDeadline));
   done.store(true);
   reader.join();
 

@@ -16,7 +16,6 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "report/colour_bulletin.h"
@@ -296,11 +295,13 @@ TEST(DoorrptDays, RunsStartedTogetherEachAddTheirSnapshot) {
   constexpr int kRuns = 4;
   ScratchDir dir;
   testing_support::writeThreeLogBoard(dir);
-  std::vector<testing_support::DetachedRun> results(kRuns);
-  std::vector<std::thread> runs;
+  std::vector<testing_support::DetachedChild> started;
   for (int n = 0; n < kRuns; ++n)
-    runs.emplace_back([&, n] { results[n] = doorrpt(dir, {"--days", "1"}); });
-  for (std::thread& t : runs) t.join();
+    started.push_back(testing_support::DetachedChild(
+        {DOORRPT_BIN, "--days", "1"}, {"PATH=/usr/bin:/bin", std::string("COMSPEC=") + DOSCMD_BIN},
+        dir.path()));
+  std::vector<testing_support::DetachedRun> results;
+  for (testing_support::DetachedChild& child : started) results.push_back(child.finish());
   for (const auto& r : results)
     EXPECT_TRUE(r.outcome.exitedWith(0)) << r.outcome.describe() << r.err;
   const std::string history = dir.read("doorrpt.his");

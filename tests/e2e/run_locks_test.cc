@@ -15,7 +15,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/fakes.h"
@@ -29,11 +28,17 @@ using testing_support::ScratchDir;
 
 const std::string kComspec = std::string("COMSPEC=") + DOSCMD_BIN;
 
-DetachedRun runIn(const std::string& dir, const std::vector<std::string>& args = {},
-                  const std::string& comspec = kComspec) {
+testing_support::DetachedChild startIn(const std::string& dir,
+                                       const std::vector<std::string>& args = {},
+                                       const std::string& comspec = kComspec) {
   std::vector<std::string> argv = {DOORRPT_BIN};
   argv.insert(argv.end(), args.begin(), args.end());
-  return testing_support::runWithoutTerminal(argv, {"PATH=/usr/bin:/bin", "TZ=UTC", comspec}, dir);
+  return testing_support::DetachedChild(argv, {"PATH=/usr/bin:/bin", "TZ=UTC", comspec}, dir);
+}
+
+DetachedRun runIn(const std::string& dir, const std::vector<std::string>& args = {},
+                  const std::string& comspec = kComspec) {
+  return startIn(dir, args, comspec).finish();
 }
 
 // Every entry under `root` with what it is: a link's target, a file's bytes, a FIFO, a
@@ -152,11 +157,10 @@ std::vector<std::string> runTogether(const ScratchDir& dir, const std::vector<st
     make(root);
     for (const std::string& board : boards) folders.push_back(root + "/" + board);
   }
-  std::vector<DetachedRun> runs(folders.size());
-  std::vector<std::thread> threads;
-  for (size_t r = 0; r < folders.size(); ++r)
-    threads.emplace_back([&, r] { runs[r] = runIn(folders[r], {"--wait", "20"}); });
-  for (std::thread& t : threads) t.join();
+  std::vector<testing_support::DetachedChild> started;
+  for (const std::string& folder : folders) started.push_back(startIn(folder, {"--wait", "20"}));
+  std::vector<DetachedRun> runs;
+  for (testing_support::DetachedChild& child : started) runs.push_back(child.finish());
   std::vector<std::string> failed;
   for (size_t r = 0; r < folders.size(); ++r)
     if (!runs[r].outcome.exitedWith(0))

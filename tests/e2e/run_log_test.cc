@@ -13,7 +13,6 @@
 #include <memory>
 #include <regex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -72,11 +71,17 @@ std::vector<std::string> environment(const std::string& comspec = DOSCMD_BIN) {
   return {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "TZ=<+0530>-5:30", "COMSPEC=" + comspec};
 }
 
-DetachedRun runDoorrpt(const ScratchDir& dir, const std::vector<std::string>& args,
-                       const std::string& comspec = DOSCMD_BIN) {
+testing_support::DetachedChild startDoorrpt(const ScratchDir& dir,
+                                            const std::vector<std::string>& args,
+                                            const std::string& comspec = DOSCMD_BIN) {
   std::vector<std::string> argv = {DOORRPT_BIN};
   argv.insert(argv.end(), args.begin(), args.end());
-  return testing_support::runWithoutTerminal(argv, environment(comspec), dir.path());
+  return testing_support::DetachedChild(argv, environment(comspec), dir.path());
+}
+
+DetachedRun runDoorrpt(const ScratchDir& dir, const std::vector<std::string>& args,
+                       const std::string& comspec = DOSCMD_BIN) {
+  return startDoorrpt(dir, args, comspec).finish();
 }
 
 // The three-log board and a log link whose file is gone, which DIR warns of.
@@ -278,13 +283,11 @@ TEST(RunLog, BoardsRunTogetherShareOneLogLineByLine) {
                 0);
   }
   const std::string logPath = shared.path() + "/events.txt";
-  std::vector<DetachedRun> results(kBoards * kRunsEach);
-  std::vector<std::thread> runs;
+  std::vector<testing_support::DetachedChild> started;
   for (int i = 0; i < kBoards * kRunsEach; ++i)
-    runs.emplace_back([&, i] {
-      results[i] = runDoorrpt(*boards[i % kBoards], {"--log", logPath});
-    });
-  for (std::thread& t : runs) t.join();
+    started.push_back(startDoorrpt(*boards[i % kBoards], {"--log", logPath}));
+  std::vector<DetachedRun> results;
+  for (testing_support::DetachedChild& child : started) results.push_back(child.finish());
   for (const DetachedRun& r : results) EXPECT_TRUE(r.outcome.exitedWith(0)) << r.outcome.describe();
 
   const std::vector<LogLine> lines = logLines(testing_support::readFile(logPath));

@@ -566,48 +566,72 @@ std::string describeSettings(const termios& t) {
 DetachedRun runWithoutTerminal(const std::vector<std::string>& argv,
                                const std::vector<std::string>& environment,
                                const std::string& directory, Deadline deadline) {
+  return DetachedChild(argv, environment, directory).finish(deadline);
+}
+
+DetachedChild::DetachedChild(const std::vector<std::string>& argv,
+                             const std::vector<std::string>& environment,
+                             const std::string& directory) {
   namespace fs = std::filesystem;
   std::string tmpl = (fs::temp_directory_path() / "doorrpt-detached-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) throw failure("mkdtemp", errno);
   const fs::path dir = tmpl;
-  const std::string outPath = (dir / "stdout").string();
-  const std::string errPath = (dir / "stderr").string();
-
   int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int out = open((dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int err = open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   auto closeAll = [&] {
     for (int fd : {in, out, err})
       if (fd >= 0) close(fd);
   };
-  DetachedRun run;
   try {
     if (in < 0 || out < 0 || err < 0) throw failure("runWithoutTerminal: open", errno);
-    pid_t pid = launchChild(argv, environment, directory, ChildFds{in, out, err, -1});
-    closeAll();
-    in = out = err = -1;
-    int pidfd = openPidFd(pid);
-    int status = 0;
-    if (reapWithin(pid, pidfd, static_cast<int>(deadline.count()), status)) {
-      run.outcome = outcomeOf(status);
-    } else {
-      killAndReap(pid);  // outcome stays Running: the deadline came first
-    }
-    if (pidfd >= 0) close(pidfd);
+    pid_ = launchChild(argv, environment, directory, ChildFds{in, out, err, -1});
   } catch (...) {
     closeAll();
     std::error_code ec;
     fs::remove_all(dir, ec);
     throw;
   }
+  closeAll();
+  files_ = dir.string();
+  pidfd_ = openPidFd(pid_);
+}
+
+DetachedChild::DetachedChild(DetachedChild&& other) noexcept
+    : files_(std::move(other.files_)), pid_(other.pid_), pidfd_(other.pidfd_) {
+  other.files_.clear();
+  other.pid_ = -1;
+  other.pidfd_ = -1;
+}
+
+DetachedChild::~DetachedChild() {
+  if (pid_ > 0) killAndReap(pid_);
+  if (pidfd_ >= 0) close(pidfd_);
+  std::error_code ec;
+  if (!files_.empty()) std::filesystem::remove_all(files_, ec);
+}
+
+DetachedRun DetachedChild::finish(Deadline deadline) {
+  if (pid_ <= 0) throw std::logic_error("DetachedChild::finish: already finished");
+  DetachedRun run;
+  int status = 0;
+  if (reapWithin(pid_, pidfd_, static_cast<int>(deadline.count()), status)) {
+    run.outcome = outcomeOf(status);
+  } else {
+    killAndReap(pid_);  // outcome stays Running: the deadline came first
+  }
+  pid_ = -1;
+  if (pidfd_ >= 0) close(pidfd_);
+  pidfd_ = -1;
   auto slurp = [](const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
   };
-  run.out = slurp(outPath);
-  run.err = slurp(errPath);
+  run.out = slurp(files_ + "/stdout");
+  run.err = slurp(files_ + "/stderr");
   std::error_code ec;
-  fs::remove_all(dir, ec);
+  std::filesystem::remove_all(files_, ec);
+  files_.clear();
   return run;
 }
 

@@ -190,4 +190,27 @@ DetachedRun runWithoutTerminal(const std::vector<std::string>& argv,
                                const std::string& directory = {},
                                Deadline deadline = kGenerousDeadline);
 
+// A run without a terminal, as runWithoutTerminal's, started now and waited for by finish():
+// a test that starts runs together starts each in turn from one thread, then finishes each.
+// A thread per run would fork while the test's other threads run, and under qemu-user such a
+// child may never reach its exec, which the start waits for without bound. A child never
+// finished is killed and reaped when its DetachedChild goes.
+class DetachedChild {
+ public:
+  DetachedChild(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                const std::string& directory = {});
+  DetachedChild(DetachedChild&& other) noexcept;
+  DetachedChild& operator=(DetachedChild&&) = delete;
+  ~DetachedChild();
+
+  // Waits for the child's end within `deadline` (a child still running then is killed: its
+  // outcome stays Running) and gives what it wrote. Once only.
+  DetachedRun finish(Deadline deadline = kGenerousDeadline);
+
+ private:
+  std::string files_;  // the folder of its stdout and stderr
+  pid_t pid_ = -1;
+  int pidfd_ = -1;
+};
+
 }  // namespace testing_support
