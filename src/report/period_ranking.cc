@@ -32,8 +32,8 @@ std::string_view trimmedName(std::string_view name) {
 }  // namespace
 
 PeriodRanking::PeriodRanking(ChannelTable& channels, int days, UtcSeconds now,
-                             const ZoneOffset& zone, bool forgetFuture)
-    : days_(days), now_(now), zone_(zone) {
+                             const ZoneOffset& zone, bool forgetFuture, bool byDay)
+    : days_(days), now_(now), zone_(zone), byDay_(byDay) {
   if (!historyCanHold(now_))
     raise(FailCode::IllegalFunctionCall, kClockOutOfRange,
           "the clock, outside the years 1970 to 9999 that doorrpt.his can hold");
@@ -95,13 +95,14 @@ void PeriodRanking::apply(ChannelTable& channels, DoorTable& table, Row entries)
     doors.push_back({doorKey(name), *size});
   }
   // Staged before the size texts change: the names stay, the sizes are the scan's.
-  daily_.emplace(scan_.dayBounds);
-  GrowthCount count(doors, &*daily_);
+  if (byDay_) daily_.emplace(scan_.dayBounds);
+  GrowthCount count(doors, daily_ ? &*daily_ : nullptr);
   channels.stageWholeFile(Text(kHistoryFile), [&](const ChannelTable::PieceWriter& write) {
     if (file_) copyKept(count, write);
     write(snapshotLines(now_, names, sizes, days_));
   });
-  for (const DoorSize& door : doors) daily_->add(now_, door.door, door.bytes);
+  if (daily_)
+    for (const DoorSize& door : doors) daily_->add(now_, door.door, door.bytes);
   if (firstRun_) return;
   const std::vector<uint64_t> growth = count.growth();
   for (Row row = 1; row <= entries; ++row)

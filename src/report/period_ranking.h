@@ -28,14 +28,15 @@ class PeriodRanking {
   // 5 for a time later than `now` (unless `forgetFuture`: then the lines later than now are
   // dropped from the next history), 75 for a file that is not a regular file, and the code of
   // a failed open or read. No history is a first run. `zone` is the board's local zone, which
-  // the window's days follow (report/period_window.h).
+  // the window's days follow (report/period_window.h). Without `byDay` (a run that writes no
+  // page and no feed, the only readers of the days), apply counts no growth day by day.
   PeriodRanking(ChannelTable& channels, int days, UtcSeconds now, const ZoneOffset& zone,
-                bool forgetFuture = false);
+                bool forgetFuture = false, bool byDay = true);
 
   // After the scan of rows 1 to `entries`: their size texts become their growths, right-aligned
   // in one width (unless this is the first run, which ranks by size), and the next history is
   // staged to be put in place with the bulletins, its kept lines read again as they are copied;
-  // each door's growth day by day is counted on the way.
+  // each door's growth day by day is counted on the way, by day.
   // 13 for a size text that is not a number or a history that changed since it was checked, 6
   // for a growth wider than kMaxGrowth.
   void apply(ChannelTable& channels, DoorTable& table, Row entries);
@@ -48,7 +49,7 @@ class PeriodRanking {
   // The window (after the history's check): the time of the run the growth starts from, the
   // days of the N it covers, each day's local date.
   const HistoryScan& window() const { return scan_; }
-  // After apply, by growth: each door's growth day by day over the window
+  // After apply, by growth and by day: each door's growth day by day over the window
   // (report/daily_growth.h).
   const std::optional<DailyGrowth>& daily() const { return daily_; }
 
@@ -65,6 +66,7 @@ class PeriodRanking {
   HistoryScan scan_;
   std::vector<char> block_;  // the one block of the file in memory
   bool firstRun_ = true;
+  bool byDay_;
 };
 
 // What the ranking measures, for the page and the feed: the growth over the period, or on the

@@ -144,7 +144,9 @@ RunOutcome run(Services& s, const RunOptions& options, const RunClock& clock) {
   const ZoneOffset zone = [&clock](UtcSeconds t) { return clock.offsetAt(t); };
   const std::string generated = localIsoText(now, zone(now));
   std::optional<PeriodRanking> growth;
-  if (options.days) growth.emplace(s.channels, *options.days, now, zone, options.forgetFuture);
+  if (options.days)
+    growth.emplace(s.channels, *options.days, now, zone, options.forgetFuture,
+                   options.page || options.feed);
   const Report report = makeBulletins(s.shell, s.channels, table, growth, names);
   showBulletin(s, names.showPlain);
   showBulletin(s, names.showColour);
