@@ -147,7 +147,12 @@ class TextChannel {
         return {reinterpret_cast<const char*>(from), static_cast<size_t>(cr - from)};
       }
     }
-    std::string& line = line_;  // its room kept from line to line
+    return gatherLine();
+  }
+
+  // A line that reaches past the block, gathered in line_ (its room kept from line to line).
+  [[gnu::noinline]] std::string_view gatherLine() {
+    std::string& line = line_;
     line.clear();
     for (;;) {
       int byte = peek(kReadLineRefill);

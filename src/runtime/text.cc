@@ -123,6 +123,29 @@ struct TextMaker {
     return make(bytes.size(), at, [&](char* out) { std::memcpy(out, bytes.data(), bytes.size()); });
   }
 
+  // `text` without any byte `gone` (the listing scan's commas, on every line), each left out
+  // in one plain pass instead of a search per occurrence; with the checks of make. A short
+  // result is gathered in the new text itself.
+  static Text without(std::string_view text, char gone, Places at) {
+    if (text.size() > Text::kInPlace) {
+      const size_t length =
+          text.size() - static_cast<size_t>(std::count(text.begin(), text.end(), gone));
+      return make(length, at,
+                  [&](char* out) { std::remove_copy(text.begin(), text.end(), out, gone); });
+    }
+    Text result;
+    size_t length = 0;
+    for (const char c : text) {
+      result.place_[length] = c;
+      length += c != gone;
+    }
+    if (length == 0) return result;
+    takeRoom(at.full);
+    result.size_ = static_cast<uint16_t>(length);
+    ++TextSpace::live_;
+    return result;
+  }
+
   // `target` holds a copy of `value`. The copy is made before the old text goes, so a failure
   // leaves `target` as it was. Replacing a text that is not empty reuses its place in the space.
   static void assign(Text& target, const Text& value, Location full, Location memory) {
@@ -252,26 +275,7 @@ Text removeAll(const Text& t, const Text& piece) {
 }
 
 Text removeAll(std::string_view text, std::string_view cut) {
-  if (cut.size() == 1) {
-    // A single byte (the listing scan's commas, on every line): each occurrence goes, left out
-    // in one plain pass instead of a search per occurrence; a short text is gathered on the
-    // stack and copied once.
-    const char gone = cut[0];
-    char kept[64];
-    if (text.size() <= sizeof kept) {
-      size_t length = 0;
-      for (const char c : text) {
-        kept[length] = c;
-        length += c != gone;
-      }
-      return TextMaker::copyOf(std::string_view(kept, length), {0, kRemoveFull, kRemoveMemory});
-    }
-    const size_t length =
-        text.size() - static_cast<size_t>(std::count(text.begin(), text.end(), gone));
-    return TextMaker::make(length, {0, kRemoveFull, kRemoveMemory}, [&](char* out) {
-      std::remove_copy(text.begin(), text.end(), out, gone);
-    });
-  }
+  if (cut.size() == 1) return TextMaker::without(text, cut[0], {0, kRemoveFull, kRemoveMemory});
   size_t found = 0;
   if (!text.empty() && !cut.empty() && text.size() >= cut.size()) {
     for (size_t at = text.find(cut); at != std::string_view::npos;
