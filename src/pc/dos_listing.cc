@@ -59,10 +59,11 @@ bool sortWords(std::vector<uint32_t>& names, NumberOf numberOf, unsigned bits, u
   const unsigned passes = (bits + kMostBitsPerPass - 1) / kMostBitsPerPass;
   const unsigned width = (bits + passes - 1) / passes;
   const Word mask = static_cast<Word>((Word{1} << width) - 1);
-  std::array<uint32_t, (size_t{1} << kMostBitsPerPass) + 1> at;
+  // Not on the stack, where it would take a page more for every listing, however short.
+  std::vector<uint32_t> at(static_cast<size_t>(mask) + 2);
   for (unsigned p = 0; p < passes; ++p) {
     const unsigned shift = low + p * width;
-    std::fill(at.begin(), at.begin() + static_cast<ptrdiff_t>(mask + 2), 0);
+    std::fill(at.begin(), at.end(), 0);
     for (size_t k = 0; k < n; ++k) ++at[((from[k] >> shift) & mask) + 1];
     for (size_t d = 1; d <= mask; ++d) at[d] += at[d - 1];
     for (size_t k = 0; k < n; ++k) to[at[(from[k] >> shift) & mask]++] = from[k];
