@@ -1,6 +1,5 @@
 #include "host/dos_directory.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -8,8 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
-#include <memory>
 #include <utility>
 
 #include "pc/dos_aliases.h"
@@ -35,23 +32,12 @@ FileFailure readNames(Syscalls& sys, int dirFd, NameList& names) {
     names.chars.reserve(bytes);
     names.starts.reserve(bytes / 12 + 2);
   }
-  // The entries are read here rather than by forEachName: a board's folder has thousands, and
-  // a call through a std::function for each costs as much as the rest of the reading.
-  constexpr size_t kBufferWords = 32 * 1024 / sizeof(uint64_t);
-  std::unique_ptr<uint64_t[]> buffer(new uint64_t[kBufferWords]);
-  char* bytes = reinterpret_cast<char*>(buffer.get());
-  for (;;) {
-    SysResult r = sys.getdents(dirFd, bytes, kBufferWords * sizeof(uint64_t));
-    if (!r.ok()) return {r.err, pc::IoOp::Read, {}};
-    if (r.value == 0) return {};
-    for (int64_t at = 0; at < r.value;) {
-      const auto* entry = reinterpret_cast<const struct dirent64*>(bytes + at);
-      at += entry->d_reclen;
-      const char* n = entry->d_name;
-      if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
-      if (!names.addTerminated(n, std::strlen(n))) return {ENOMEM, pc::IoOp::Read, {}};
-    }
-  }
+  bool room = true;
+  FileFailure f = forEachName(sys, dirFd, [&](std::string_view n) {
+    if (room && n != "." && n != "..") room = names.addTerminated(n.data(), n.size());
+  });
+  if (!f && !room) f = {ENOMEM, pc::IoOp::Read, {}};
+  return f;
 }
 
 // The same for directory `dir`.

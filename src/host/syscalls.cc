@@ -208,24 +208,6 @@ Syscalls& realSyscalls() {
   return real;
 }
 
-FileFailure forEachName(Syscalls& sys, int dirFd,
-                        const std::function<void(std::string_view)>& each) {
-  // As much as the C library's own directory streams read at a time, aligned for the entries.
-  constexpr size_t kBufferWords = 32 * 1024 / sizeof(uint64_t);
-  std::unique_ptr<uint64_t[]> buffer(new uint64_t[kBufferWords]);
-  char* bytes = reinterpret_cast<char*>(buffer.get());
-  for (;;) {
-    SysResult r = sys.getdents(dirFd, bytes, kBufferWords * sizeof(uint64_t));
-    if (!r.ok()) return {r.err, pc::IoOp::Read, {}};
-    if (r.value == 0) return {};
-    for (int64_t at = 0; at < r.value;) {
-      const auto* entry = reinterpret_cast<const struct dirent64*>(bytes + at);
-      each(entry->d_name);
-      at += entry->d_reclen;
-    }
-  }
-}
-
 SysResult openNonBlocking(Syscalls& sys, int dirFd, const char* name, int flags, unsigned mode) {
   return sys.openat(dirFd, name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
 }

@@ -6,9 +6,11 @@
 // no file a test makes fail, and some run inside signal handlers.
 #pragma once
 
+#include <dirent.h>
+
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -101,10 +103,27 @@ class Syscalls {
 Syscalls& realSyscalls();
 
 // Calls `each` with the name of every entry of directory `dirFd` ("." and ".." included), read
-// from the descriptor's current position to the end. Fails with a read that failed (the names
-// before it were given); the failure has no path, which only the caller knows.
-FileFailure forEachName(Syscalls& sys, int dirFd,
-                        const std::function<void(std::string_view)>& each);
+// from the descriptor's current position to the end; the name's bytes are followed by a zero
+// byte. Fails with a read that failed (the names before it were given); the failure has no path,
+// which only the caller knows. A template, so that a folder of thousands of entries makes no
+// call through a function object for each.
+template <typename Each>
+FileFailure forEachName(Syscalls& sys, int dirFd, Each&& each) {
+  // As much as the C library's own directory streams read at a time, aligned for the entries.
+  constexpr size_t kBufferWords = 32 * 1024 / sizeof(uint64_t);
+  std::unique_ptr<uint64_t[]> buffer(new uint64_t[kBufferWords]);
+  char* bytes = reinterpret_cast<char*>(buffer.get());
+  for (;;) {
+    SysResult r = sys.getdents(dirFd, bytes, kBufferWords * sizeof(uint64_t));
+    if (!r.ok()) return {r.err, pc::IoOp::Read, {}};
+    if (r.value == 0) return {};
+    for (int64_t at = 0; at < r.value;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(bytes + at);
+      each(std::string_view(entry->d_name));
+      at += entry->d_reclen;
+    }
+  }
+}
 
 // open(2) of `name` (relative to directory `dirFd`, or AT_FDCWD) that never waits for the other
 // end of a FIFO or for a device: opened without blocking, never as a controlling terminal, and
