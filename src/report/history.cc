@@ -219,7 +219,7 @@ bool HistoryScanner::visitRun(const HistoryLine& line, uint64_t offset) {
 bool HistoryScanner::feed(std::string_view block) {
   if (scan_.fault != HistoryScan::None) return false;
   size_ += block.size();
-  if (lines_.feed(block, [this](const HistoryLine& line, uint64_t offset) {
+  if (lines_.feed<false>(block, [this](const HistoryLine& line, uint64_t offset) {
         if (!last_.same(line.timeText)) return visitRun(line, offset);
         if (last_.time > now_) ++scan_.later;
         return true;

@@ -142,7 +142,8 @@ class HistoryLines {
   // Hands each line the block completes to `visit(const HistoryLine&, uint64_t offset)`, the
   // offset of its first byte in the file; a visit that returns false stops the cutting. False
   // once stopped, by a visit or by a line that does not read (`bad()`, at line `lines()`).
-  template <typename Visit>
+  // Without `kSizes`, the sizes are checked but not read: each line's `bytes` is 0.
+  template <bool kSizes = true, typename Visit>
   bool feed(std::string_view block, Visit&& visit);
   // At the end of the file: false when the last line is cut off (then `bad()`).
   bool finish();
@@ -156,6 +157,7 @@ class HistoryLines {
   // A line is at most kMaxLineBytes, so `size` of that many bytes always decides; with fewer,
   // cutShort reads it a byte at a time. Inlined, as `hand` and the visits are, into the loop
   // over a block's lines: a call for each line costs about as much as reading it.
+  template <bool kSizes>
   static ptrdiff_t cut(const char* line, size_t size, HistoryLine& out);
   static ptrdiff_t cutShort(const char* line, size_t size, HistoryLine& out);
   // Counts the line that `length` (cut's answer) ends and hands it over; false when it stops
@@ -315,25 +317,31 @@ inline uint64_t littleEndianAt(const char* at) {
   return word;
 }
 
-// The digits at `at` (at least 8 bytes to read): how many of its first 8 bytes are digits, and
-// in `value` their number, 8 bytes at a time.
-inline size_t leadingDigits(const char* at, uint64_t& value) {
-  const uint64_t digits = littleEndianAt(at) - 0x3030303030303030u;
+// The 8 bytes at `at`, each less the digit 0: the digits among them are those below 10.
+inline uint64_t digitsAt(const char* at) {
+  return littleEndianAt(at) - 0x3030303030303030u;
+}
+
+// How many of the bytes of `digits` (digitsAt) are digits before the first that is not.
+inline size_t leadingDigits(uint64_t digits) {
   // A byte is no digit when it is 10 or more after the subtraction (a borrow or carry only
   // reaches the bytes after the first that is no digit).
   const uint64_t notDigit = ((digits + 0x7676767676767676u) | digits) & 0x8080808080808080u;
-  const size_t count = notDigit ? static_cast<size_t>(std::countr_zero(notDigit)) / 8 : 8;
-  if (count == 0) return 0;
+  return notDigit ? static_cast<size_t>(std::countr_zero(notDigit)) / 8 : 8;
+}
+
+// The number that the first `count` (1 to 8) bytes of `digits` (digitsAt) write.
+inline uint64_t numberOf(uint64_t digits, size_t count) {
   // The digits at the top, zeros above them, then the usual halving of 8 digits.
   uint64_t v = digits << (8 * (8 - count));
   v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
   v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
-  value = (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
-  return count;
+  return (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
 }
 
 }  // namespace history_detail
 
+template <bool kSizes>
 [[gnu::always_inline]] inline ptrdiff_t HistoryLines::cut(const char* line, size_t size,
                                                           HistoryLine& out) {
   if (size < kMaxLineBytes) return cutShort(line, size, out);
@@ -342,13 +350,13 @@ inline size_t leadingDigits(const char* at, uint64_t& value) {
   uint64_t bytes = 0;
   size_t count = 0;
   for (;;) {
-    uint64_t part = 0;
-    const size_t more = history_detail::leadingDigits(line + kSizeColumn + count, part);
+    const uint64_t digits = history_detail::digitsAt(line + kSizeColumn + count);
+    const size_t more = history_detail::leadingDigits(digits);
     count += more;
     if (count > kMaxSizeDigits) return -1;
     static constexpr uint64_t kTens[] = {1,      10,      100,      1000,     10000,
                                          100000, 1000000, 10000000, 100000000};
-    bytes = bytes * kTens[more] + part;
+    if (kSizes && more > 0) bytes = bytes * kTens[more] + history_detail::numberOf(digits, more);
     if (more < 8) break;
   }
   if (count == 0) return -1;
@@ -365,7 +373,7 @@ inline size_t leadingDigits(const char* at, uint64_t& value) {
   return static_cast<ptrdiff_t>(i + 1);
 }
 
-template <typename Visit>
+template <bool kSizes, typename Visit>
 bool HistoryLines::feed(std::string_view block, Visit&& visit) {
   if (stopped_) return false;
   const char* at = block.data();
@@ -374,7 +382,7 @@ bool HistoryLines::feed(std::string_view block, Visit&& visit) {
   if (carried_ > 0) {
     const size_t take = std::min(static_cast<size_t>(end - at), kMaxLineBytes - carried_);
     std::memcpy(carry_ + carried_, at, take);
-    const ptrdiff_t length = cut(carry_, carried_ + take, line);
+    const ptrdiff_t length = cut<kSizes>(carry_, carried_ + take, line);
     if (length == 0) {  // the block ends inside the line
       carried_ += take;
       fed_ += block.size();
@@ -386,7 +394,7 @@ bool HistoryLines::feed(std::string_view block, Visit&& visit) {
     at += static_cast<size_t>(length) - from;
   }
   while (at < end) {
-    const ptrdiff_t length = cut(at, static_cast<size_t>(end - at), line);
+    const ptrdiff_t length = cut<kSizes>(at, static_cast<size_t>(end - at), line);
     if (length == 0) {
       carried_ = static_cast<size_t>(end - at);
       std::memcpy(carry_, at, carried_);
