@@ -34,10 +34,6 @@ std::optional<size_t> nearestRun(std::span<const UtcSeconds> runs, UtcSeconds ta
   return static_cast<size_t>(best - runs.begin());
 }
 
-std::string localDate(UtcSeconds time, const ZoneOffset& zone) {
-  return utcText(time + zone(time)).substr(0, 10);
-}
-
 }  // namespace
 
 std::optional<size_t> startRun(std::span<const UtcSeconds> runs, UtcSeconds target) {
@@ -49,14 +45,21 @@ std::optional<size_t> startRun(std::span<const UtcSeconds> runs, UtcSeconds targ
 PeriodWindow periodWindow(std::span<const UtcSeconds> runs, UtcSeconds now, int days,
                           const ZoneOffset& zone) {
   PeriodWindow window;
-  // sameLocalTimeBefore for each day back, from `days` to 0 (now), the offset at now asked once.
+  // sameLocalTimeBefore for each day back, from `days` to 0 (now), the offset at now asked
+  // once, and the zone's offset at each of them: where the offset `back` whole days before now
+  // is the one at now, the target is that very instant, and its offset is known.
   std::vector<UtcSeconds> targets(static_cast<size_t>(days) + 1);
+  std::vector<int64_t> offsets(static_cast<size_t>(days) + 1);
   const int64_t nowOffset = zone(now);
   for (int back = days; back >= 1; --back) {
     const UtcSeconds earlier = now - back * kSecondsPerDay;
-    targets[static_cast<size_t>(back)] = earlier + nowOffset - zone(earlier);
+    const int64_t offset = zone(earlier);
+    const UtcSeconds target = earlier + nowOffset - offset;
+    targets[static_cast<size_t>(back)] = target;
+    offsets[static_cast<size_t>(back)] = offset == nowOffset ? offset : zone(target);
   }
   targets[0] = now;
+  offsets[0] = nowOffset;
   window.start = startRun(runs, targets[static_cast<size_t>(days)]);
   window.bounds.reserve(static_cast<size_t>(days) + 1);
   window.dates.reserve(static_cast<size_t>(days));
@@ -65,7 +68,8 @@ PeriodWindow periodWindow(std::span<const UtcSeconds> runs, UtcSeconds now, int 
     std::optional<size_t> bound = nearestRun(runs, target);
     if (bound && runs[*bound] - target > kRunTolerance) bound.reset();
     window.bounds.push_back(bound);
-    window.dates.push_back(localDate(targets[static_cast<size_t>(back) - 1], zone));
+    const size_t next = static_cast<size_t>(back) - 1;  // where the day ends
+    window.dates.push_back(utcText(targets[next] + offsets[next]).substr(0, 10));
     // The days covered: from the furthest day back whose local time the start is not later
     // than by more than the tolerance.
     if (window.start && window.daysCovered == 0 && runs[*window.start] - target <= kRunTolerance)
