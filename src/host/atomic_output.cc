@@ -71,16 +71,13 @@ bool isTempNameFor(std::string_view entry, std::string_view target, bool exact =
 }
 
 // The names in directory `dirFd` shaped like temporary ones; none when it cannot be read.
-// `whole`, where given, tells whether every entry was read.
-std::vector<std::string> tempShapedNames(Syscalls& sys, int dirFd, bool* whole = nullptr) {
+std::vector<std::string> tempShapedNames(Syscalls& sys, int dirFd) {
   std::vector<std::string> names;
   SysResult fd = sys.openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (whole) *whole = fd.ok();
   if (!fd.ok()) return names;
-  const FileFailure f = forEachName(sys, static_cast<int>(fd.value), [&](std::string_view entry) {
+  forEachName(sys, static_cast<int>(fd.value), [&](std::string_view entry) {
     if (looksLikeTempName(entry)) names.emplace_back(entry);
   });
-  if (whole && f) *whole = false;
   sys.close(static_cast<int>(fd.value));
   return names;
 }

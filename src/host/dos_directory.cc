@@ -25,10 +25,13 @@ SysResult openDirectory(Syscalls& sys, const std::string& dir) {
 FileFailure readNames(Syscalls& sys, int dirFd, NameList& names) {
   // The directory's size bounds its names and their count (each entry takes a dozen bytes at
   // least on the disk) on the usual file systems, so the room is taken once and never copied;
-  // what is not written is never touched. Elsewhere it grows as usual.
+  // what is not written is never touched. Elsewhere it grows as usual. The size a file system
+  // reports may be far more than its names (a folder once crowded, a file system of its own
+  // reckoning): no more than 16 MiB is taken ahead, so a folder is never refused for it.
+  constexpr int64_t kMostTakenAhead = int64_t{16} << 20;
   struct stat st;
   if (sys.fstat(dirFd, &st).ok() && st.st_size > 0) {
-    const size_t bytes = static_cast<size_t>(std::min<int64_t>(st.st_size, INT32_MAX));
+    const size_t bytes = static_cast<size_t>(std::min<int64_t>(st.st_size, kMostTakenAhead));
     names.chars.reserve(bytes);
     names.starts.reserve(bytes / 12 + 2);
   }

@@ -56,14 +56,6 @@ void appendDigits(std::string& out, int64_t value, int width) {
 
 }  // namespace
 
-std::optional<int> readDays(std::string_view text) {
-  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != text.npos)
-    return std::nullopt;
-  const int days = std::stoi(std::string(text));
-  if (days < kMinDays || days > kMaxDays) return std::nullopt;
-  return days;
-}
-
 DoorKey doorKey(std::string_view name) {
   char bytes[kNameBytes];
   std::memset(bytes, ' ', kNameBytes);

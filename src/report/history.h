@@ -32,9 +32,6 @@ class DailyGrowth;
 inline constexpr int kMinDays = 1;
 inline constexpr int kMaxDays = 3660;
 
-// The N of `--days N`: a whole number from kMinDays to kMaxDays, in decimal digits alone.
-std::optional<int> readDays(std::string_view text);
-
 // A door's name as the history keys it: the 8 bytes of the name field.
 using DoorKey = uint64_t;
 inline constexpr size_t kNameBytes = 8;

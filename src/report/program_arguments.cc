@@ -10,6 +10,8 @@
 #include "host/write_target.h"
 #include "pc/dos_names.h"
 #include "pc/dos_wildcards.h"
+#include "report/listing_scan.h"
+#include "report/period_ranking.h"
 
 namespace doorrpt {
 
@@ -76,13 +78,17 @@ ProgramArguments answered(std::string output) {
 
 }  // namespace
 
-std::optional<int> readWaitSeconds(std::string_view text) {
-  constexpr int kLongestWait = 86400;
-  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != text.npos)
-    return std::nullopt;
-  const int seconds = std::stoi(std::string(text));
-  if (seconds < 1 || seconds > kLongestWait) return std::nullopt;
-  return seconds;
+std::optional<int> readWholeNumber(std::string_view text, int least, int most) {
+  size_t digits = 1;
+  for (int rest = most; rest >= 10; rest /= 10) ++digits;
+  if (text.empty() || text.size() > digits) return std::nullopt;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < least || value > most) return std::nullopt;
+  return value;
 }
 
 ProgramArguments readProgramArguments(const std::vector<std::string_view>& args,
@@ -168,10 +174,12 @@ ProgramArguments refuseUnsafeOutputs(ProgramArguments command,
   // folder may write.
   const BulletinNames names = bulletinNames(
       command.options.bulletin ? std::string_view(*command.options.bulletin) : kDefaultBulletin);
-  const auto boardFile = [&names](std::string_view hostName) {
+  const BulletinNames defaults = bulletinNames(kDefaultBulletin);
+  const std::string listing = pc::toUpper(kListingFile), history = pc::toUpper(kHistoryFile);
+  const auto boardFile = [&](std::string_view hostName) {
     const std::string name = pc::toUpper(hostName);
-    return name == "LOG.TMP" || name == "BLT" || name == "BLTG" || name == names.plainKey ||
-           name == names.colourKey || name == "DOORRPT.HIS" ||
+    return name == listing || name == defaults.plainKey || name == defaults.colourKey ||
+           name == names.plainKey || name == names.colourKey || name == history ||
            pc::dosPatternSelects("*.LOG", hostName);
   };
   // The outputs given, in the table's order.

@@ -46,8 +46,17 @@ struct ValueOption {
   std::string_view needs = {};
 };
 
+// A whole number from `least` to `most`, in decimal digits alone and no more of them than
+// `most` has (leading zeros within that count are taken), or nothing.
+std::optional<int> readWholeNumber(std::string_view text, int least, int most);
+// The N of `--days N`: a whole number of days from kMinDays to kMaxDays, or nothing.
+inline std::optional<int> readDays(std::string_view text) {
+  return readWholeNumber(text, kMinDays, kMaxDays);
+}
 // The bound of --wait: a whole number of seconds from 1 to a day, or nothing.
-std::optional<int> readWaitSeconds(std::string_view text);
+inline std::optional<int> readWaitSeconds(std::string_view text) {
+  return readWholeNumber(text, 1, 86400);
+}
 
 // A row's `store` for a value that `read` takes, into `field`: the value read, or a refusal.
 template <auto field, auto read>

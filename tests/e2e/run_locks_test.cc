@@ -291,10 +291,11 @@ TEST(RunLocks, AnUnattendedInterpreterIsEndedAtTheBound) {
     dir.write("hang",
               std::string("#!/bin/sh\n") + ignoring + "sleep 600 & echo $! > started; wait\n");
     ASSERT_EQ(::chmod((dir.path() + "/hang").c_str(), 0755), 0);
-    DetachedRun run = runIn(dir.path() + "/A", {"--wait", "1"}, "COMSPEC=" + dir.path() + "/hang");
+    // The bound leaves a loaded machine time to start the script and its sleep before it.
+    DetachedRun run = runIn(dir.path() + "/A", {"--wait", "5"}, "COMSPEC=" + dir.path() + "/hang");
     EXPECT_TRUE(run.outcome.exitedWith(24)) << run.outcome.describe();
     EXPECT_EQ(run.err, failureLine(dir.path() + "/A", 24, 413, "device timeout",
-                                   "dir *.log > log.tmp (not ended within 1 second)"));
+                                   "dir *.log > log.tmp (not ended within 5 seconds)"));
     EXPECT_EQ(dir.read("A/blt"), "old plain");
     // What the script started was sent the same signals: it ends (gone, or a zombie its new
     // parent has yet to reap) as soon as the kernel delivers them, which a loaded machine may

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "report/period_ranking.h"
+#include "report/program_arguments.h"
 #include "support/fakes.h"
 #include "support/run_failure.h"
 
