@@ -1,5 +1,6 @@
 #include "host/fatal_signals.h"
 
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +80,28 @@ sigset_t changedSignals;
 
 void install(int sig, void (*handler)(int, siginfo_t*, void*), bool restart);
 
+// The process a child is being started from in its memory (noteChildStarting), or 0.
+std::atomic<pid_t> startingFrom{0};
+
+// Whether this handler runs in a child that is being started in the parent's memory; if so the
+// signal has taken its default course there (its end, or a stop it has come back from), by
+// calls that write no memory of the parent's.
+bool takenInStartingChild(int sig) {
+  const pid_t parent = startingFrom.load(std::memory_order_relaxed);
+  if (parent == 0) return false;
+  const auto self = static_cast<pid_t>(::syscall(SYS_getpid));
+  if (self == parent) return false;
+  struct sigaction course = {};
+  course.sa_handler = SIG_DFL;
+  sigaction(sig, &course, nullptr);  // the child's own table: the parent's is not shared
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::syscall(SYS_kill, self, sig);
+  return true;
+}
+
 void passOnToChild(int sig) {
   pid_t child = watchedChild.exchange(0);
   if (child <= 0) return;
@@ -91,6 +114,7 @@ void passOnToChild(int sig) {
 }
 
 void onFatal(int sig, siginfo_t* info, void* context) {
+  if (takenInStartingChild(sig)) return;
   if (sig == SIGPIPE && writeInProgress.load(std::memory_order_relaxed)) return;
   int saved = errno;
   passOnToChild(sig);
@@ -113,7 +137,8 @@ void onFatal(int sig, siginfo_t* info, void* context) {
   errno = saved;
 }
 
-void onStop(int, siginfo_t*, void*) {
+void onStop(int sig, siginfo_t*, void*) {
+  if (takenInStartingChild(sig)) return;
   int saved = errno;
   suspendHooks.runAll();
   signal(SIGTSTP, SIG_DFL);
@@ -129,7 +154,8 @@ void onStop(int, siginfo_t*, void*) {
   errno = saved;
 }
 
-void onContinue(int, siginfo_t*, void*) {
+void onContinue(int sig, siginfo_t*, void*) {
+  if (takenInStartingChild(sig)) return;
   int saved = errno;
   resumeHooks.runAll();
   errno = saved;
@@ -193,6 +219,10 @@ sigset_t signalsToDefaultInChild() {
   sigemptyset(&set);
   sigaddset(&set, SIGXFSZ);
   return set;
+}
+
+void noteChildStarting(bool starting) {
+  startingFrom.store(starting ? static_cast<pid_t>(::syscall(SYS_getpid)) : 0);
 }
 
 int fatalSignalNumber() {

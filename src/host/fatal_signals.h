@@ -40,6 +40,14 @@ bool fatalSignalHandlersInstalled();
 // signal before its program starts.
 sigset_t signalsToDefaultInChild();
 
+// A child started in this process's memory (it shares it until its program is loaded, as a
+// vfork does): set while it starts, under FatalSignalsHeld. A handler of ours that runs in
+// such a child meanwhile (a signal let through by the mask the child's program begins with)
+// touches nothing the parent owns: the child takes the signal's default course, as it would
+// once its program is loaded. The child must give SIGXFSZ its default course itself: loading
+// a program gives it to every handled signal, not to an ignored one.
+void noteChildStarting(bool starting);
+
 // Hooks run in the order added. At most 8 of each kind; adding the same hook twice adds it once.
 void addFatalSignalHook(SignalHook hook);
 // In a fatal signal's hooks: the signal that is ending the process (0 before any).

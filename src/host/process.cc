@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
@@ -26,26 +27,111 @@ namespace host {
 
 namespace {
 
+// What the child does with its descriptors before its program is loaded, in order: descriptor
+// `to` made a copy of `from`, or (`from` -1) opened on `path`.
+struct StreamStep {
+  int to;
+  int from;
+  const char* path;
+  int flags;
+};
+
+struct StreamSteps {
+  StreamStep steps[4];
+  int count = 0;
+  void copy(int from, int to) { steps[count++] = {to, from, nullptr, 0}; }
+  void open(int to, const char* path, int flags) { steps[count++] = {to, -1, path, flags}; }
+};
+
 // The child's descriptors 0, 1 and 2: copies of the terminal the run draws on; without one,
 // /dev/null, and for 2 the run's own standard error unless that is the terminal the run may not
 // draw on (a run in the background). With `errorPipe`, 2 is that pipe instead. Returns where
 // 2 would have gone: a descriptor of this process, or -1 for /dev/null.
-int giveStandardStreams(posix_spawn_file_actions_t& actions, const Terminal& terminal,
-                        int errorPipe) {
+int giveStandardStreams(StreamSteps& steps, const Terminal& terminal, int errorPipe) {
   int errors = 2;
   if (int fd = terminal.fdForChild(); fd >= 0) {
-    for (int to = 0; to <= 2; ++to) posix_spawn_file_actions_adddup2(&actions, fd, to);
+    for (int to = 0; to <= 2; ++to) steps.copy(fd, to);
     errors = fd;
   } else {
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    steps.open(0, "/dev/null", O_RDONLY);
+    steps.open(1, "/dev/null", O_WRONLY);
     if (terminal.standardErrorIsTerminal()) {
-      posix_spawn_file_actions_adddup2(&actions, 1, 2);
+      steps.copy(1, 2);
       errors = -1;
     }
   }
-  if (errorPipe >= 0) posix_spawn_file_actions_adddup2(&actions, errorPipe, 2);
+  if (errorPipe >= 0) steps.copy(errorPipe, 2);
   return errors;
+}
+
+// A child started by its path: what it is to do before it loads its program, and what it tells
+// the parent (it runs in the parent's memory until then).
+struct ChildStart {
+  const char* program;
+  char* const* argv;
+  const StreamSteps* streams;
+  const sigset_t* mask;  // the signal mask its program begins with
+  bool newGroup;         // it leads a process group of its own
+  int err = 0;           // why it could not load its program
+};
+
+// The child's side of startChild: the steps posix_spawn takes for the same attributes, in its
+// order, without its query of every signal's course. Loading the program gives each handled
+// signal its default course, and the handlers take it meanwhile (noteChildStarting); SIGXFSZ,
+// which this process may ignore, is given it here. Not instrumented by the address sanitizer:
+// it runs on a stack of the parent's that the sanitizer knows nothing of.
+__attribute__((no_sanitize_address)) int childSide(void* arg) {
+  ChildStart& c = *static_cast<ChildStart*>(arg);
+  struct sigaction course = {};
+  course.sa_handler = SIG_DFL;
+  if (sigaction(SIGXFSZ, &course, nullptr) != 0) goto failed;
+  if (c.newGroup && setpgid(0, 0) != 0) goto failed;
+  for (int i = 0; i < c.streams->count; ++i) {
+    const StreamStep& s = c.streams->steps[i];
+    if (s.from < 0) {
+      ::close(s.to);
+      const int fd = ::open(s.path, s.flags);
+      if (fd < 0) goto failed;
+      if (fd != s.to) {
+        if (::dup2(fd, s.to) < 0) goto failed;
+        ::close(fd);
+      }
+    } else if (s.from == s.to) {
+      // A descriptor given as itself stays open in the program.
+      const int fdFlags = ::fcntl(s.to, F_GETFD);
+      if (fdFlags < 0 || ::fcntl(s.to, F_SETFD, fdFlags & ~FD_CLOEXEC) < 0) goto failed;
+    } else if (::dup2(s.from, s.to) < 0) {
+      goto failed;
+    }
+  }
+  if (sigprocmask(SIG_SETMASK, c.mask, nullptr) != 0) goto failed;
+  ::execve(c.program, c.argv, environ);
+failed:
+  c.err = errno;
+  ::syscall(SYS_exit_group, 127);
+  return 127;
+}
+
+// Starts program `c.program` (a path) as posix_spawn would with the same streams, mask, group
+// and default courses, in this process's memory until the program is loaded: the parent waits
+// meanwhile, and learns the errno of a program that could not be loaded. Returns 0 and the
+// child's number in `pid`, or the errno. The caller holds fatal signals.
+int startChild(ChildStart& c, pid_t& pid) {
+  // The child's stack, in a frame of the parent's that lives while the parent waits for the
+  // child to load its program or end. Its pages are those the parent's deeper calls used.
+  alignas(16) char stack[32 * 1024];
+  noteChildStarting(true);
+  pid = ::clone(childSide, stack + sizeof stack, CLONE_VM | CLONE_VFORK | SIGCHLD, &c);
+  const int err = pid < 0 ? errno : c.err;
+  noteChildStarting(false);
+  if (pid < 0) return err;
+  if (err != 0) {
+    // As posix_spawn does: a child that could not load its program is reaped here.
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return err;
+  }
+  return 0;
 }
 
 // Every byte to `fd`, or false once a write fails. A reader of the run's standard error that
@@ -117,6 +203,37 @@ bool endsWithin(pid_t pid, WaitBound& bound) {
   return ended;
 }
 
+// A program named without a slash, looked up on PATH: posix_spawnp's own search, with the same
+// streams, mask, group and default courses as startChild gives.
+int spawnByName(pid_t& pid, char* const* argv, const StreamSteps& streams, const sigset_t& mask,
+                bool newGroup) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int i = 0; i < streams.count; ++i) {
+    const StreamStep& s = streams.steps[i];
+    if (s.from < 0) {
+      posix_spawn_file_actions_addopen(&actions, s.to, s.path, s.flags, 0);
+    } else {
+      posix_spawn_file_actions_adddup2(&actions, s.from, s.to);
+    }
+  }
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults = signalsToDefaultInChild();
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setsigmask(&attr, &mask);
+  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  if (newGroup) {
+    posix_spawnattr_setpgroup(&attr, 0);
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  posix_spawnattr_setflags(&attr, flags);
+  const int err = posix_spawnp(&pid, argv[0], &actions, &attr, argv, environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  return err;
+}
+
 }  // namespace
 
 FileFailure SpawnProcessRunner::run(const std::vector<std::string>& argv) {
@@ -128,9 +245,8 @@ FileFailure SpawnProcessRunner::run(const std::vector<std::string>& argv) {
 
   int errorPipe[2] = {-1, -1};
   if (errorCopy_) openErrorPipe(errorPipe);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  const int errors = giveStandardStreams(actions, terminal_, errorPipe[0] >= 0 ? errorPipe[1] : -1);
+  StreamSteps streams;
+  const int errors = giveStandardStreams(streams, terminal_, errorPipe[0] >= 0 ? errorPipe[1] : -1);
   // Without a terminal nobody can end a child that hangs: its wait is bounded.
   const bool bounded = terminal_.fdForChild() < 0;
   std::optional<WaitBound> bound;
@@ -143,24 +259,14 @@ FileFailure SpawnProcessRunner::run(const std::vector<std::string>& argv) {
     FatalSignalsHeld held;
     // The child starts with the signal mask we had, and with the default course for the
     // signals this process handles or ignores for itself.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t defaults = signalsToDefaultInChild();
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setsigmask(&attr, &held.before());
-    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-    if (bounded) {
-      posix_spawnattr_setpgroup(&attr, 0);
-      flags |= POSIX_SPAWN_SETPGROUP;
+    if (argv[0].find('/') != std::string::npos) {
+      ChildStart start{args[0], args.data(), &streams, &held.before(), bounded};
+      err = startChild(start, pid);
+    } else {
+      err = spawnByName(pid, args.data(), streams, held.before(), bounded);
     }
-    posix_spawnattr_setflags(&attr, flags);
-    const bool byName = argv[0].find('/') == std::string::npos;
-    err =
-        (byName ? posix_spawnp : posix_spawn)(&pid, args[0], &actions, &attr, args.data(), environ);
-    posix_spawnattr_destroy(&attr);
     if (err == 0) watchChild(pid, bounded);
   }
-  posix_spawn_file_actions_destroy(&actions);
   if (errorPipe[0] >= 0) {
     ::close(errorPipe[1]);
     if (err == 0) relayErrors(pid, errorPipe[0], errors, bound ? &*bound : nullptr);

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -16,6 +17,32 @@ int gHookPipe = -1;
 
 void hook() {
   [[maybe_unused]] ssize_t n = ::write(gHookPipe, "h", 1);
+}
+
+// A process that stands for a child being started in our memory raises `sig` and then ends
+// with 0: 1 when it ended by `sig`, 2 when it stopped (it is continued then) and ended with 0,
+// 3 otherwise. The hooks must not run in it.
+int raisedInStartingChild(int sig) {
+  host::addSuspendHook(hook);
+  host::addResumeHook(hook);
+  host::noteChildStarting(true);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::raise(sig);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, WUNTRACED);
+  bool stopped = false;
+  if (WIFSTOPPED(status)) {
+    stopped = true;
+    ::kill(pid, SIGCONT);
+    ::waitpid(pid, &status, 0);
+  }
+  host::noteChildStarting(false);
+  if (WIFSIGNALED(status) && WTERMSIG(status) == sig) return 1;
+  if (stopped && WIFEXITED(status) && WEXITSTATUS(status) == 0) return 2;
+  return 3;
 }
 
 TEST(FatalSignals, HooksRunAndTheProcessEndsByTheSignal) {
@@ -41,6 +68,10 @@ TEST(FatalSignals, HooksRunAndTheProcessEndsByTheSignal) {
          return 0;
        },
        128 + SIGHUP, "wh"},
+      {"a fatal signal in a child being started: its default course, no hook",
+       [] { return raisedInStartingChild(SIGTERM); }, 1, ""},
+      {"a stop in a child being started: stopped and continued, no hook",
+       [] { return raisedInStartingChild(SIGTSTP); }, 2, ""},
       {"a signal ignored from the start",
        [] {
          ::raise(SIGUSR1);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/fatal_signals.h"
 #include "host/terminal.h"
 #include "support/fakes.h"
 
@@ -84,6 +85,36 @@ TEST(ProcessRunner, AnErrorCopyKeepsWhatTheChildSaysAndPassesItOn) {
     ASSERT_EQ(status, 0);
     EXPECT_EQ(dir.read("copy"), c.said.substr(0, limit));
     EXPECT_EQ(dir.read("err"), c.said);
+  }
+}
+
+// The child of a run that handles fatal signals and holds them while it starts one begins with
+// none blocked and the default course for each of them and for SIGXFSZ, which the run ignores
+// for itself; a signal the run was left ignoring (nohup) stays ignored. By a path, and by a
+// name looked up on PATH.
+TEST(ProcessRunner, TheChildBeginsWithTheDefaultCourses) {
+  testing_support::ScratchDir dir;
+  for (const char* shell : {"/bin/sh", "sh"}) {
+    SCOPED_TRACE(shell);
+    const std::string out = dir.path() + "/signals";
+    const int status = testing_support::inChild([&] {
+      ::signal(SIGUSR1, SIG_IGN);
+      host::installFatalSignalHandlers();
+      ::setsid();
+      host::Terminal terminal;
+      host::SpawnProcessRunner runner(terminal);
+      const std::string command = "grep -E '^Sig(Blk|Ign)' /proc/self/status > " + out;
+      if (runner.run({shell, "-c", command})) return 1;
+      return runner.lastEnd().succeeded() ? 0 : 2;
+    });
+    EXPECT_EQ(status, 0);
+    // Bit n - 1 for signal n. Those past 31 are left out: the C library's own start of a
+    // program by name leaves two it keeps for itself ignored.
+    const std::string shown = dir.read("signals");
+    ASSERT_EQ(shown.substr(0, shown.find("SigIgn:")), "SigBlk:\t0000000000000000\n");
+    const unsigned long long ignored =
+        std::stoull(shown.substr(shown.find("SigIgn:") + 7), nullptr, 16);
+    EXPECT_EQ(ignored & 0x7fffffffu, 1u << (SIGUSR1 - 1)) << shown;
   }
 }
 
