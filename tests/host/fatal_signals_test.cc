@@ -20,8 +20,9 @@ void hook() {
 }
 
 // A process that stands for a child being started in our memory raises `sig` and then ends
-// with 0: 1 when it ended by `sig`, 2 when it stopped (it is continued then) and ended with 0,
-// 3 otherwise. The hooks must not run in it.
+// with 0: 1 when it ended by `sig`, 2 when it ended with 0 (after a stop it is continued from,
+// or none where the kernel drops a stop sent to an orphaned process group), 3 otherwise. The
+// hooks must not run in it.
 int raisedInStartingChild(int sig) {
   host::addSuspendHook(hook);
   host::addResumeHook(hook);
@@ -33,15 +34,13 @@ int raisedInStartingChild(int sig) {
   }
   int status = 0;
   ::waitpid(pid, &status, WUNTRACED);
-  bool stopped = false;
   if (WIFSTOPPED(status)) {
-    stopped = true;
     ::kill(pid, SIGCONT);
     ::waitpid(pid, &status, 0);
   }
   host::noteChildStarting(false);
   if (WIFSIGNALED(status) && WTERMSIG(status) == sig) return 1;
-  if (stopped && WIFEXITED(status) && WEXITSTATUS(status) == 0) return 2;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return 2;
   return 3;
 }
 
@@ -70,7 +69,7 @@ TEST(FatalSignals, HooksRunAndTheProcessEndsByTheSignal) {
        128 + SIGHUP, "wh"},
       {"a fatal signal in a child being started: its default course, no hook",
        [] { return raisedInStartingChild(SIGTERM); }, 1, ""},
-      {"a stop in a child being started: stopped and continued, no hook",
+      {"a stop in a child being started: its default course, no hook",
        [] { return raisedInStartingChild(SIGTSTP); }, 2, ""},
       {"a signal ignored from the start",
        [] {
