@@ -1,6 +1,8 @@
 #include "doscmd/type_command.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 
 #include "doscmd/pc_console.h"
@@ -48,13 +50,18 @@ int runType(const std::vector<std::string>& args, Streams& s) {
   // To a terminal the bytes go through the PC console, whose state carries from block to block.
   const bool drawn = s.out.isTerminal();
   PcConsole console(drawn ? s.out.screenColumns() : 80, drawn && host::terminalTakesCp437());
-  // Left unfilled: a short file touches only the pages it is read into.
-  std::unique_ptr<char[]> block(new char[kTypeBlock]);
+  // Left unfilled: a short file touches only the pages it is read into. No larger than a
+  // regular file's size (one byte more, so that a file that is empty or says it is takes a
+  // block too): a short file's block comes from the heap the program starts with, which it
+  // neither grows for it nor gives back after.
+  const uint64_t left = file.mostLeft();
+  const size_t blockSize = left < kTypeBlock ? static_cast<size_t>(left) + 1 : kTypeBlock;
+  std::unique_ptr<char[]> block(new char[blockSize]);
   std::string shown;
   int status = kDone;
   for (;;) {
     size_t got = 0;
-    f = file.read(block.get(), kTypeBlock, got);
+    f = file.read(block.get(), blockSize, got);
     if (f || got == 0) break;
     std::string_view bytes(block.get(), got);
     size_t eof = bytes.find('\x1a');

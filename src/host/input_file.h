@@ -27,6 +27,9 @@ class InputFile {
   FileFailure open(const std::string& path);
   // Up to `size` bytes into `buffer`; `got` is 0 at the end.
   FileFailure read(char* buffer, size_t size, size_t& got);
+  // The most bytes the reads can still give: what is left of a regular file's size at the
+  // open; UINT64_MAX for any other file.
+  uint64_t mostLeft() const { return bounded_ ? left_ : UINT64_MAX; }
 
  private:
   Syscalls& sys_;

@@ -69,6 +69,26 @@ TEST(DoscmdType, AFileTypedOntoItselfEnds) {
   EXPECT_EQ(dir.read("a.txt"), text + text);
 }
 
+// TYPE's reads take no more room than a short file needs: each size around the block it reads
+// by (64 KiB) is shown whole, and a file's end marker (^Z) ends it wherever it falls.
+TEST(DoscmdType, FilesOfSizesAroundABlockAreShownWhole) {
+  constexpr size_t kBlock = 64 * 1024;
+  for (size_t size : {size_t{0}, size_t{1}, kBlock - 1, kBlock, kBlock + 1, 3 * kBlock + 7}) {
+    for (bool marked : {false, true}) {
+      SCOPED_TRACE(std::to_string(size) + (marked ? " with ^Z in its last byte" : ""));
+      ScratchDir dir;
+      std::string text;
+      for (size_t i = 0; i < size; ++i) text += static_cast<char>('a' + i % 26);
+      if (marked && size > 0) text.back() = '\x1a';
+      dir.write("a.txt", text);
+      auto run =
+          testing_support::runWithoutTerminal({DOSCMD_BIN, "/C", "type a.txt"}, kEnv, dir.path());
+      EXPECT_TRUE(run.outcome.exitedWith(0)) << run.outcome.describe() << run.err;
+      EXPECT_EQ(run.out, marked && size > 0 ? text.substr(0, size - 1) : text);
+    }
+  }
+}
+
 TEST(DoscmdType, AFileLargerThanTheAddressSpaceLimitIsShown) {
   if (kSanitized) GTEST_SKIP() << "the sanitizer's shadow memory needs more address space";
   ScratchDir dir;
