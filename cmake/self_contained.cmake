@@ -19,10 +19,20 @@ if(DOORRPT_STATIC_RUNTIME AND NOT DOORRPT_SANITIZE)
   unset(CMAKE_REQUIRED_LINK_OPTIONS)
 endif()
 
+# Every function and object in a section of its own, so that the programs' links keep only
+# those they reach: a start touches the pages of the code it runs, and code it never runs,
+# linked between, spreads that code over more of them. Included from the top directory, so
+# that the libraries the programs link are built so too.
+if(NOT DOORRPT_SANITIZE)
+  add_compile_options(-ffunction-sections -fdata-sections)
+endif()
+
 function(doorrpt_link_self_contained target)
   if(DOORRPT_SANITIZE)
     return()
-  elseif(DOORRPT_STATIC_RUNTIME AND DOORRPT_HAVE_STATIC_PIE)
+  endif()
+  target_link_options(${target} PRIVATE -Wl,--gc-sections)
+  if(DOORRPT_STATIC_RUNTIME AND DOORRPT_HAVE_STATIC_PIE)
     target_link_options(${target} PRIVATE -static-pie)
     if(DOORRPT_HAVE_PACKED_RELOCS)
       target_link_options(${target} PRIVATE -Wl,-z,pack-relative-relocs)
