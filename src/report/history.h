@@ -237,6 +237,16 @@ class HistoryScanner {
   uint64_t size_ = 0;
 };
 
+// A history grows at its end: a run appends its snapshot and leaves the lines before `kept` in
+// place, where no run counts them (lines of runs outside their own window stay outside it). A
+// compaction writes the file whole from `kept` on; it is due once the bytes before `kept` come
+// to a quarter of those from `kept` to the end, so the file holds at most a quarter more than
+// its runs need, and a run a day rewrites it about once in a quarter of its longest window. A
+// file with lines later than now forgotten (`end` before `fileSize`) is always written whole.
+constexpr bool compactionDue(const HistoryScan& scan, uint64_t fileSize) {
+  return scan.end != fileSize || (scan.kept > 0 && 4 * scan.kept >= scan.end - scan.kept);
+}
+
 // A whole history file scanned at once.
 HistoryScan scanHistory(std::string_view file, UtcSeconds now, int days, const ZoneOffset& zone,
                         bool forgetLater = false);

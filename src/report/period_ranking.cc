@@ -24,6 +24,10 @@ std::string whereInHistory(size_t line) {
   return std::string("doorrpt.his, line ").append(std::to_string(line));
 }
 
+[[noreturn]] void historyChanged() {
+  raise(FailCode::TypeMismatch, kHistoryChanged, "doorrpt.his, changed while the run read it");
+}
+
 // A name of the table for a message: its blanks at the end dropped.
 std::string_view trimmedName(std::string_view name) {
   return name.substr(0, name.find_last_not_of(' ') + 1);
@@ -60,21 +64,18 @@ PeriodRanking::PeriodRanking(ChannelTable& channels, int days, UtcSeconds now,
   firstRun_ = !scan_.earlierRun;
 }
 
-void PeriodRanking::copyKept(GrowthCount& count, const ChannelTable::PieceWriter& write) {
+void PeriodRanking::readKept(GrowthCount& count, const ChannelTable::PieceWriter* write) {
   // The run holds the directory, so no other run has changed the file; its owner may have.
-  auto changed = [] {
-    raise(FailCode::TypeMismatch, kHistoryChanged, "doorrpt.his, changed while the run read it");
-  };
   // The lines before `needed` are kept for a longer period and counted by none of this run.
-  for (uint64_t at = scan_.kept; at < scan_.end;) {
+  for (uint64_t at = write ? scan_.kept : scan_.needed; at < scan_.end;) {
     const uint64_t bound = at < scan_.needed ? scan_.needed : scan_.end;
     const size_t want = static_cast<size_t>(std::min<uint64_t>(block_.size(), bound - at));
     const std::string_view block = file_->read(at, {block_.data(), want});
-    if (block.empty() || (at >= scan_.needed && !count.feed(block))) changed();
-    write(block);
+    if (block.empty() || (at >= scan_.needed && !count.feed(block))) historyChanged();
+    if (write) (*write)(block);
     at += block.size();
   }
-  if (!count.finish()) changed();
+  if (!count.finish()) historyChanged();
 }
 
 void PeriodRanking::apply(ChannelTable& channels, DoorTable& table, Row entries) {
@@ -97,10 +98,20 @@ void PeriodRanking::apply(ChannelTable& channels, DoorTable& table, Row entries)
   // Staged before the size texts change: the names stay, the sizes are the scan's.
   if (byDay_) daily_.emplace(scan_.dayBounds);
   GrowthCount count(doors, daily_ ? &*daily_ : nullptr);
-  channels.stageWholeFile(Text(kHistoryFile), [&](const ChannelTable::PieceWriter& write) {
-    if (file_) copyKept(count, write);
-    write(snapshotLines(now_, names, sizes, days_));
-  });
+  const std::string snapshot = snapshotLines(now_, names, sizes, days_);
+  // Appended where no compaction is due: then only the lines counted are read.
+  ChannelTable::Append append = ChannelTable::Append::NotAppendable;
+  if (file_ && !compactionDue(scan_, file_->size()))
+    append = channels.stageAppend(Text(kHistoryFile), file_->size(), snapshot);
+  if (append == ChannelTable::Append::SizeChanged) historyChanged();
+  if (append == ChannelTable::Append::Staged) {
+    readKept(count, nullptr);
+  } else {
+    channels.stageWholeFile(Text(kHistoryFile), [&](const ChannelTable::PieceWriter& write) {
+      if (file_) readKept(count, &write);
+      write(snapshot);
+    });
+  }
   if (daily_)
     for (const DoorSize& door : doors) daily_->add(now_, door.door, door.bytes);
   if (firstRun_) return;

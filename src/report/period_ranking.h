@@ -35,8 +35,9 @@ class PeriodRanking {
 
   // After the scan of rows 1 to `entries`: their size texts become their growths, right-aligned
   // in one width (unless this is the first run, which ranks by size), and the next history is
-  // staged to be put in place with the bulletins, its kept lines read again as they are copied;
-  // each door's growth day by day is counted on the way, by day.
+  // staged to be put in place with the bulletins: this run's snapshot appended to the file, or,
+  // when a compaction is due (history.h), the file written whole, its kept lines read again as
+  // they are copied; each door's growth day by day is counted on the way, by day.
   // 13 for a size text that is not a number or a history that changed since it was checked, 6
   // for a growth wider than kMaxGrowth.
   void apply(ChannelTable& channels, DoorTable& table, Row entries);
@@ -54,9 +55,9 @@ class PeriodRanking {
   const std::optional<DailyGrowth>& daily() const { return daily_; }
 
  private:
-  // The lines the window needs, from scan_.needed to scan_.end, read again: each block goes to
-  // `count` and to `write`.
-  void copyKept(GrowthCount& count, const ChannelTable::PieceWriter& write);
+  // The lines the window needs, from scan_.needed to scan_.end, read again into `count`; with
+  // `write`, the lines from scan_.kept on go there too (the history written whole).
+  void readKept(GrowthCount& count, const ChannelTable::PieceWriter* write);
 
   int days_;
   UtcSeconds now_;

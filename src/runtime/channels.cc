@@ -471,6 +471,13 @@ void ChannelTable::stageWholeFile(const Text& name,
   });
 }
 
+ChannelTable::Append ChannelTable::stageAppend(const Text& name, uint64_t expectedSize,
+                                               std::string_view bytes) {
+  const std::string path = hostPathOf(dosNameOf(name, [] {}));
+  if (!publication_.directoryTakesFiles()) return Append::NotAppendable;
+  return publication_.stageAppend(path, expectedSize, bytes);
+}
+
 bool ChannelTable::isOpen(int16_t number) const {
   for (const auto& channel : open_)
     if (channel->number() == number) return true;

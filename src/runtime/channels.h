@@ -134,6 +134,16 @@ class ChannelTable {
   void stageWholeFile(const Text& name, const std::function<void(const PieceWriter&)>& fill);
   // The same, of `pieces` one after the other.
   void stageWholeFile(const Text& name, std::initializer_list<std::string_view> pieces);
+  // `bytes` to be added to the end of the existing file of DOS name `name`, which has
+  // `expectedSize` bytes, with the next set (when the last open output channel closes, all or
+  // none: the appends made, then the renames; a failure truncates the file back). Nothing is
+  // written now. NotAppendable leaves nothing staged: the caller stages the file whole, which
+  // fails where it always failed (also in a folder that the claim did not find taking new
+  // files, so that the run needs what it needs when the file is written whole). SizeChanged:
+  // the file is not as long as expected. The commit fails, the targets as they were, when the
+  // file changed size meanwhile or the append fails.
+  using Append = host::Publication::Append;
+  Append stageAppend(const Text& name, uint64_t expectedSize, std::string_view bytes);
 
  private:
   bool outputOpen() const;

@@ -557,13 +557,15 @@ struct Step {
 
 // The publishing calls in a trace of doorrpt: the creation of each temporary file, each of its
 // writes, its sync and its close; the second name each old file gets, the renames, and the
-// removal of those second names.
+// removal of those second names; the opening of a file to append to, the append and its sync.
 std::vector<Step> publishingSteps(const std::string& trace) {
   // Every call counts, whatever its result: strace counts them so for the injection.
   static const std::regex line(R"(^(\w+)\((.*)\)\s+= (\S+))");
   static const std::regex temp(R"re("\.(doorrpt\.his|blt|bltg)\.[0-9a-f]{12}")re");
+  static const std::regex appended(R"re(^\d+, "(doorrpt\.his|blt|bltg)", O_WRONLY.*O_APPEND)re");
   std::map<std::string, int> calls;   // of each name so far
   std::map<long, std::string> temps;  // the open temporary files: descriptor, file
+  std::map<long, std::string> appends;  // the files open to be appended to: descriptor, file
   std::map<std::string, int> writes;  // to each file's temporary file so far
   std::vector<Step> steps;
   std::istringstream lines(trace);
@@ -574,10 +576,22 @@ std::vector<Step> publishingSteps(const std::string& trace) {
     step.call = m[1];
     step.number = ++calls[step.call];
     const std::string args = m[2];
-    const auto open = temps.find(std::strtol(args.c_str(), nullptr, 10));
+    const long fd = std::strtol(args.c_str(), nullptr, 10);
+    const auto open = temps.find(fd);
+    const auto append = appends.find(fd);
     if (open != temps.end()) step.file = open->second;
     if (std::regex_search(args, t, temp)) step.file = t[1];
-    if (step.call == "openat" && args.find("O_CREAT") != std::string::npos && !step.file.empty()) {
+    if (step.call == "openat" && std::regex_search(args, t, appended)) {
+      step.file = t[1];
+      appends[std::strtol(m[3].str().c_str(), nullptr, 10)] = step.file;
+      step.what = "the opening of " + step.file + " to append to";
+    } else if (append != appends.end() && step.call != "close") {
+      step.file = append->second;
+      step.what = "the " + step.call + " of the append to " + step.file;
+    } else if (append != appends.end()) {
+      appends.erase(append);
+    } else if (step.call == "openat" && args.find("O_CREAT") != std::string::npos &&
+               !step.file.empty()) {
       temps[std::strtol(m[3].str().c_str(), nullptr, 10)] = step.file;
       step.what = "the creation of " + step.file + "'s temporary file";
     } else if (open != temps.end() && step.call == "write") {
@@ -633,6 +647,8 @@ bool sameButForTheRunsTime(const std::string& history, const std::string& refere
   return history == expected;
 }
 
+void killedAtEveryStep(const std::string& strace, bool compacted);
+
 TEST(DoorrptDays, ARunKilledAtAnyStepOfPublishingLeavesTheBulletinsAndHistoryAllOldOrAllNew) {
   std::string whyNot;
   const std::string strace = usableStrace(whyNot);
@@ -640,15 +656,27 @@ TEST(DoorrptDays, ARunKilledAtAnyStepOfPublishingLeavesTheBulletinsAndHistoryAll
   const SameLayoutInEveryRun layout;
   if (!layout.held()) GTEST_SKIP() << "address space layout randomization cannot be turned off";
 
+  // The history appended to, and written whole: with runs 30 and 20 days ago before the last,
+  // the first is no longer needed, and a third of the file is due to go.
+  for (const bool compacted : {false, true}) {
+    SCOPED_TRACE(compacted ? "the history written whole" : "the history appended to");
+    killedAtEveryStep(strace, compacted);
+  }
+}
+
+// The board of the test above, then each publishing step of the run killed in turn.
+void killedAtEveryStep(const std::string& strace, bool compacted) {
   // The board as a run three days ago left it, BRE's log having grown most since then: the old
-  // bulletins rank by size, the new ones by growth, and the new history has a second snapshot.
+  // bulletins rank by size, the new ones by growth, and the new history has one more snapshot.
   Files before;
   {
     ScratchDir board;
     testing_support::writeThreeLogBoard(board);
-    const auto first = doorrpt(board, {"--days", "7"});
-    ASSERT_TRUE(first.outcome.exitedWith(0)) << first.outcome.describe() << first.err;
-    moveBack(board, 3);
+    for (const int back : compacted ? std::vector<int>{10, 17, 3} : std::vector<int>{3}) {
+      const auto earlier = doorrpt(board, {"--days", "7"});
+      ASSERT_TRUE(earlier.outcome.exitedWith(0)) << earlier.outcome.describe() << earlier.err;
+      moveBack(board, back);
+    }
     grow(board, "bre.log", 3000);
     grow(board, "ARENA.LOG", 100);
     for (const std::string& name : board.entries())
@@ -670,11 +698,18 @@ TEST(DoorrptDays, ARunKilledAtAnyStepOfPublishingLeavesTheBulletinsAndHistoryAll
   }
   for (const char* name : kPublished) {
     ASSERT_NE(after[name], before[name]) << name;
-    ASSERT_TRUE(std::any_of(
-        steps.begin(), steps.end(),
-        [&](const Step& s) { return s.call.starts_with("renameat") && s.file == name; }))
-        << name << " is not renamed in the trace:\n"
+    // Only the history is appended to, and only when it is not written whole.
+    const bool appends = !compacted && std::string(name) == "doorrpt.his";
+    ASSERT_TRUE(std::any_of(steps.begin(), steps.end(),
+                            [&](const Step& s) {
+                              return s.file == name && (appends ? s.call == "write"
+                                                                : s.call.starts_with("renameat"));
+                            }))
+        << name << (appends ? " is not appended to" : " is not renamed") << " in the trace:\n"
         << traces.read("whole");
+  }
+  if (!compacted) {
+    ASSERT_TRUE(after["doorrpt.his"].starts_with(before["doorrpt.his"]));
   }
 
   const struct {
