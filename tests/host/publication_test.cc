@@ -191,6 +191,135 @@ TEST(Publication, TheHistoryAndBothBulletinsAreAllOldOrAllNew) {
   }
 }
 
+// publishBoth with the history appended to instead: " and more" staged for the end of the
+// 11 bytes of "old history" before the bulletins are opened. The errno of the step that failed,
+// or 0 once the set is published.
+int publishBothAppending(FaultSyscalls& sys) {
+  Publication pub(sys);
+  if (pub.stageAppend("doorrpt.his", 11, " and more") != Publication::Append::Staged)
+    return -1;
+  OutputFile plain, colour;
+  if (host::FileFailure f = pub.open("blt", plain)) return f.err;
+  if (host::FileFailure f = pub.open("bltg", colour)) return f.err;
+  if (int err = writeAll(sys, plain, "new plain")) return err;
+  if (int err = writeAll(sys, colour, "new colour")) return err;
+  if (host::FileFailure f = pub.stage(std::move(plain))) return f.err;
+  if (host::FileFailure f = pub.stage(std::move(colour))) return f.err;
+  return pub.commit().err;
+}
+
+// The history appended to within the commit: a failure of the append, or of a rename after it,
+// leaves the history at its old bytes and both bulletins old; a signal during the commit waits
+// for all three. The bulletins' writes and syncs come first (1 and 2), then the append's (3).
+TEST(Publication, AnAppendedHistoryAndBothBulletinsAreAllOldOrAllNew) {
+  const struct Case {
+    const char* what;
+    Fault fault;
+    int status;  // of a failure, its errno; for a signal, 1 when all three are new
+  } cases[] = {
+      {"completes", {}, 0},
+      {"the append's write", {"write", 3, EIO}, EIO},
+      {"the append's write, disk full", {"write", 3, ENOSPC}, ENOSPC},
+      {"the append's sync", {"fsync", 3, EIO}, EIO},
+      {"the plain bulletin's rename", {"renameat", 1, EIO}, EIO},
+      {"the colour bulletin's rename", {"renameat", 2, EIO}, EIO},
+      {"killed writing the plain bulletin", {"write", 1, 0, SIGTERM}, 0},
+      {"killed flushing the colour bulletin", {"fsync", 2, 0, SIGHUP}, 0},
+      {"killed at the append's write", {"write", 3, 0, SIGTERM}, 1},
+      {"killed at the append's sync", {"fsync", 3, 0, SIGINT}, 1},
+      {"killed at the colour bulletin's rename", {"renameat", 2, 0, SIGTERM}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write("blt", "old plain");
+    dir.write("bltg", "old colour");
+    dir.write("doorrpt.his", "old history");
+    ASSERT_EQ(::chmod("doorrpt.his", 0640), 0);
+    int status = inChild([&] {
+      host::installFatalSignalHandlers();
+      FaultSyscalls sys;
+      sys.fault = c.fault;
+      return publishBothAppending(sys);
+    });
+    const bool allNew = c.fault.signal != 0 ? c.status == 1 : c.status == 0;
+    EXPECT_EQ(status, c.fault.signal != 0 ? 128 + c.fault.signal : c.status);
+    EXPECT_EQ(dir.read("blt"), allNew ? "new plain" : "old plain");
+    EXPECT_EQ(dir.read("bltg"), allNew ? "new colour" : "old colour");
+    EXPECT_EQ(dir.read("doorrpt.his"), allNew ? "old history and more" : "old history");
+    struct stat st;
+    ASSERT_EQ(::stat("doorrpt.his", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"blt", "bltg", "doorrpt.his"}));
+  }
+}
+
+// An append is staged only to a regular file of one name that its owner may write, found at the
+// size the caller expects; anything else is left to be written whole (NotAppendable) or is
+// reported as changed. A file that changes size between the staging and the commit fails the
+// commit: nothing appended, nothing renamed, the change kept.
+TEST(Publication, AnAppendIsStagedOnlyToTheFileAsItWasRead) {
+  using Append = Publication::Append;
+  const struct Case {
+    const char* what;
+    void (*lay)();
+    uint64_t size;
+    Append outcome;
+    const char* after;  // doorrpt.his once committed
+  } cases[] = {
+      {"the file as read", [] {}, 3, Append::Staged, "old new"},
+      {"another size", [] {}, 2, Append::SizeChanged, "old"},
+      {"through a link, to the file it names",
+       [] {
+         ASSERT_EQ(::rename("doorrpt.his", "real.his"), 0);
+         ASSERT_EQ(::symlink("real.his", "doorrpt.his"), 0);
+       },
+       3, Append::Staged, "old new"},
+      {"a file of two names",
+       [] { ASSERT_EQ(::link("doorrpt.his", "copy.his"), 0); }, 3, Append::NotAppendable, "old"},
+      {"read-only", [] { ASSERT_EQ(::chmod("doorrpt.his", 0444), 0); }, 3,
+       Append::NotAppendable, "old"},
+      {"no file", [] { ASSERT_EQ(::unlink("doorrpt.his"), 0); }, 0, Append::NotAppendable,
+       nullptr},
+      {"a directory",
+       [] {
+         ASSERT_EQ(::unlink("doorrpt.his"), 0);
+         ASSERT_EQ(::mkdir("doorrpt.his", 0755), 0);
+       },
+       0, Append::NotAppendable, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write("doorrpt.his", "old");
+    c.lay();
+    Publication pub(host::realSyscalls());
+    EXPECT_EQ(pub.stageAppend("doorrpt.his", c.size, " new"), c.outcome);
+    EXPECT_EQ(pub.hasStaged(), c.outcome == Append::Staged);
+    EXPECT_FALSE(pub.commit());
+    if (c.after) {
+      EXPECT_EQ(dir.read("doorrpt.his"), c.after);
+    }
+  }
+  ScratchDir dir;
+  dir.write("doorrpt.his", "old");
+  dir.write("blt", "old plain");
+  FaultSyscalls sys;
+  Publication pub(sys);
+  ASSERT_EQ(pub.stageAppend("doorrpt.his", 3, " new"), Append::Staged);
+  OutputFile plain;
+  ASSERT_FALSE(pub.open("blt", plain));
+  ASSERT_EQ(writeAll(sys, plain, "new plain"), 0);
+  ASSERT_FALSE(pub.stage(std::move(plain)));
+  dir.write("doorrpt.his", "edited");
+  const host::FileFailure f = pub.commit();
+  EXPECT_EQ(f.err, ESTALE);
+  EXPECT_EQ(f.detail, "changed while the run read it");
+  EXPECT_EQ(dir.read("doorrpt.his"), "edited");
+  EXPECT_EQ(dir.read("blt"), "old plain");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"blt", "doorrpt.his"}));
+}
+
 // A file replaced whole that has another hard link: a run killed by SIGKILL (which nothing
 // catches) at either write of it leaves the old file under both names; a completed run puts the
 // new one in place and the other name keeps the old.
@@ -219,17 +348,19 @@ TEST(Publication, AHardLinkedFileReplacedWholeIsNeverCutByAKill) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"blt", "bltg", "copy.his", "doorrpt.his"}));
 }
 
-// What is not committed is rolled back: a file never staged, and a staged set the publication
-// goes with, whether it ends by its destructor or by rollback(). A failed stage drops the
+// What is not committed is rolled back: a file never staged, and a staged set (an append
+// among it) the publication goes with, whether it ends by its destructor or by rollback(). A failed stage drops the
 // files staged before it, which can no longer be published whole.
 TEST(Publication, WhatIsNotCommittedIsRolledBack) {
   for (const char* ending : {"destructor", "rollback", "failed stage"}) {
     SCOPED_TRACE(ending);
     ScratchDir dir;
     dir.write("blt", "old plain");
+    dir.write("doorrpt.his", "old history");
     FaultSyscalls sys;
     {
       Publication pub(sys);
+      ASSERT_EQ(pub.stageAppend("doorrpt.his", 11, " and more"), Publication::Append::Staged);
       OutputFile plain, colour, never;
       ASSERT_FALSE(pub.open("blt", plain));
       ASSERT_FALSE(pub.open("bltg", colour));
@@ -248,7 +379,8 @@ TEST(Publication, WhatIsNotCommittedIsRolledBack) {
       }
     }
     EXPECT_EQ(dir.read("blt"), "old plain");
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"blt"});
+    EXPECT_EQ(dir.read("doorrpt.his"), "old history");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"blt", "doorrpt.his"}));
   }
 }
 
