@@ -53,9 +53,9 @@ Publication::Append Publication::stageAppend(const std::string& path, uint64_t e
   // Another name of the file keeps the old bytes when it is written whole: it does here too.
   const bool usable = sys_.fstat(a.fd, &st).ok() && S_ISREG(st.st_mode) &&
                       (st.st_mode & S_IWUSR) != 0 && st.st_nlink == 1;
-  const Append outcome = !usable                                              ? Append::NotAppendable
+  const Append outcome = !usable                                             ? Append::NotAppendable
                          : static_cast<uint64_t>(st.st_size) != expectedSize ? Append::SizeChanged
-                                                                              : Append::Staged;
+                                                                             : Append::Staged;
   if (outcome != Append::Staged) {
     sys_.close(a.fd);
     return outcome;

@@ -22,9 +22,10 @@
 // A file open for writing belongs to its OutputFile, which drops it when it goes (its target as
 // it was); a staged file or append belongs to the publication. commit() and rollback() each
 // empty the staged set (appends included; rollback and the destructor truncate nothing, as
-// nothing is appended before the commit), so a publication may publish several sets one after another. publishAlone() puts
-// one file in place by itself, leaving the staged set alone. releaseTargets() ends the run's
-// writing: the targets' locks are let go, the directory's is kept until the publication goes.
+// nothing is appended before the commit), so a publication may publish several sets one after
+// another. publishAlone() puts one file in place by itself, leaving the staged set alone.
+// releaseTargets() ends the run's writing: the targets' locks are let go, the directory's is kept
+// until the publication goes.
 //
 // Error handling
 // --------------

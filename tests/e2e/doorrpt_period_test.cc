@@ -493,6 +493,56 @@ TEST(DoorrptDays, AsRootTheHistoryIsReadThroughNoLinkOfTheBoardsUser) {
 // Only doorrpt is traced (no -f): the doscmd runs it starts are not, so the count of each call
 // is doorrpt's own.
 
+// The times of a history's snapshots, in their order.
+std::vector<std::string> snapshotTimes(const std::string& history) {
+  std::vector<std::string> times;
+  for (size_t at = 0; at < history.size(); at = history.find('\n', at) + 1)
+    if (times.empty() || times.back() != history.substr(at, 20))
+      times.push_back(history.substr(at, 20));
+  return times;
+}
+
+// A run a day with --days 7: the history keeps growing by each run's snapshot until the
+// snapshots no run needs any more (those before the window's start run) come to a quarter of
+// those it does, 2 against 7; then the file is written whole without them. Each run's bulletins
+// are the same as those of the same run on a history that holds only the snapshots it needs.
+TEST(DoorrptDays, TheHistoryIsAppendedToUntilACompactionIsDue) {
+  ScratchDir dir;
+  testing_support::writeThreeLogBoard(dir);
+  // Snapshots in the file after each run: one more a run, then the two unneeded ones gone.
+  const size_t expected[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 8, 9};
+  for (size_t run = 0; run < std::size(expected); ++run) {
+    SCOPED_TRACE("run " + std::to_string(run + 1));
+    std::string before;
+    if (run > 0) {
+      moveBack(dir, 1);
+      grow(dir, run % 2 ? "bre.log" : "ARENA.LOG", 10 * run);
+      before = dir.read("doorrpt.his");
+    }
+    // The same board with the history compacted: from the snapshot a week ago on.
+    ScratchDir compacted;
+    for (const std::string& name : dir.entries()) compacted.write(name, dir.read(name));
+    if (run > 0) {
+      const std::vector<std::string> times = snapshotTimes(before);
+      const size_t from = times.size() > 7 ? before.find(times[times.size() - 7]) : 0;
+      compacted.write("doorrpt.his", before.substr(from));
+    }
+    const auto appended = doorrpt(dir, {"--days", "7"});
+    ASSERT_TRUE(appended.outcome.exitedWith(0)) << appended.outcome.describe() << appended.err;
+    const auto whole = doorrpt(compacted, {"--days", "7"});
+    ASSERT_TRUE(whole.outcome.exitedWith(0)) << whole.outcome.describe() << whole.err;
+    EXPECT_EQ(dir.read("blt"), compacted.read("blt"));
+    EXPECT_EQ(dir.read("bltg"), compacted.read("bltg"));
+
+    const std::string after = dir.read("doorrpt.his");
+    EXPECT_EQ(snapshotTimes(after).size(), expected[run]) << after;
+    // Appended to: the old bytes stay as they were.
+    if (run > 0 && expected[run] > expected[run - 1]) {
+      EXPECT_TRUE(after.starts_with(before)) << after;
+    }
+  }
+}
+
 using Files = std::map<std::string, std::string>;
 
 // What a run with --days puts in place, all together.
@@ -563,10 +613,10 @@ std::vector<Step> publishingSteps(const std::string& trace) {
   static const std::regex line(R"(^(\w+)\((.*)\)\s+= (\S+))");
   static const std::regex temp(R"re("\.(doorrpt\.his|blt|bltg)\.[0-9a-f]{12}")re");
   static const std::regex appended(R"re(^\d+, "(doorrpt\.his|blt|bltg)", O_WRONLY.*O_APPEND)re");
-  std::map<std::string, int> calls;   // of each name so far
-  std::map<long, std::string> temps;  // the open temporary files: descriptor, file
+  std::map<std::string, int> calls;     // of each name so far
+  std::map<long, std::string> temps;    // the open temporary files: descriptor, file
   std::map<long, std::string> appends;  // the files open to be appended to: descriptor, file
-  std::map<std::string, int> writes;  // to each file's temporary file so far
+  std::map<std::string, int> writes;    // to each file's temporary file so far
   std::vector<Step> steps;
   std::istringstream lines(trace);
   for (std::string text; std::getline(lines, text);) {
@@ -702,8 +752,8 @@ void killedAtEveryStep(const std::string& strace, bool compacted) {
     const bool appends = !compacted && std::string(name) == "doorrpt.his";
     ASSERT_TRUE(std::any_of(steps.begin(), steps.end(),
                             [&](const Step& s) {
-                              return s.file == name && (appends ? s.call == "write"
-                                                                : s.call.starts_with("renameat"));
+                              return s.file == name &&
+                                     (appends ? s.call == "write" : s.call.starts_with("renameat"));
                             }))
         << name << (appends ? " is not appended to" : " is not renamed") << " in the trace:\n"
         << traces.read("whole");

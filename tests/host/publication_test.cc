@@ -196,8 +196,7 @@ TEST(Publication, TheHistoryAndBothBulletinsAreAllOldOrAllNew) {
 // or 0 once the set is published.
 int publishBothAppending(FaultSyscalls& sys) {
   Publication pub(sys);
-  if (pub.stageAppend("doorrpt.his", 11, " and more") != Publication::Append::Staged)
-    return -1;
+  if (pub.stageAppend("doorrpt.his", 11, " and more") != Publication::Append::Staged) return -1;
   OutputFile plain, colour;
   if (host::FileFailure f = pub.open("blt", plain)) return f.err;
   if (host::FileFailure f = pub.open("bltg", colour)) return f.err;
@@ -275,12 +274,11 @@ TEST(Publication, AnAppendIsStagedOnlyToTheFileAsItWasRead) {
          ASSERT_EQ(::symlink("real.his", "doorrpt.his"), 0);
        },
        3, Append::Staged, "old new"},
-      {"a file of two names",
-       [] { ASSERT_EQ(::link("doorrpt.his", "copy.his"), 0); }, 3, Append::NotAppendable, "old"},
-      {"read-only", [] { ASSERT_EQ(::chmod("doorrpt.his", 0444), 0); }, 3,
+      {"a file of two names", [] { ASSERT_EQ(::link("doorrpt.his", "copy.his"), 0); }, 3,
        Append::NotAppendable, "old"},
-      {"no file", [] { ASSERT_EQ(::unlink("doorrpt.his"), 0); }, 0, Append::NotAppendable,
-       nullptr},
+      {"read-only", [] { ASSERT_EQ(::chmod("doorrpt.his", 0444), 0); }, 3, Append::NotAppendable,
+       "old"},
+      {"no file", [] { ASSERT_EQ(::unlink("doorrpt.his"), 0); }, 0, Append::NotAppendable, nullptr},
       {"a directory",
        [] {
          ASSERT_EQ(::unlink("doorrpt.his"), 0);
@@ -349,8 +347,8 @@ TEST(Publication, AHardLinkedFileReplacedWholeIsNeverCutByAKill) {
 }
 
 // What is not committed is rolled back: a file never staged, and a staged set (an append
-// among it) the publication goes with, whether it ends by its destructor or by rollback(). A failed stage drops the
-// files staged before it, which can no longer be published whole.
+// among it) the publication goes with, whether it ends by its destructor or by rollback(). A failed
+// stage drops the files staged before it, which can no longer be published whole.
 TEST(Publication, WhatIsNotCommittedIsRolledBack) {
   for (const char* ending : {"destructor", "rollback", "failed stage"}) {
     SCOPED_TRACE(ending);
