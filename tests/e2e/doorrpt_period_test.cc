@@ -493,56 +493,6 @@ TEST(DoorrptDays, AsRootTheHistoryIsReadThroughNoLinkOfTheBoardsUser) {
 // Only doorrpt is traced (no -f): the doscmd runs it starts are not, so the count of each call
 // is doorrpt's own.
 
-// The times of a history's snapshots, in their order.
-std::vector<std::string> snapshotTimes(const std::string& history) {
-  std::vector<std::string> times;
-  for (size_t at = 0; at < history.size(); at = history.find('\n', at) + 1)
-    if (times.empty() || times.back() != history.substr(at, 20))
-      times.push_back(history.substr(at, 20));
-  return times;
-}
-
-// A run a day with --days 7: the history keeps growing by each run's snapshot until the
-// snapshots no run needs any more (those before the window's start run) come to a quarter of
-// those it does, 2 against 7; then the file is written whole without them. Each run's bulletins
-// are the same as those of the same run on a history that holds only the snapshots it needs.
-TEST(DoorrptDays, TheHistoryIsAppendedToUntilACompactionIsDue) {
-  ScratchDir dir;
-  testing_support::writeThreeLogBoard(dir);
-  // Snapshots in the file after each run: one more a run, then the two unneeded ones gone.
-  const size_t expected[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 8, 9};
-  for (size_t run = 0; run < std::size(expected); ++run) {
-    SCOPED_TRACE("run " + std::to_string(run + 1));
-    std::string before;
-    if (run > 0) {
-      moveBack(dir, 1);
-      grow(dir, run % 2 ? "bre.log" : "ARENA.LOG", 10 * run);
-      before = dir.read("doorrpt.his");
-    }
-    // The same board with the history compacted: from the snapshot a week ago on.
-    ScratchDir compacted;
-    for (const std::string& name : dir.entries()) compacted.write(name, dir.read(name));
-    if (run > 0) {
-      const std::vector<std::string> times = snapshotTimes(before);
-      const size_t from = times.size() > 7 ? before.find(times[times.size() - 7]) : 0;
-      compacted.write("doorrpt.his", before.substr(from));
-    }
-    const auto appended = doorrpt(dir, {"--days", "7"});
-    ASSERT_TRUE(appended.outcome.exitedWith(0)) << appended.outcome.describe() << appended.err;
-    const auto whole = doorrpt(compacted, {"--days", "7"});
-    ASSERT_TRUE(whole.outcome.exitedWith(0)) << whole.outcome.describe() << whole.err;
-    EXPECT_EQ(dir.read("blt"), compacted.read("blt"));
-    EXPECT_EQ(dir.read("bltg"), compacted.read("bltg"));
-
-    const std::string after = dir.read("doorrpt.his");
-    EXPECT_EQ(snapshotTimes(after).size(), expected[run]) << after;
-    // Appended to: the old bytes stay as they were.
-    if (run > 0 && expected[run] > expected[run - 1]) {
-      EXPECT_TRUE(after.starts_with(before)) << after;
-    }
-  }
-}
-
 using Files = std::map<std::string, std::string>;
 
 // What a run with --days puts in place, all together.
@@ -697,25 +647,17 @@ bool sameButForTheRunsTime(const std::string& history, const std::string& refere
   return history == expected;
 }
 
-void killedAtEveryStep(const std::string& strace, bool compacted);
-
-TEST(DoorrptDays, ARunKilledAtAnyStepOfPublishingLeavesTheBulletinsAndHistoryAllOldOrAllNew) {
+// A run killed at each step of its publishing in turn, under strace, leaves the bulletins and
+// the history all old or all new. With `compacted`, the history holds runs 30 and 20 days ago
+// before the last: the first is no longer needed, a third of the file is due to go, and the
+// history is written whole; otherwise it is appended to.
+void killedAtEveryStep(bool compacted) {
   std::string whyNot;
   const std::string strace = usableStrace(whyNot);
   if (strace.empty()) GTEST_SKIP() << whyNot;
   const SameLayoutInEveryRun layout;
   if (!layout.held()) GTEST_SKIP() << "address space layout randomization cannot be turned off";
 
-  // The history appended to, and written whole: with runs 30 and 20 days ago before the last,
-  // the first is no longer needed, and a third of the file is due to go.
-  for (const bool compacted : {false, true}) {
-    SCOPED_TRACE(compacted ? "the history written whole" : "the history appended to");
-    killedAtEveryStep(strace, compacted);
-  }
-}
-
-// The board of the test above, then each publishing step of the run killed in turn.
-void killedAtEveryStep(const std::string& strace, bool compacted) {
   // The board as a run three days ago left it, BRE's log having grown most since then: the old
   // bulletins rank by size, the new ones by growth, and the new history has one more snapshot.
   Files before;
@@ -810,6 +752,14 @@ void killedAtEveryStep(const std::string& strace, bool compacted) {
   // The steps reach both sides of the moment the three go into place.
   EXPECT_GT(endedOld, 0);
   EXPECT_GT(endedNew, 0);
+}
+
+TEST(DoorrptDays, ARunKilledAtAnyStepOfPublishingLeavesTheBulletinsAndHistoryAllOldOrAllNew) {
+  killedAtEveryStep(false);
+}
+
+TEST(DoorrptDays, ARunKilledAtAnyStepOfACompactionLeavesTheBulletinsAndHistoryAllOldOrAllNew) {
+  killedAtEveryStep(true);
 }
 
 }  // namespace

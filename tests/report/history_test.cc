@@ -413,6 +413,73 @@ TEST(HistoryFile, RunsLaterThanNowAreForgottenOnRequest) {
   EXPECT_EQ(refused.faultLine, 3u);
 }
 
+// The times of a history's snapshots, in their order.
+std::vector<std::string> snapshotTimes(const std::string& history) {
+  std::vector<std::string> times;
+  for (size_t at = 0; at < history.size(); at = history.find('\n', at) + 1)
+    if (times.empty() || times.back() != history.substr(at, 20))
+      times.push_back(history.substr(at, 20));
+  return times;
+}
+
+// A --days 7 run at `now` of the doors `sizes` in the current directory, its files put in place
+// as a run's are: the texts of the sizes it ranks by.
+std::vector<std::string> runOfAWeek(UtcSeconds now, const std::map<std::string, uint64_t>& sizes) {
+  doorrpt::ChannelTable channels;
+  channels.claimDirectory({{doorrpt::Text(doorrpt::kHistoryFile)}});
+  doorrpt::PeriodRanking period(channels, 7, now, doorrpt::utcZone);
+  doorrpt::DoorTable table;
+  doorrpt::Row rows = 0;
+  for (const auto& [name, bytes] : sizes) {
+    table.store(doorrpt::DoorTable::kNameField, ++rows, doorrpt::Text(name));
+    table.store(doorrpt::DoorTable::kSizeField, rows, doorrpt::Text(std::to_string(bytes)));
+  }
+  period.apply(channels, table, rows);
+  channels.closeAllChannels();
+  std::vector<std::string> ranked;
+  for (doorrpt::Row row = 1; row <= rows; ++row)
+    ranked.emplace_back(table.read(doorrpt::DoorTable::kSizeField, row).bytes());
+  return ranked;
+}
+
+// A run a day with --days 7: the history keeps growing by each run's snapshot until the
+// snapshots no run needs any more (those before the window's start run) come to a quarter of
+// those it does, 2 against 7; then the file is written whole without them. Each run ranks as
+// the same run on a history that holds only the snapshots it needs.
+TEST(HistoryFile, IsAppendedToUntilACompactionIsDue) {
+  testing_support::ScratchDir dir;
+  std::map<std::string, uint64_t> sizes{{"ARENA   ", 5000}, {"BRE     ", 70000}, {"LORD    ", 300}};
+  // Snapshots in the file after each run: one more a run, then the two unneeded ones gone.
+  const size_t expected[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 8, 9};
+  for (size_t run = 0; run < std::size(expected); ++run) {
+    SCOPED_TRACE("run " + std::to_string(run + 1));
+    const UtcSeconds now = kNow + static_cast<UtcSeconds>(run) * kSecondsPerDay;
+    sizes[run % 2 ? "BRE     " : "ARENA   "] += 100 * run;
+    sizes["LORD    "] += 7;
+    const std::string before = run > 0 ? dir.read("doorrpt.his") : "";
+    std::vector<std::string> fromNeeded;
+    if (run > 0) {
+      // The same run on the history from the snapshot a week ago on.
+      testing_support::ScratchDir compacted;
+      const std::vector<std::string> times = snapshotTimes(before);
+      compacted.write("doorrpt.his",
+                      before.substr(times.size() > 7 ? before.find(times[times.size() - 7]) : 0));
+      fromNeeded = runOfAWeek(now, sizes);
+    }
+    const std::vector<std::string> ranked = runOfAWeek(now, sizes);
+    if (run > 0) {
+      EXPECT_EQ(ranked, fromNeeded);
+    }
+    const std::string after = dir.read("doorrpt.his");
+    EXPECT_EQ(snapshotTimes(after).size(), expected[run]) << after;
+    // Appended to: the old bytes stay as they were.
+    if (run > 0 && expected[run] > expected[run - 1]) {
+      EXPECT_TRUE(after.starts_with(before)) << after;
+    }
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"doorrpt.his"});
+  }
+}
+
 // A clock outside the years a history's times can hold ends the run before it reads or writes
 // anything.
 TEST(HistoryFile, AClockOutsideItsYearsFailsTheRunFirst) {
