@@ -38,13 +38,20 @@ int writeAll(host::Syscalls& sys, const OutputFile& f, std::string_view bytes) {
   return static_cast<size_t>(r.value) < bytes.size() ? ENOSPC : 0;
 }
 
+// How publishBoth writes a history first: none, whole (in two pieces, staged, always replaced
+// whole), or appended (" and more" staged for the end of the 11 bytes of "old history").
+enum class History { None, Whole, Appended };
+
 // The report's order: both bulletins opened, a line each, the plain one staged, then the colour
-// one, then the commit; with `history`, a history is first written in two pieces and staged,
-// always replaced whole. The errno of the step that failed, or 0 once the set is published.
-int publishBoth(FaultSyscalls& sys, bool history = false) {
+// one, then the commit; the history before them. The errno of the step that failed, or 0 once
+// the set is published.
+int publishBoth(FaultSyscalls& sys, History history = History::None) {
   Publication pub(sys);
   OutputFile his, plain, colour;
-  if (history) {
+  if (history == History::Appended &&
+      pub.stageAppend("doorrpt.his", 11, " and more") != Publication::Append::Staged)
+    return -1;
+  if (history == History::Whole) {
     if (host::FileFailure f =
             pub.open("doorrpt.his", his, host::kUmaskedMode, host::InPlace::Never))
       return f.err;
@@ -145,89 +152,55 @@ TEST(Publication, AFatalSignalAtEachPointLeavesBothOldOrBothNew) {
 }
 
 // The three files of a run killed or failed at each step of writing and publishing: all three
-// old or all three new, and no temporary file left. A signal is held off once publishing began.
+// old or all three new, and no temporary file left; the history keeps its mode. A signal is held
+// off once publishing began. A history replaced whole is written and synced first; one appended
+// to is written and synced within the commit, after the bulletins (their writes and syncs 1 and
+// 2, the append's 3), and truncated back when it or a rename after it fails.
 TEST(Publication, TheHistoryAndBothBulletinsAreAllOldOrAllNew) {
   const struct Case {
     const char* what;
+    History history;
     Fault fault;
     int status;  // of a failure, its errno; for a signal, 1 when all three are new
   } cases[] = {
-      {"the history's temporary file, disk full", {"create", 1, ENOSPC}, ENOSPC},
-      {"the history's write", {"write", 1, EIO}, EIO},
-      {"the history's flush", {"fsync", 1, EIO}, EIO},
-      {"the plain bulletin's flush", {"fsync", 2, EIO}, EIO},
-      {"the history's rename", {"renameat", 1, EIO}, EIO},
-      {"the plain bulletin's rename", {"renameat", 2, EIO}, EIO},
-      {"the colour bulletin's rename", {"renameat", 3, EIO}, EIO},
-      {"killed writing the history", {"write", 1, 0, SIGTERM}, 0},
-      {"killed flushing the history", {"fsync", 1, 0, SIGHUP}, 0},
-      {"killed writing the plain bulletin", {"write", 3, 0, SIGINT}, 0},
-      {"killed flushing the colour bulletin", {"fsync", 3, 0, SIGTERM}, 0},
-      {"killed keeping the old history", {"linkat", 1, 0, SIGTERM}, 1},
-      {"killed keeping the old colour bulletin", {"linkat", 3, 0, SIGTERM}, 1},
-      {"killed at the history's rename", {"renameat", 1, 0, SIGTERM}, 1},
-      {"killed at the plain bulletin's rename", {"renameat", 2, 0, SIGQUIT}, 1},
-      {"killed at the colour bulletin's rename", {"renameat", 3, 0, SIGTERM}, 1},
+      {"the history's temporary file, disk full", History::Whole, {"create", 1, ENOSPC}, ENOSPC},
+      {"the history's write", History::Whole, {"write", 1, EIO}, EIO},
+      {"the history's flush", History::Whole, {"fsync", 1, EIO}, EIO},
+      {"the plain bulletin's flush", History::Whole, {"fsync", 2, EIO}, EIO},
+      {"the history's rename", History::Whole, {"renameat", 1, EIO}, EIO},
+      {"the plain bulletin's rename", History::Whole, {"renameat", 2, EIO}, EIO},
+      {"the colour bulletin's rename", History::Whole, {"renameat", 3, EIO}, EIO},
+      {"killed writing the history", History::Whole, {"write", 1, 0, SIGTERM}, 0},
+      {"killed flushing the history", History::Whole, {"fsync", 1, 0, SIGHUP}, 0},
+      {"killed writing the plain bulletin", History::Whole, {"write", 3, 0, SIGINT}, 0},
+      {"killed flushing the colour bulletin", History::Whole, {"fsync", 3, 0, SIGTERM}, 0},
+      {"killed keeping the old history", History::Whole, {"linkat", 1, 0, SIGTERM}, 1},
+      {"killed keeping the old colour bulletin", History::Whole, {"linkat", 3, 0, SIGTERM}, 1},
+      {"killed at the history's rename", History::Whole, {"renameat", 1, 0, SIGTERM}, 1},
+      {"killed at the plain bulletin's rename", History::Whole, {"renameat", 2, 0, SIGQUIT}, 1},
+      {"killed at the colour bulletin's rename", History::Whole, {"renameat", 3, 0, SIGTERM}, 1},
+      {"appended, completes", History::Appended, {}, 0},
+      {"the append's write", History::Appended, {"write", 3, EIO}, EIO},
+      {"the append's write, disk full", History::Appended, {"write", 3, ENOSPC}, ENOSPC},
+      {"the append's sync", History::Appended, {"fsync", 3, EIO}, EIO},
+      {"appended, the plain bulletin's rename", History::Appended, {"renameat", 1, EIO}, EIO},
+      {"appended, the colour bulletin's rename", History::Appended, {"renameat", 2, EIO}, EIO},
+      {"appended, killed writing the plain bulletin",
+       History::Appended,
+       {"write", 1, 0, SIGTERM},
+       0},
+      {"appended, killed flushing the colour bulletin",
+       History::Appended,
+       {"fsync", 2, 0, SIGHUP},
+       0},
+      {"killed at the append's write", History::Appended, {"write", 3, 0, SIGTERM}, 1},
+      {"killed at the append's sync", History::Appended, {"fsync", 3, 0, SIGINT}, 1},
+      {"appended, killed at the colour bulletin's rename",
+       History::Appended,
+       {"renameat", 2, 0, SIGTERM},
+       1},
   };
   const std::vector<std::string> names{"blt", "bltg", "doorrpt.his"};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ScratchDir dir;
-    dir.write("blt", "old plain");
-    dir.write("bltg", "old colour");
-    dir.write("doorrpt.his", "old history");
-    int status = inChild([&] {
-      host::installFatalSignalHandlers();
-      FaultSyscalls sys;
-      sys.fault = c.fault;
-      return publishBoth(sys, true);
-    });
-    const bool allNew = c.fault.signal != 0 && c.status == 1;
-    EXPECT_EQ(status, c.fault.signal != 0 ? 128 + c.fault.signal : c.status);
-    EXPECT_EQ(dir.read("blt"), allNew ? "new plain" : "old plain");
-    EXPECT_EQ(dir.read("bltg"), allNew ? "new colour" : "old colour");
-    EXPECT_EQ(dir.read("doorrpt.his"), allNew ? "new history" : "old history");
-    EXPECT_EQ(dir.entries(), names);
-  }
-}
-
-// publishBoth with the history appended to instead: " and more" staged for the end of the
-// 11 bytes of "old history" before the bulletins are opened. The errno of the step that failed,
-// or 0 once the set is published.
-int publishBothAppending(FaultSyscalls& sys) {
-  Publication pub(sys);
-  if (pub.stageAppend("doorrpt.his", 11, " and more") != Publication::Append::Staged) return -1;
-  OutputFile plain, colour;
-  if (host::FileFailure f = pub.open("blt", plain)) return f.err;
-  if (host::FileFailure f = pub.open("bltg", colour)) return f.err;
-  if (int err = writeAll(sys, plain, "new plain")) return err;
-  if (int err = writeAll(sys, colour, "new colour")) return err;
-  if (host::FileFailure f = pub.stage(std::move(plain))) return f.err;
-  if (host::FileFailure f = pub.stage(std::move(colour))) return f.err;
-  return pub.commit().err;
-}
-
-// The history appended to within the commit: a failure of the append, or of a rename after it,
-// leaves the history at its old bytes and both bulletins old; a signal during the commit waits
-// for all three. The bulletins' writes and syncs come first (1 and 2), then the append's (3).
-TEST(Publication, AnAppendedHistoryAndBothBulletinsAreAllOldOrAllNew) {
-  const struct Case {
-    const char* what;
-    Fault fault;
-    int status;  // of a failure, its errno; for a signal, 1 when all three are new
-  } cases[] = {
-      {"completes", {}, 0},
-      {"the append's write", {"write", 3, EIO}, EIO},
-      {"the append's write, disk full", {"write", 3, ENOSPC}, ENOSPC},
-      {"the append's sync", {"fsync", 3, EIO}, EIO},
-      {"the plain bulletin's rename", {"renameat", 1, EIO}, EIO},
-      {"the colour bulletin's rename", {"renameat", 2, EIO}, EIO},
-      {"killed writing the plain bulletin", {"write", 1, 0, SIGTERM}, 0},
-      {"killed flushing the colour bulletin", {"fsync", 2, 0, SIGHUP}, 0},
-      {"killed at the append's write", {"write", 3, 0, SIGTERM}, 1},
-      {"killed at the append's sync", {"fsync", 3, 0, SIGINT}, 1},
-      {"killed at the colour bulletin's rename", {"renameat", 2, 0, SIGTERM}, 1},
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
@@ -239,17 +212,19 @@ TEST(Publication, AnAppendedHistoryAndBothBulletinsAreAllOldOrAllNew) {
       host::installFatalSignalHandlers();
       FaultSyscalls sys;
       sys.fault = c.fault;
-      return publishBothAppending(sys);
+      return publishBoth(sys, c.history);
     });
     const bool allNew = c.fault.signal != 0 ? c.status == 1 : c.status == 0;
     EXPECT_EQ(status, c.fault.signal != 0 ? 128 + c.fault.signal : c.status);
     EXPECT_EQ(dir.read("blt"), allNew ? "new plain" : "old plain");
     EXPECT_EQ(dir.read("bltg"), allNew ? "new colour" : "old colour");
-    EXPECT_EQ(dir.read("doorrpt.his"), allNew ? "old history and more" : "old history");
+    const char* const newHistory =
+        c.history == History::Whole ? "new history" : "old history and more";
+    EXPECT_EQ(dir.read("doorrpt.his"), allNew ? newHistory : "old history");
     struct stat st;
     ASSERT_EQ(::stat("doorrpt.his", &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"blt", "bltg", "doorrpt.his"}));
+    EXPECT_EQ(dir.entries(), names);
   }
 }
 
@@ -330,7 +305,7 @@ TEST(Publication, AHardLinkedFileReplacedWholeIsNeverCutByAKill) {
     const int status = inChild([&] {
       FaultSyscalls sys;
       sys.fault = {"write", write, 0, SIGKILL};
-      return publishBoth(sys, true);
+      return publishBoth(sys, History::Whole);
     });
     EXPECT_EQ(status, 128 + SIGKILL);
     EXPECT_EQ(dir.read("doorrpt.his"), "old history");
@@ -340,7 +315,7 @@ TEST(Publication, AHardLinkedFileReplacedWholeIsNeverCutByAKill) {
   dir.write("doorrpt.his", "old history");
   ASSERT_EQ(::link("doorrpt.his", "copy.his"), 0);
   FaultSyscalls sys;
-  EXPECT_EQ(publishBoth(sys, true), 0);
+  EXPECT_EQ(publishBoth(sys, History::Whole), 0);
   EXPECT_EQ(dir.read("doorrpt.his"), "new history");
   EXPECT_EQ(dir.read("copy.his"), "old history");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"blt", "bltg", "copy.his", "doorrpt.his"}));
