@@ -1,9 +1,9 @@
 // A publication: the set of files one run puts in place together, all or none, and everything
 // that takes. It owns the run's locks (host/run_locks.h: the directory's and each target's),
-// the files completed and waiting (staged), the appends waiting to be made to existing files,
-// and their commit and rollback. A reader of the
-// targets sees every old file or every new one, never a mix and never a part of one; a run
-// that fails, throws or is killed leaves every target it had not committed as it was.
+// the files completed and waiting (staged), the bytes waiting to be appended to existing files
+// (staged appends), and their commit and rollback. A reader of the targets sees every old file
+// or every new one, never a mix and never a part of one; a run that fails, throws or is killed
+// leaves every target it had not committed as it was.
 //
 // Calling sequence
 // ----------------
