@@ -80,17 +80,18 @@ sigset_t changedSignals;
 
 void install(int sig, void (*handler)(int, siginfo_t*, void*), bool restart);
 
-// The process a child is being started from in its memory (noteChildStarting), or 0.
+// How many children are being started in this process's memory (noteChildStarting; threads may
+// start theirs at once), and the process they are started from.
+std::atomic<int> childrenStarting{0};
 std::atomic<pid_t> startingFrom{0};
 
 // Whether this handler runs in a child that is being started in the parent's memory; if so the
 // signal has taken its default course there (its end, or a stop it has come back from), by
 // calls that write no memory of the parent's.
 bool takenInStartingChild(int sig) {
-  const pid_t parent = startingFrom.load(std::memory_order_relaxed);
-  if (parent == 0) return false;
+  if (childrenStarting.load() == 0) return false;
   const auto self = static_cast<pid_t>(::syscall(SYS_getpid));
-  if (self == parent) return false;
+  if (self == startingFrom.load()) return false;
   struct sigaction course = {};
   course.sa_handler = SIG_DFL;
   sigaction(sig, &course, nullptr);  // the child's own table: the parent's is not shared
@@ -222,7 +223,12 @@ sigset_t signalsToDefaultInChild() {
 }
 
 void noteChildStarting(bool starting) {
-  startingFrom.store(starting ? static_cast<pid_t>(::syscall(SYS_getpid)) : 0);
+  if (!starting) {
+    childrenStarting.fetch_sub(1);
+    return;
+  }
+  startingFrom.store(static_cast<pid_t>(::syscall(SYS_getpid)));
+  childrenStarting.fetch_add(1);
 }
 
 int fatalSignalNumber() {

@@ -41,7 +41,8 @@ bool fatalSignalHandlersInstalled();
 sigset_t signalsToDefaultInChild();
 
 // A child started in this process's memory (it shares it until its program is loaded, as a
-// vfork does): set while it starts, under FatalSignalsHeld. A handler of ours that runs in
+// vfork does): true before it is started, false once it has loaded its program or ended, both
+// under FatalSignalsHeld; threads may start children at once. A handler of ours that runs in
 // such a child meanwhile (a signal let through by the mask the child's program begins with)
 // touches nothing the parent owns: the child takes the signal's default course, as it would
 // once its program is loaded. The child must give SIGXFSZ its default course itself: loading
