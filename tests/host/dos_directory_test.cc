@@ -100,6 +100,61 @@ TEST_F(InDirectory, SpellingsOfAShortNameGiveTheFirstInByteOrder) {
     EXPECT_EQ(host::resolveDosName(host::realSyscalls(), dos), host) << dos;
 }
 
+// A directory's reported size decides whether a short name is settled by trying its spellings
+// or by reading the directory's names; this one reports the size it is told to, and counts the
+// reads of names.
+class SizedDirectories : public host::Syscalls {
+ public:
+  int64_t directorySize = 0;
+  int nameReads = 0;
+
+ protected:
+  host::SysResult sysFstat(int fd, struct stat* st) override {
+    host::SysResult r = Syscalls::sysFstat(fd, st);
+    if (r.ok() && S_ISDIR(st->st_mode)) st->st_size = directorySize;
+    return r;
+  }
+  host::SysResult sysGetdents(int fd, void* buf, size_t size) override {
+    ++nameReads;
+    return Syscalls::sysGetdents(fd, buf, size);
+  }
+};
+
+// Both ways give the same entry for every name: spellings of one entry, one entry under two
+// spellings (hard links, which the spellings alone cannot tell apart), a link (never followed),
+// a name with `~` held by an entry and one that is an alias, and names that no entry holds.
+TEST_F(InDirectory, TryingSpellingsAndReadingTheNamesAgree) {
+  fs::create_directory("both");
+  for (const char* n : {"both/door", "both/dOOR", "both/Door", "both/mail", "both/x1", "both/ab~1",
+                        "both/abcdefghij"})
+    std::ofstream(n) << n;
+  ASSERT_EQ(::link("both/mail", "both/Mail"), 0);
+  ASSERT_EQ(::symlink("door", "both/Link"), 0);
+  ASSERT_EQ(::symlink("nowhere", "both/gone"), 0);
+  const std::pair<const char*, const char*> cases[] = {
+      {"both\\DOOR", "both/Door"}, {"both\\door.", "both/Door"},
+      {"both\\MAIL", "both/Mail"}, {"both\\x1", "both/x1"},
+      {"both\\LINK", "both/Link"}, {"both\\GONE", "both/gone"},
+      {"both\\AB~1", "both/ab~1"}, {"both\\ABCDEF~1", "both/abcdefghij"},
+      {"both\\NEW", "both/new"},   {"both\\AB~2", "both/ab~2"},
+  };
+  for (const auto& [dos, host] : cases) {
+    SCOPED_TRACE(dos);
+    SizedDirectories sys;
+    sys.directorySize = int64_t{1} << 30;  // costlier to read than any number of spellings
+    EXPECT_EQ(host::resolveDosName(sys, dos), host);
+    const int readsTrying = sys.nameReads;
+    sys.directorySize = 0;  // cheaper to read than one spelling
+    sys.nameReads = 0;
+    EXPECT_EQ(host::resolveDosName(sys, dos), host);
+    EXPECT_GT(sys.nameReads, 0);
+    // Spellings settle a short name, but for one file under two of them, or an alias.
+    if (std::string_view(dos).find_first_of("M~") == std::string_view::npos) {
+      EXPECT_EQ(readsTrying, 0);
+    }
+  }
+}
+
 TEST_F(InDirectory, AbsoluteNames) {
   EXPECT_EQ(host::resolveDosName(host::realSyscalls(), "C:\\"), "/");
   EXPECT_EQ(host::resolveDosName(host::realSyscalls(), "\\TMP"), "/tmp");
