@@ -7,10 +7,12 @@
 
 namespace doorrpt {
 
-UtcSeconds sameLocalTimeBefore(UtcSeconds now, int days, const ZoneOffset& zone) {
+UtcSeconds sameLocalTimeBefore(UtcSeconds now, int64_t nowOffset, int days, const ZoneOffset& zone,
+                               int64_t& earlierOffset) {
   const UtcSeconds earlier = now - days * kSecondsPerDay;
   // The local time of `now`, read back in the offset the earlier day had at that instant.
-  return earlier + zone(now) - zone(earlier);
+  earlierOffset = zone(earlier);
+  return earlier + nowOffset - earlierOffset;
 }
 
 namespace {
@@ -45,16 +47,15 @@ std::optional<size_t> startRun(std::span<const UtcSeconds> runs, UtcSeconds targ
 PeriodWindow periodWindow(std::span<const UtcSeconds> runs, UtcSeconds now, int days,
                           const ZoneOffset& zone) {
   PeriodWindow window;
-  // sameLocalTimeBefore for each day back, from `days` to 0 (now), the offset at now asked
-  // once, and the zone's offset at each of them: where the offset `back` whole days before now
-  // is the one at now, the target is that very instant, and its offset is known.
+  // sameLocalTimeBefore for each day back, from `days` to 0 (now), and the zone's offset at
+  // each of them: where the offset `back` whole days before now is the one at now, the target
+  // is that very instant, and its offset is known.
   std::vector<UtcSeconds> targets(static_cast<size_t>(days) + 1);
   std::vector<int64_t> offsets(static_cast<size_t>(days) + 1);
   const int64_t nowOffset = zone(now);
   for (int back = days; back >= 1; --back) {
-    const UtcSeconds earlier = now - back * kSecondsPerDay;
-    const int64_t offset = zone(earlier);
-    const UtcSeconds target = earlier + nowOffset - offset;
+    int64_t offset;
+    const UtcSeconds target = sameLocalTimeBefore(now, nowOffset, back, zone, offset);
     targets[static_cast<size_t>(back)] = target;
     offsets[static_cast<size_t>(back)] = offset == nowOffset ? offset : zone(target);
   }
@@ -88,9 +89,9 @@ NearbyRuns::NearbyRuns(UtcSeconds now, int maxDays, const ZoneOffset& zone)
 UtcSeconds NearbyRuns::targetAt(size_t i) const {
   UtcSeconds& target = targets_[i];
   if (target == kUnknown) {
-    // sameLocalTimeBefore, with the offset at now asked once.
-    const UtcSeconds earlier = now_ - static_cast<int64_t>(targets_.size() - i) * kSecondsPerDay;
-    target = earlier + nowOffset_ - zone_(earlier);
+    int64_t offset;
+    target =
+        sameLocalTimeBefore(now_, nowOffset_, static_cast<int>(targets_.size() - i), zone_, offset);
   }
   return target;
 }

@@ -23,8 +23,11 @@ using ZoneOffset = std::function<int64_t(UtcSeconds)>;
 // The instant `days` calendar days before `now` at the same local time of day: one hour more or
 // less than `days` x 24 hours when a daylight-saving change lies between. A local time that the
 // earlier day skipped or had twice is taken by the offset before the change; the choice of the
-// nearest run absorbs that hour.
-UtcSeconds sameLocalTimeBefore(UtcSeconds now, int days, const ZoneOffset& zone);
+// nearest run absorbs that hour. `nowOffset` is the zone's offset at `now` (asked once by a
+// caller that goes back many days); the earlier day's offset at the instant `days` x 24 hours
+// back comes out in `earlierOffset`.
+UtcSeconds sameLocalTimeBefore(UtcSeconds now, int64_t nowOffset, int days, const ZoneOffset& zone,
+                               int64_t& earlierOffset);
 
 // How far a run may lie from the local time it stands for: half a day, so that a daily run
 // keeps its own day whatever it waited for its turn, and the run of the day before or after is
